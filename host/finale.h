@@ -1,0 +1,73 @@
+// The host stand-in: plays Finale for the plug-in. This header is the driver API that tests and
+// the command use (plain C++); the plug-in sees only the FX_ functions, which the stand-in
+// registers under the module name "FINALE.EXE".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+using Bytes = std::vector<std::uint8_t>;
+// A record's keys exactly as the plug-in passes them: 8 bytes, layout by key kind.
+using KeyBlock = std::array<std::uint8_t, 8>;
+
+// Key blocks of the four key kinds (the rest of the block zero).
+KeyBlock OtherKey(std::uint16_t cmper, std::uint16_t inci = 0);
+KeyBlock DetailKey(std::uint16_t first, std::uint16_t second, std::uint16_t inci = 0);
+KeyBlock CellDetailKey(std::uint16_t staffID, std::uint16_t measure, std::uint16_t inci = 0);
+KeyBlock EntryDetailKey(std::uint32_t entryNumber, std::uint16_t inci = 0);
+
+class Finale {
+public:
+    // The process's one stand-in; the first call registers "FINALE.EXE" and opens an empty
+    // document.
+    static Finale& Instance();
+
+    // Replaces every document by one new empty document, which becomes current; clears the
+    // violation log, the call counts and the undo history. The host version is kept.
+    void NewDocument();
+    std::int16_t CurrentDocument() const;
+
+    // Record layouts, sizes and stamps follow this version (0x0F000000 ... 0x12050000).
+    void SetHostVersion(std::uint32_t version);
+    std::uint32_t HostVersion() const;
+
+    // Records of the current document, read and written around the plug-in's back (no
+    // checks, no journal): for building fixtures and reading results.
+    void PutRecord(std::uint32_t tag, const KeyBlock& keys, Bytes data);
+    std::optional<Bytes> Record(std::uint32_t tag, const KeyBlock& keys) const;
+    // Every record of a type in key order.
+    std::vector<std::pair<KeyBlock, Bytes>> Records(std::uint32_t tag) const;
+    // The whole current document as bytes, for byte-identity checks.
+    Bytes Snapshot() const;
+
+    // Calls the host refused because they broke the protocol (wrong size, stamp or type for
+    // this version, an edit call out of turn ...), each with a line saying what was wrong.
+    int ProtocolViolations() const;
+    const std::vector<std::string>& ViolationLog() const;
+    // How often the plug-in called an FX_ function by name.
+    int CallCount(const std::string& functionName) const;
+
+    // Edits: the open edit's name, if any; committed edits can be undone and redone.
+    std::optional<std::u16string> OpenEdit() const;
+    std::vector<std::u16string> UndoNames() const;
+    bool Undo();
+    bool Redo();
+
+    // The folder FX_GetFinalePath reports for a path kind (7, 14, 15); unset kinds report an
+    // empty path and fail.
+    void SetFolder(std::int32_t pathKind, std::u16string folder);
+
+private:
+    Finale();
+    struct State;
+    State* state_;
+    friend struct FinaleAccess;
+};
+
+}  // namespace host

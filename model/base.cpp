@@ -1,0 +1,111 @@
+#include "model/base.h"
+
+#include <cstring>
+
+bool __FCBase::IsSameClass(const __FCBase* other) const {
+    return other != nullptr && std::strcmp(ClassName(), other->ClassName()) == 0;
+}
+
+void __FCBase::SaveToXML(tinyxml2::XMLElement*) {}
+
+bool __FCBase::LoadFromXML(tinyxml2::XMLElement*) { return false; }
+
+__FCCollection::~__FCCollection() {
+    ClearAll();
+    delete[] items_;
+}
+
+int __FCCollection::ForEach(FCIteratorHandler* handler) {
+    int processed = 0;
+    for (int index = 0; index < count_; ++index) {
+        if (items_[index] == nullptr) continue;
+        if (!handler->Iterate(items_[index])) break;
+        ++processed;
+    }
+    return processed;
+}
+
+__FCBase* __FCCollection::FindFirst(FCIteratorHandler* handler) {
+    for (int index = 0; index < count_; ++index) {
+        if (items_[index] != nullptr && handler->IsMatch(items_[index])) return items_[index];
+    }
+    return nullptr;
+}
+
+int __FCCollection::ForEachIndex(FCIteratorHandler* handler) {
+    int processed = 0;
+    for (int index = 0; index < count_; ++index) {
+        if (items_[index] == nullptr) continue;
+        if (!handler->IterateIndex(items_[index], index)) break;
+        ++processed;
+    }
+    return processed;
+}
+
+__FCBase* __FCCollection::GetItemAt(int index) const {
+    if (index < 0 || index >= count_) return nullptr;
+    return items_[index];
+}
+
+void __FCCollection::Reserve(int additional) {
+    if (count_ + additional <= capacity_) return;
+    int capacity = (count_ + additional + 10) / 10 * 10;
+    auto** items = new __FCBase*[capacity]();
+    for (int index = 0; index < count_; ++index) items[index] = items_[index];
+    delete[] items_;
+    items_ = items;
+    capacity_ = capacity;
+}
+
+void __FCCollection::Add(__FCBase* item) {
+    Reserve(1);
+    items_[count_++] = item;
+}
+
+void __FCCollection::InsertItemAt(__FCBase* item, int index) {
+    if (index < 0) index = 0;
+    if (index >= count_) {
+        Add(item);
+        return;
+    }
+    Reserve(1);
+    for (int at = count_; at > index; --at) items_[at] = items_[at - 1];
+    items_[index] = item;
+    ++count_;
+}
+
+bool __FCCollection::ClearItemAt(int index) {
+    if (index < 0 || index >= count_) return false;
+    delete items_[index];
+    for (int at = index; at + 1 < count_; ++at) items_[at] = items_[at + 1];
+    items_[--count_] = nullptr;
+    return true;
+}
+
+void __FCCollection::ClearAll() {
+    for (int index = 0; index < count_; ++index) {
+        delete items_[index];
+        items_[index] = nullptr;
+    }
+    count_ = 0;
+}
+
+int __FCCollection::TransferFrom(__FCCollection* other) {
+    if (other == nullptr || other == this) return 0;
+    int moved = other->count_;
+    Reserve(moved);
+    for (int index = 0; index < moved; ++index) {
+        items_[count_++] = other->items_[index];
+        other->items_[index] = nullptr;
+    }
+    other->count_ = 0;
+    return moved;
+}
+
+FCNumber* FCNumbers::FindNumber(std::int32_t value) const {
+    for (int index = 0; index < GetCount(); ++index) {
+        FCNumber* number = GetItemAt(index);
+        if (number != nullptr && number->GetInt() == value) return number;
+    }
+    return nullptr;
+}

@@ -1,0 +1,98 @@
+// The root of every framework class, the iteration protocol and the owning collection.
+#pragma once
+
+#include <cstdint>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+class __FCBase {
+public:
+    virtual const char* ClassName() const { return "__FCBase"; }
+    virtual ~__FCBase() = default;
+    virtual bool IsSameClass(const __FCBase* other) const;
+    virtual void SaveToXML(tinyxml2::XMLElement* element);
+    virtual bool LoadFromXML(tinyxml2::XMLElement* element);
+};
+
+class FCIteratorHandler;
+
+class __FCIteratorBase : public __FCBase {
+public:
+    const char* ClassName() const override { return "__FCIteratorBase"; }
+    // The number of items for which the handler's Iterate returned true.
+    virtual int ForEach(FCIteratorHandler* handler) = 0;
+    virtual __FCBase* FindFirst(FCIteratorHandler* handler) = 0;
+    virtual int ForEachIndex(FCIteratorHandler* handler) = 0;
+};
+
+// The callback object of collection walks and browsers; a subclass overrides what it needs.
+class FCIteratorHandler : public __FCBase {
+public:
+    const char* ClassName() const override { return "FCIteratorHandler"; }
+    virtual bool Iterate(__FCBase* item) = 0;
+    virtual bool IterateSecondPass(__FCBase*) { return false; }
+    virtual bool IterateIndex(__FCBase*, int) { return true; }
+    virtual bool IsMatch(__FCBase*) { return false; }
+    virtual bool StartUnit() { return true; }
+    virtual bool UnitHasItems() { return true; }
+    virtual void EndUnit() {}
+    virtual void EndUnitWithItems() {}
+
+    // Asks the note-entry browser to save a cell after the handler processed it.
+    void SetSaveAfterProcessing(bool save) { saveAfterProcessing_ = save; }
+    bool GetSaveAfterProcessing() const { return saveAfterProcessing_; }
+
+private:
+    bool saveAfterProcessing_ = false;
+};
+
+// An owning array of framework objects: the collection deletes its items.
+class __FCCollection : public __FCIteratorBase {
+public:
+    __FCCollection() = default;
+    __FCCollection(const __FCCollection&) = delete;
+    __FCCollection& operator=(const __FCCollection&) = delete;
+    ~__FCCollection() override;
+
+    const char* ClassName() const override { return "__FCCollection"; }
+    int ForEach(FCIteratorHandler* handler) override;
+    __FCBase* FindFirst(FCIteratorHandler* handler) override;
+    int ForEachIndex(FCIteratorHandler* handler) override;
+
+    int GetCount() const { return count_; }
+    __FCBase* GetItemAt(int index) const;
+    void Add(__FCBase* item);
+    void InsertItemAt(__FCBase* item, int index);
+    bool ClearItemAt(int index);
+    void ClearAll();
+    int TransferFrom(__FCCollection* other);
+
+private:
+    void Reserve(int additional);
+
+    int count_ = 0;
+    int capacity_ = 0;
+    __FCBase** items_ = nullptr;
+};
+
+// A boxed signed 32-bit value.
+class FCNumber : public __FCBase {
+public:
+    explicit FCNumber(std::int32_t value) : value_(value) {}
+    const char* ClassName() const override { return "FCNumber"; }
+    std::int32_t GetInt() const { return value_; }
+    void SetInt(std::int32_t value) { value_ = value; }
+
+private:
+    std::int32_t value_;
+};
+
+class FCNumbers : public __FCCollection {
+public:
+    FCNumber* GetItemAt(int index) const {
+        return static_cast<FCNumber*>(__FCCollection::GetItemAt(index));
+    }
+    FCNumber* FindNumber(std::int32_t value) const;
+};
