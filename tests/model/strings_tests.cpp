@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/strings.h"
+#include "tests/support/hosttest.h"
 
 namespace {
 
@@ -509,6 +510,60 @@ TEST_F(StringXmlTest, EmptyStringSavesAnElementThatLoadsAsNoText) {
     ASSERT_NE(root->FirstChildElement("FCString"), nullptr);
     FCString loaded("kept");
     EXPECT_FALSE(loaded.LoadFromXML(root));
+}
+
+class FinalePathTest : public HostTest {
+protected:
+    static constexpr std::int32_t ProgramFolder = 14;
+
+    void SetUp() override {
+        HostTest::SetUp();
+        finale.SetFolder(15, u"C:\\Users\\Data\\");
+    }
+};
+
+TEST_F(FinalePathTest, ReadsTheProgramFolderInTheHostsTextForm) {
+    struct Case {
+        std::uint32_t version;
+        std::u16string folder;
+    };
+    const std::vector<Case> cases = {
+        {0x0F000000, u"C:\\Program Files\\Finale 2012\\"},
+        {0x10000000, u"C:\\Program Files\\Finale 2014\\"},
+        {0x11000000, u"C:\\Noten\\\u697D\u8B5C\\"},
+        {0x12050000, u"D:\\\u041D\u043E\u0442\u044B\\"},
+    };
+    for (const auto& [version, folder] : cases) {
+        UseHostVersion(version);
+        finale.SetFolder(ProgramFolder, folder);
+        FCString path("old");
+        EXPECT_TRUE(path.SetToFinalePath()) << std::hex << version;
+        EXPECT_EQ(Units(path), folder) << std::hex << version;
+    }
+}
+
+// The longest folders whose terminator still fits the host's 520 bytes.
+TEST_F(FinalePathTest, ReadsAFolderThatFillsTheWholeBuffer) {
+    const std::vector<std::pair<std::uint32_t, std::size_t>> cases = {
+        {0x10000000, 519},
+        {0x12050000, 259},
+    };
+    for (const auto& [version, length] : cases) {
+        UseHostVersion(version);
+        std::u16string folder = u"C:\\" + std::u16string(length - 4, u'f') + u"\\";
+        finale.SetFolder(ProgramFolder, folder);
+        FCString path;
+        EXPECT_TRUE(path.SetToFinalePath()) << std::hex << version;
+        EXPECT_EQ(Units(path), folder) << std::hex << version;
+    }
+}
+
+// The host refuses a folder that does not fit its buffer and writes an empty text.
+TEST_F(FinalePathTest, RefusedFolderFailsAndLeavesAnEmptyString) {
+    finale.SetFolder(ProgramFolder, u"C:\\" + std::u16string(300, u'f'));
+    FCString path("old");
+    EXPECT_FALSE(path.SetToFinalePath());
+    EXPECT_EQ(path.GetLength(), 0u);
 }
 
 }  // namespace
