@@ -1,0 +1,67 @@
+#include <array>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "model/noteentry.h"
+
+namespace {
+
+using EntryBytes = std::array<std::uint8_t, FCNoteEntry::RecordSize>;
+
+void Put16(EntryBytes& record, int offset, std::uint16_t value) {
+    record[offset] = static_cast<std::uint8_t>(value);
+    record[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+TEST(NoteEntryRecord, ReadsNumberNotesAndFlagsFromTheRecord) {
+    EntryBytes record{};
+    record = {0x04, 0x03, 0x02, 0x01};
+    record[11] = 0x40;
+    Put16(record, 14, 3);
+    for (int index = 0; index < 3; ++index) Put16(record, 16 + 10 * index + 4, 7 - index);
+    FCNoteEntry entry(record.data(), nullptr, 5, 2);
+
+    EXPECT_EQ(entry.GetEntryNumber(), 0x01020304u);
+    EXPECT_TRUE(entry.IsNote());
+    ASSERT_EQ(entry.GetCount(), 3);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(entry.GetItemAt(index)->GetNoteID(), 7 - index);
+        EXPECT_EQ(entry.GetItemAt(index)->GetIndex(), index);
+        EXPECT_EQ(entry.GetItemAt(index)->GetEntry(), &entry);
+    }
+}
+
+TEST(NoteEntryRecord, FlagBitsChangeAloneAndLeaveTheHostsBits) {
+    EntryBytes record{};
+    record[8] = 0xA5;
+    record[12] = 0x04;
+    FCNoteEntry entry(record.data(), nullptr, 1, 1);
+    entry.SetFlagBit(31, true);
+    entry.SetFlagBit(0, false);
+    entry.SetFlagBit(22, true);
+    entry.SetSmartShapeFlag(true);
+    EXPECT_EQ(record[8], 0xA4);
+    EXPECT_EQ(record[10], 0x40);
+    EXPECT_EQ(record[11], 0x80);
+    EXPECT_EQ(record[12], 0x24);
+    EXPECT_TRUE(entry.GetFlagBit(22));
+    EXPECT_FALSE(entry.GetFlagBit(0));
+    EXPECT_TRUE(entry.GetSmartShapeFlag());
+}
+
+// A damaged count must not point notes past the twelve note records.
+TEST(NoteEntryRecord, NotesStayInsideTheRecord) {
+    EntryBytes record{};
+    Put16(record, 14, 40);
+    EXPECT_EQ(FCNoteEntry(record.data(), nullptr, 1, 1).GetCount(), FCNoteEntry::MaximumNotes);
+    Put16(record, 14, 0xFFFF);
+    EXPECT_EQ(FCNoteEntry(record.data(), nullptr, 1, 1).GetCount(), 0);
+
+    FCNoteEntry withoutRecord(nullptr, nullptr, 1, 1);
+    EXPECT_EQ(withoutRecord.GetEntryNumber(), 0u);
+    EXPECT_EQ(withoutRecord.GetCount(), 0);
+    EXPECT_FALSE(withoutRecord.IsNote());
+}
+
+}  // namespace
