@@ -161,8 +161,7 @@ bool __FCEntryDetail::SaveNew() {
 }
 
 std::uint16_t __FCEntryDetail::FindLastInci(std::uint32_t entryNumber) {
-    std::unique_ptr<__FCBaseData> element(CreateElement());
-    auto* probe = static_cast<__FCEntryDetail*>(element.get());
+    std::unique_ptr<__FCEntryDetail> probe(CreateElement());
     probe->SetCustomTag(GetCustomTag());
     if (!probe->Load(entryNumber, 0)) return UnassignedKey;
     std::uint16_t lastInci = 0;
@@ -200,8 +199,7 @@ bool __FCEntryDetailNoteID::SaveNew() {
 }
 
 std::uint16_t __FCEntryDetailNoteID::FindInciForNote(FCNoteEntry* entry, std::uint16_t noteID) {
-    std::unique_ptr<__FCBaseData> element(CreateElement());
-    auto* probe = static_cast<__FCEntryDetailNoteID*>(element.get());
+    std::unique_ptr<__FCEntryDetailNoteID> probe(CreateElement());
     probe->SetCustomTag(GetCustomTag());
     std::uint32_t entryNumber = entry != nullptr ? entry->GetEntryNumber() : 0;
     for (std::uint16_t inci = 0; inci != UnassignedKey && probe->Load(entryNumber, inci); ++inci) {
@@ -211,14 +209,14 @@ std::uint16_t __FCEntryDetailNoteID::FindInciForNote(FCNoteEntry* entry, std::ui
 }
 
 bool __FCEntryDetailNoteID::LoadForNote(FCNote* note) {
-    if (note == nullptr || !HasNoteFlag(note)) return false;
+    if (note == nullptr || note->GetEntry() == nullptr || !HasNoteFlag(note)) return false;
     std::uint16_t inci = FindInciForNote(note->GetEntry(), note->GetNoteID());
     if (inci == UnassignedKey) return false;
     return Load(note->GetEntry()->GetEntryNumber(), inci);
 }
 
 bool __FCEntryDetailNoteID::SaveForNote(FCNote* note) {
-    if (note == nullptr) return false;
+    if (note == nullptr || note->GetEntry() == nullptr) return false;
     FCNoteEntry* entry = note->GetEntry();
     std::uint32_t entryNumber = entry->GetEntryNumber();
     std::uint16_t inci = FindInciForNote(entry, note->GetNoteID());

@@ -197,6 +197,7 @@ public:
 class __FCEntryDetail : public __FCBaseData {
 public:
     const char* ClassName() const override { return "__FCEntryDetail"; }
+    __FCEntryDetail* CreateElement() override = 0;
     std::int32_t GetSaveSize() override { return GetDataSize(); }
     bool Reload() override { return LoadWithCurrentKeys(); }
     bool LoadFirst() override;
@@ -226,6 +227,7 @@ private:
 class __FCEntryDetailNoteID : public __FCEntryDetail {
 public:
     const char* ClassName() const override { return "__FCEntryDetailNoteID"; }
+    __FCEntryDetailNoteID* CreateElement() override = 0;
     bool SaveNew() override;
     virtual void SetNoteID(std::uint16_t noteID) { SetField16(NoteIDOffset, noteID); }
     virtual bool IsForNoteID(std::uint16_t noteID) { return Field16(NoteIDOffset) == noteID; }
