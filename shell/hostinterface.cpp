@@ -16,8 +16,11 @@ struct Bindings {
     Bindings() {
         HMODULE host = FindHostModule();
         if (host == nullptr) return;
+// Through void (*)(): GetProcAddress gives one stdcall type for every function, and only that
+// type converts to the real one without a cast-function-type warning.
 #define ZK_BINDING_LOOKUP(name, result, parameters, arguments) \
-    name = reinterpret_cast<name##_Function>(GetProcAddress(host, #name));
+    name = reinterpret_cast<name##_Function>(                  \
+        reinterpret_cast<void (*)()>(GetProcAddress(host, #name)));
         ZK_FINALE_FUNCTIONS(ZK_BINDING_LOOKUP)
 #undef ZK_BINDING_LOOKUP
     }
