@@ -21,6 +21,8 @@ KeyBlock OtherKey(std::uint16_t cmper, std::uint16_t inci = 0);
 KeyBlock DetailKey(std::uint16_t first, std::uint16_t second, std::uint16_t inci = 0);
 KeyBlock CellDetailKey(std::uint16_t staffID, std::uint16_t measure, std::uint16_t inci = 0);
 KeyBlock EntryDetailKey(std::uint32_t entryNumber, std::uint16_t inci = 0);
+// The staff specification in effect at a place: staff ID, measure, measure position (32-bit @4).
+KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position);
 
 class Finale {
 public:
@@ -50,10 +52,14 @@ public:
     // this version, an edit call out of turn ...), each with a line saying what was wrong.
     int ProtocolViolations() const;
     const std::vector<std::string>& ViolationLog() const;
+    // Hands over the log and empties it, for tests that provoke refusals on purpose.
+    std::vector<std::string> TakeViolations();
     // How often the plug-in called an FX_ function by name.
     int CallCount(const std::string& functionName) const;
 
-    // Edits: the open edit's name, if any; committed edits can be undone and redone.
+    // Edits: the open edit's name, if any; committed edits can be undone and redone. The
+    // undo names run from the oldest edit to the newest; undo and redo fail while an edit is
+    // open or when there is nothing to undo or redo.
     std::optional<std::u16string> OpenEdit() const;
     std::vector<std::u16string> UndoNames() const;
     bool Undo();
