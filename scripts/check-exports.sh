@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the export and import tables of the Windows build: zklamello.fxt exports exactly the
-# seven plain names, FINALE.EXE every host function the plug-in looks up, and neither needs a
+# seven plain names, FINALE.EXE exactly the host stand-in's FX_ functions, and neither needs a
 # MinGW run-time DLL.
 # Usage: check-exports.sh WINDOWS_BUILD_FOLDER
 set -euo pipefail
@@ -43,11 +43,11 @@ check_imports "$plugin"
 
 host="$build/FINALE.EXE"
 actual_host="$(exported_names "$host")"
-wanted_host="$(grep -o 'X(FX_[A-Za-z0-9_]*' "$root/shell/finaleapi.h" | cut -c3- | sort -u)"
-missing="$(comm -23 <(echo "$wanted_host") <(echo "$actual_host"))"
-[[ -z "$missing" ]] || fail "FINALE.EXE lacks the exports: $(tr '\n' ' ' <<<"$missing")"
-others="$(grep -v '^FX_' <<<"$actual_host" || true)"
-[[ -z "$others" ]] || fail "FINALE.EXE exports more than FX_ functions: $(tr '\n' ' ' <<<"$others")"
+expected_host="$(grep -o 'X(FX_[A-Za-z0-9_]*' "$root/host/functions.h" | cut -c3- | sort -u)"
+[[ "$actual_host" == "$expected_host" ]] ||
+  fail "FINALE.EXE must export exactly the functions of host/functions.h;" \
+    "missing: $(comm -23 <(echo "$expected_host") <(echo "$actual_host") | tr '\n' ' ')" \
+    "extra: $(comm -13 <(echo "$expected_host") <(echo "$actual_host") | tr '\n' ' ')"
 echo "FINALE.EXE exports $(grep -c . <<<"$actual_host" || true) FX_ functions"
 check_imports "$host"
 

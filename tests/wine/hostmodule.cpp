@@ -1,15 +1,20 @@
-// This program stands where Finale stands: the plug-in finds it as "FINALE.EXE" and looks every
-// host function up in it by name.
+// This program stands where Finale stands: the plug-in finds it as "FINALE.EXE" and looks the
+// host functions up in it by name.
 #include <gtest/gtest.h>
 
-#include "shell/finaleapi.h"
+#include "host/functions.h"
 
 namespace {
 
-constexpr const char* HostFunctionNames[] = {
-#define ZK_FUNCTION_NAME(name, result, parameters, arguments) #name,
-    ZK_FINALE_FUNCTIONS(ZK_FUNCTION_NAME)
-#undef ZK_FUNCTION_NAME
+struct HostFunction {
+    const char* name;
+    void (*address)();
+};
+
+const HostFunction HostFunctions[] = {
+#define ZK_HOST_FUNCTION(name) {#name, reinterpret_cast<void (*)()>(&name)},
+    ZK_HOST_FUNCTIONS(ZK_HOST_FUNCTION)
+#undef ZK_HOST_FUNCTION
 };
 
 }  // namespace
@@ -18,10 +23,11 @@ TEST(HostModule, IsTheModuleThePlugInLooksFor) {
     EXPECT_EQ(GetModuleHandleA("FINALE.EXE"), GetModuleHandleA(nullptr));
 }
 
-TEST(HostModule, ExportsEveryFunctionThePlugInUsesByName) {
+TEST(HostModule, ExportsEveryHostFunctionUnderItsPlainName) {
     HMODULE finale = GetModuleHandleA("FINALE.EXE");
     ASSERT_NE(finale, nullptr);
-    for (const char* name : HostFunctionNames) {
-        EXPECT_NE(GetProcAddress(finale, name), nullptr) << name;
+    for (const HostFunction& function : HostFunctions) {
+        FARPROC exported = GetProcAddress(finale, function.name);
+        EXPECT_EQ(reinterpret_cast<void (*)()>(exported), function.address) << function.name;
     }
 }
