@@ -1,0 +1,411 @@
+// Records attached to a note entry or to one note of it, and their collections.
+#pragma once
+
+#include <cstdint>
+
+#include "model/records.h"
+
+class FCArticulationDef : public __FCNoInciOther {
+public:
+    const char* ClassName() const override { return "FCArticulationDef"; }
+    void* GetDataBuffer() override { return data_; }
+    FCArticulationDef* CreateElement() override { return new FCArticulationDef; }
+    std::uint32_t GetTag() override { return 0x4F044958; }
+    fx::Stamp GetVersionStamp() override;
+    std::int32_t GetDataSize() override;
+
+private:
+    std::uint8_t data_[60] = {};
+};
+
+class FCTuplet : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 19;
+
+    const char* ClassName() const override { return "FCTuplet"; }
+    void* GetDataBuffer() override { return data_; }
+    FCTuplet* CreateElement() override { return new FCTuplet; }
+    std::uint32_t GetTag() override { return 0x45035450; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[30] = {};
+};
+
+class FCArticulation : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 21;
+
+    const char* ClassName() const override { return "FCArticulation"; }
+    void* GetDataBuffer() override { return data_; }
+    FCArticulation* CreateElement() override { return new FCArticulation; }
+    std::uint32_t GetTag() override { return 0x6564494D; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[12] = {};
+};
+
+class FCEntryAlterMod : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 22;
+
+    const char* ClassName() const override { return "FCEntryAlterMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCEntryAlterMod* CreateElement() override { return new FCEntryAlterMod; }
+    std::uint32_t GetTag() override { return 0x65644153; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+// Primary and secondary beam modifications share this layout; a collection may give its code.
+class FCBeamMod : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 7;
+
+    const char* ClassName() const override { return "FCBeamMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCBeamMod* CreateElement() override { return new FCBeamMod; }
+    std::uint32_t GetTag() override { return CustomTagOr(0x4502424C); }
+    fx::Stamp GetVersionStamp() override { return 0x0A000000; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[20] = {};
+};
+
+class FCBrokenBeamMod : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 7;
+
+    const char* ClassName() const override { return "FCBrokenBeamMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCBrokenBeamMod* CreateElement() override { return new FCBrokenBeamMod; }
+    std::uint32_t GetTag() override { return 0x65647562; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+class FCSecondaryBeamBreakMod : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 10;
+
+    const char* ClassName() const override { return "FCSecondaryBeamBreakMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCSecondaryBeamBreakMod* CreateElement() override { return new FCSecondaryBeamBreakMod; }
+    std::uint32_t GetTag() override { return CustomTagOr(0x65647342); }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+class FCStemMod : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 7;
+
+    const char* ClassName() const override { return "FCStemMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCStemMod* CreateElement() override { return new FCStemMod; }
+    std::uint32_t GetTag() override { return CustomTagOr(0x65645354); }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+class FCCustomStemMod : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 7;
+
+    const char* ClassName() const override { return "FCCustomStemMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCCustomStemMod* CreateElement() override { return new FCCustomStemMod; }
+    std::uint32_t GetTag() override { return CustomTagOr(0x65645354); }
+    fx::Stamp GetVersionStamp() override { return 0x0A000000; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+class FCDotMod : public __FCEntryDetailNoteID {
+public:
+    static constexpr int NoteFlagBit = 12;
+
+    const char* ClassName() const override { return "FCDotMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCDotMod* CreateElement() override { return new FCDotMod; }
+    std::uint32_t GetTag() override { return 0x6564646F; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetNoteFlag(FCNote* note, bool on) override {
+        SetNoteEntryFlagBit(note, NoteFlagBit, on);
+    }
+    bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+// Start and end ties share this layout; the collection gives the code.
+class FCTieMod : public __FCEntryDetailNoteID {
+public:
+    static constexpr int NoteFlagBit = 12;
+
+    const char* ClassName() const override { return "FCTieMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCTieMod* CreateElement() override { return new FCTieMod; }
+    std::uint32_t GetTag() override { return CustomTagOr(0x45035473); }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetNoteFlag(FCNote* note, bool on) override {
+        SetNoteEntryFlagBit(note, NoteFlagBit, on);
+    }
+    bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
+
+private:
+    std::uint8_t data_[30] = {};
+};
+
+class FCAccidentalMod : public __FCEntryDetailNoteID {
+public:
+    static constexpr int NoteFlagBit = 22;
+
+    const char* ClassName() const override { return "FCAccidentalMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCAccidentalMod* CreateElement() override { return new FCAccidentalMod; }
+    std::uint32_t GetTag() override { return 0x45024168; }
+    fx::Stamp GetVersionStamp() override;
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetNoteFlag(FCNote* note, bool on) override {
+        SetNoteEntryFlagBit(note, NoteFlagBit, on);
+    }
+    bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
+
+private:
+    std::uint8_t data_[20] = {};
+};
+
+class FCNoteheadMod : public __FCEntryDetailNoteID {
+public:
+    static constexpr int NoteFlagBit = 22;
+
+    const char* ClassName() const override { return "FCNoteheadMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCNoteheadMod* CreateElement() override { return new FCNoteheadMod; }
+    std::uint32_t GetTag() override { return 0x4502636E; }
+    fx::Stamp GetVersionStamp() override;
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetNoteFlag(FCNote* note, bool on) override {
+        SetNoteEntryFlagBit(note, NoteFlagBit, on);
+    }
+    bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
+
+private:
+    std::uint8_t data_[20] = {};
+};
+
+class FCPercussionNoteMod : public __FCEntryDetailNoteID {
+public:
+    static constexpr int NoteFlagBit = 22;
+
+    const char* ClassName() const override { return "FCPercussionNoteMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCPercussionNoteMod* CreateElement() override { return new FCPercussionNoteMod; }
+    std::uint32_t GetTag() override { return 0x65646E43; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetNoteFlag(FCNote* note, bool on) override {
+        SetNoteEntryFlagBit(note, NoteFlagBit, on);
+    }
+    bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+class FCPerformanceMod : public __FCEntryDetailNoteID {
+public:
+    static constexpr int NoteFlagBit = 17;
+
+    const char* ClassName() const override { return "FCPerformanceMod"; }
+    void* GetDataBuffer() override { return data_; }
+    FCPerformanceMod* CreateElement() override { return new FCPerformanceMod; }
+    std::uint32_t GetTag() override { return 0x65646163; }
+    fx::Stamp GetVersionStamp() override { return 0x07000000; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetNoteFlag(FCNote* note, bool on) override {
+        SetNoteEntryFlagBit(note, NoteFlagBit, on);
+    }
+    bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
+
+private:
+    std::uint8_t data_[10] = {};
+};
+
+class FCArticulations : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCArticulations"; }
+    FCArticulation* CreateElement() override { return new FCArticulation; }
+    FCArticulation* GetItemAt(int index) const {
+        return static_cast<FCArticulation*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCTuplets : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCTuplets"; }
+    FCTuplet* CreateElement() override { return new FCTuplet; }
+    FCTuplet* GetItemAt(int index) const {
+        return static_cast<FCTuplet*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCDotMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCDotMods"; }
+    FCDotMod* CreateElement() override { return new FCDotMod; }
+    FCDotMod* GetItemAt(int index) const {
+        return static_cast<FCDotMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCAccidentalMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCAccidentalMods"; }
+    FCAccidentalMod* CreateElement() override { return new FCAccidentalMod; }
+    FCAccidentalMod* GetItemAt(int index) const {
+        return static_cast<FCAccidentalMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCNoteheadMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCNoteheadMods"; }
+    FCNoteheadMod* CreateElement() override { return new FCNoteheadMod; }
+    FCNoteheadMod* GetItemAt(int index) const {
+        return static_cast<FCNoteheadMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCPercussionNoteMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCPercussionNoteMods"; }
+    FCPercussionNoteMod* CreateElement() override { return new FCPercussionNoteMod; }
+    FCPercussionNoteMod* GetItemAt(int index) const {
+        return static_cast<FCPercussionNoteMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCPerformanceMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCPerformanceMods"; }
+    FCPerformanceMod* CreateElement() override { return new FCPerformanceMod; }
+    FCPerformanceMod* GetItemAt(int index) const {
+        return static_cast<FCPerformanceMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCStartTieMods : public __FCCollectionEntryDetail {
+public:
+    FCStartTieMods() { SetCustomTag(0x45035473); }
+
+    const char* ClassName() const override { return "FCStartTieMods"; }
+    FCTieMod* CreateElement() override { return new FCTieMod; }
+    FCTieMod* GetItemAt(int index) const {
+        return static_cast<FCTieMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCEndTieMods : public __FCCollectionEntryDetail {
+public:
+    FCEndTieMods() { SetCustomTag(0x45035465); }
+
+    const char* ClassName() const override { return "FCEndTieMods"; }
+    FCTieMod* CreateElement() override { return new FCTieMod; }
+    FCTieMod* GetItemAt(int index) const {
+        return static_cast<FCTieMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCStemMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCStemMods"; }
+    FCStemMod* CreateElement() override { return new FCStemMod; }
+    FCStemMod* GetItemAt(int index) const {
+        return static_cast<FCStemMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCCustomStemMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCCustomStemMods"; }
+    FCCustomStemMod* CreateElement() override { return new FCCustomStemMod; }
+    FCCustomStemMod* GetItemAt(int index) const {
+        return static_cast<FCCustomStemMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCPrimaryBeamMods : public __FCCollectionEntryDetail {
+public:
+    FCPrimaryBeamMods() { SetCustomTag(0x4502424C); }
+
+    const char* ClassName() const override { return "FCPrimaryBeamMods"; }
+    FCBeamMod* CreateElement() override { return new FCBeamMod; }
+    FCBeamMod* GetItemAt(int index) const {
+        return static_cast<FCBeamMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCSecondaryBeamMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCSecondaryBeamMods"; }
+    FCBeamMod* CreateElement() override { return new FCBeamMod; }
+    FCBeamMod* GetItemAt(int index) const {
+        return static_cast<FCBeamMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCBrokenBeamMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCBrokenBeamMods"; }
+    FCBrokenBeamMod* CreateElement() override { return new FCBrokenBeamMod; }
+    FCBrokenBeamMod* GetItemAt(int index) const {
+        return static_cast<FCBrokenBeamMod*>(__FCCollection::GetItemAt(index));
+    }
+};
+
+class FCSecondaryBeamBreakMods : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCSecondaryBeamBreakMods"; }
+    FCSecondaryBeamBreakMod* CreateElement() override { return new FCSecondaryBeamBreakMod; }
+    FCSecondaryBeamBreakMod* GetItemAt(int index) const {
+        return static_cast<FCSecondaryBeamBreakMod*>(__FCCollection::GetItemAt(index));
+    }
+};
