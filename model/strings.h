@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "model/base.h"
 
@@ -19,9 +20,12 @@ public:
     void SaveToXML(tinyxml2::XMLElement* element) override;
     bool LoadFromXML(tinyxml2::XMLElement* element) override;
 
-    // 8-bit text: each byte is one unit of the same value, and back.
+    // 8-bit text: each byte is one unit of the same value, and back. A null text frees the
+    // buffer; the next text stored allocates again.
     void SetCString(const char* text);
+    // Valid until the next call or the string's end.
     const char* GetCString();
+    // A null text stores an empty text.
     void SetUnicodeString(const char16_t* text);
     // The units, always terminated; an empty text when the buffer was freed.
     const char16_t* GetUnicodeString() const;
@@ -55,6 +59,13 @@ public:
     bool SetToFinalePath();
 
 private:
+    std::u16string_view View() const;
+    // Makes room for a text of `units` units and its terminator, keeping the current text.
+    void Reserve(std::uint32_t units);
+    void Assign(std::u16string_view units);
+    void Append(std::u16string_view units);
+    std::int32_t Find(std::u16string_view pattern, std::int32_t startIndex) const;
+
     std::uint32_t length_ = 0;
     std::uint32_t capacity_ = 0;
     char16_t* text_ = nullptr;
