@@ -36,9 +36,9 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 LISTS
   fi
-fi
-if ! compgen -G "/var/lib/apt/lists/*_source_Sources*" >/dev/null; then
-  apt-get update -q >&2
+  apt-get update -q </dev/null >&2
+elif ! compgen -G "/var/lib/apt/lists/*_source_Sources*" >/dev/null; then
+  apt-get update -q </dev/null >&2
 fi
 
 mkdir -p "$cache"

@@ -16,13 +16,11 @@ broken_steps=()
 
 heading() { printf '\n== %s\n' "$*"; }
 
-# A step that is not a test runner still counts: one check passed or failed.
+# A build or check step is no test of its own, but its failure counts as one.
 count_step() {
   local name="$1"
   shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
+  if ! "$@"; then
     failed=$((failed + 1))
     broken_steps+=("$name")
     return 1

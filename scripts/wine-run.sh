@@ -14,7 +14,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-prefix="$1"
+prefix="$(realpath -m "$1")"
 limit="$2"
 shift 2
 
