@@ -42,19 +42,30 @@ std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) con
 }
 
 PieceState Document::Read(const Piece& piece) const {
-    const Bytes* record = FindRecord(piece.tag, piece.key);
-    if (record == nullptr) return std::nullopt;
-    return *record;
+    switch (piece.space) {
+    case Space::Records:
+        if (const Bytes* record = FindRecord(piece.tag, piece.key)) return *record;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void Document::Write(const Piece& piece, PieceState state) {
-    auto& type = records_[piece.tag];
-    if (state) {
-        type[piece.key] = std::move(*state);
+    switch (piece.space) {
+    case Space::Records:
+        WriteRecord(piece.tag, piece.key, std::move(state));
         return;
     }
-    type.erase(piece.key);
-    if (type.empty()) records_.erase(piece.tag);
+}
+
+void Document::WriteRecord(std::uint32_t tag, KeyOrder key, PieceState state) {
+    auto& type = records_[tag];
+    if (state) {
+        type[key] = std::move(*state);
+        return;
+    }
+    type.erase(key);
+    if (type.empty()) records_.erase(tag);
 }
 
 Bytes Document::Snapshot() const {

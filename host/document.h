@@ -46,6 +46,8 @@ public:
     Bytes Snapshot() const;
 
 private:
+    void WriteRecord(std::uint32_t tag, KeyOrder key, PieceState state);
+
     std::int16_t number_;
     std::map<std::uint32_t, std::map<KeyOrder, Bytes>> records_;
 };

@@ -9,7 +9,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t PathBufferSize = 520;
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
 
 // Writes the text and its terminator when both fit the buffer, else an empty text.
 template <typename Unit>

@@ -7,8 +7,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
-
 fx::Result16 OpenEdit(HostState& state, const char* function, std::u16string name) {
     if (state.edit) {
         return Refuse(state, function,

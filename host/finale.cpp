@@ -27,6 +27,7 @@ Finale& Finale::Instance() {
     return finale;
 }
 
+// The state lives as long as the process: the plug-in may call the host until its very end.
 Finale::Finale() : state_(new State) {
     RegisterFinaleFunctions();
     NewDocument();
@@ -39,6 +40,7 @@ void Finale::NewDocument() {
     state.history = History();
     state.violations.clear();
     state.calls.clear();
+    state.folders.clear();
 }
 
 std::int16_t Finale::CurrentDocument() const { return state_->document.Number(); }

@@ -31,7 +31,8 @@ public:
     static Finale& Instance();
 
     // Replaces every document by one new empty document, which becomes current; clears the
-    // violation log, the call counts and the undo history. The host version is kept.
+    // violation log, the call counts, the undo history and the folders, so that no test sees
+    // another's. The host version is kept.
     void NewDocument();
     std::int16_t CurrentDocument() const;
 
@@ -40,7 +41,8 @@ public:
     std::uint32_t HostVersion() const;
 
     // Records of the current document, read and written around the plug-in's back (no
-    // checks, no journal): for building fixtures and reading results.
+    // checks, no journal): for building fixtures and reading results. A type code the host
+    // does not know throws std::invalid_argument, since its keys cannot be read.
     void PutRecord(std::uint32_t tag, const KeyBlock& keys, Bytes data);
     std::optional<Bytes> Record(std::uint32_t tag, const KeyBlock& keys) const;
     // Every record of a type in key order.

@@ -154,7 +154,7 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
     if (!CheckSize(state, function, *call, size)) return 0;
     auto order = AssignKeys(state.document, tag, call->type->keys, call->Order());
-    if (!order) return 0;
+    if (!order) return 0;  // a full document, not a fault of the caller
     if (state.document.FindRecord(tag, *order) != nullptr) {
         return Refuse(state, function,
                       Describe(*call->type, tag) + " already exists at " +

@@ -17,6 +17,8 @@
 namespace host {
 
 constexpr std::uint32_t ApiStamp = 0x12050000;
+// From this version on texts pass as UTF-16.
+constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
 
 struct Finale::State {
     std::uint32_t hostVersion = 0x12050000;
