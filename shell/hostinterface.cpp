@@ -8,6 +8,14 @@ HMODULE FindHostModule() {
     return GetModuleHandleA("FINDEMO.EXE");
 }
 
+// A function pointer of no particular type; converting through it tells the compiler the
+// signature change is deliberate.
+using UntypedFunction = void (*)();
+
+UntypedFunction AsUntypedFunction(FARPROC procedure) {
+    return reinterpret_cast<UntypedFunction>(procedure);
+}
+
 struct Bindings {
 #define ZK_BINDING_FIELD(name, result, parameters, arguments) name##_Function name = nullptr;
     ZK_FINALE_FUNCTIONS(ZK_BINDING_FIELD)
@@ -16,11 +24,8 @@ struct Bindings {
     Bindings() {
         HMODULE host = FindHostModule();
         if (host == nullptr) return;
-// Through void (*)(): GetProcAddress gives one stdcall type for every function, and only that
-// type converts to the real one without a cast-function-type warning.
 #define ZK_BINDING_LOOKUP(name, result, parameters, arguments) \
-    name = reinterpret_cast<name##_Function>(                  \
-        reinterpret_cast<void (*)()>(GetProcAddress(host, #name)));
+    name = reinterpret_cast<name##_Function>(AsUntypedFunction(GetProcAddress(host, #name)));
         ZK_FINALE_FUNCTIONS(ZK_BINDING_LOOKUP)
 #undef ZK_BINDING_LOOKUP
     }

@@ -19,7 +19,7 @@ void UnregisterModule(const std::string& name);
 
 template <typename Function>
 FARPROC AsProcedure(Function* function) {
-    return reinterpret_cast<FARPROC>(function);
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
 }
 
 }  // namespace win32standin

@@ -1,0 +1,94 @@
+// A host that registers as "FINDEMO.EXE" and offers only a few functions: the plug-in must find
+// it there, append the API stamp, and fall back for everything it lacks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/standin/modules.h"
+#include "shell/hostinterface.h"
+
+namespace {
+
+struct Observed {
+    std::map<std::string, int> calls;
+    fx::Stamp lastStamp = 0;
+    std::int32_t lastMenuCommand = 0;
+};
+
+Observed observed;
+
+fx::Result16 FXAPI RecordingExecuteMenuItem(std::int32_t command, fx::Stamp stamp) {
+    ++observed.calls["FX_ExecuteMenuItem"];
+    observed.lastMenuCommand = command;
+    observed.lastStamp = stamp;
+    return 1;
+}
+
+fx::Result16 FXAPI RecordingStartFinaleEdit(const char*, fx::Stamp stamp) {
+    ++observed.calls["FX_StartFinaleEdit"];
+    observed.lastStamp = stamp;
+    return 1;
+}
+
+fx::Result16 FXAPI RecordingEndFinaleEdit(fx::Stamp stamp) {
+    ++observed.calls["FX_EndFinaleEdit"];
+    observed.lastStamp = stamp;
+    return 1;
+}
+
+// Registered before main, so the plug-in's one lookup sees exactly this host.
+const bool registered = [] {
+    win32standin::RegisterModule(
+        "findemo.exe",
+        {{"FX_ExecuteMenuItem", win32standin::AsProcedure(&RecordingExecuteMenuItem)},
+         {"FX_StartFinaleEdit", win32standin::AsProcedure(&RecordingStartFinaleEdit)},
+         {"FX_EndFinaleEdit", win32standin::AsProcedure(&RecordingEndFinaleEdit)}});
+    return true;
+}();
+
+TEST(HostInterfaceFallback, FindsTheDemoHostAndAppendsTheApiStamp) {
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(fx::ExecuteMenuItem(12106), 1);
+    EXPECT_EQ(observed.lastMenuCommand, 12106);
+    EXPECT_EQ(observed.lastStamp, 0x12050000u);
+}
+
+TEST(HostInterfaceFallback, MissingFunctionsGiveTheirDefaults) {
+    std::uint8_t keys[8] = {};
+    std::uint8_t buffer[16] = {0xAB};
+    std::int32_t size = 16;
+    EXPECT_EQ(fx::LoadEData(0x534F4D53, keys, buffer, &size, 0x12000000), 0);
+    EXPECT_EQ(buffer[0], 0xAB);
+    EXPECT_EQ(fx::LoadTGF(0, 1, 1, 0, 1), nullptr);
+    EXPECT_EQ(fx::SlotToInst(1, 0), 0);
+    EXPECT_EQ(fx::GetShowLayer(0), 0);
+    EXPECT_EQ(fx::CopyCutMusic(nullptr, 1), 0u);
+    EXPECT_EQ(fx::GetCurrentWindow(), nullptr);
+    EXPECT_EQ(fx::GetMaxLayers(), 4);
+    EXPECT_EQ(fx::GetCurrentPartID(), -1);
+}
+
+TEST(HostInterfaceFallback, CountsOpenEditsWhateverTheHostOffers) {
+    observed.calls.clear();
+    ASSERT_EQ(fx::OpenEditCount(), 0);
+
+    // With no open edit, ending succeeds without asking the host and cancelling does nothing.
+    EXPECT_EQ(fx::EndFinaleEdit(), 1);
+    EXPECT_EQ(fx::CancelFinaleEdit(), 0);
+    EXPECT_EQ(observed.calls["FX_EndFinaleEdit"], 0);
+    EXPECT_EQ(fx::OpenEditCount(), 0);
+
+    // The UTF-16 start is missing in this host, yet it opens an edit that must be closed.
+    EXPECT_EQ(fx::StartFinaleEdit_UTF16(u"Copy"), 0);
+    EXPECT_EQ(fx::StartFinaleEdit("Copy"), 1);
+    EXPECT_EQ(fx::OpenEditCount(), 2);
+    EXPECT_EQ(fx::CancelFinaleEdit(), 0);
+    EXPECT_EQ(fx::OpenEditCount(), 1);
+    EXPECT_EQ(fx::EndFinaleEdit(), 1);
+    EXPECT_EQ(observed.calls["FX_EndFinaleEdit"], 1);
+    EXPECT_EQ(fx::OpenEditCount(), 0);
+}
+
+}  // namespace
