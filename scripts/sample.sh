@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Shows the plug-in at work: the stand-in program registers it as Finale does and prints what it
+# answered; where the Windows build exists (scripts/test.sh makes it), the real DLL too, loaded
+# by FINALE.EXE under Wine.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build="${ZK_BUILD_DIR:-$root/build}"
+
+bash scripts/setup.sh >/dev/null
+cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build/release" -j "$(nproc)" --target finale-standin >/dev/null
+
+echo "== finale-standin (native build)"
+"$build/release/finale-standin"
+
+windows="$build/windows"
+if [[ -f "$windows/FINALE.EXE" && -f "$windows/zklamello.fxt" ]]; then
+  echo
+  echo "== FINALE.EXE with zklamello.fxt under Wine"
+  bash scripts/wine-run.sh "$build/wine-prefix" 120 "$windows/FINALE.EXE"
+fi
