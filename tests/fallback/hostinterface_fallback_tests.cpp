@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "model/measures.h"
 #include "platform/standin/modules.h"
 #include "shell/hostinterface.h"
 
@@ -15,6 +17,8 @@ struct Observed {
     std::map<std::string, int> calls;
     fx::Stamp lastStamp = 0;
     std::int32_t lastMenuCommand = 0;
+    // What the demo host claims to have loaded, whatever room the caller offered.
+    std::int32_t reportedLoadSize = 0;
 };
 
 Observed observed;
@@ -38,13 +42,31 @@ fx::Result16 FXAPI RecordingEndFinaleEdit(fx::Stamp stamp) {
     return 1;
 }
 
+// Fills the room offered, then reports the size it was told to report.
+fx::Result16 FXAPI MisreportingLoadEData(std::uint32_t, void*, void* buffer, std::int32_t* size,
+                                        fx::Stamp) {
+    ++observed.calls["FX_LoadEData"];
+    std::memset(buffer, 0x5A, static_cast<std::size_t>(*size));
+    *size = observed.reportedLoadSize;
+    return 1;
+}
+
+fx::Result16 FXAPI RecordingSaveEData(std::uint32_t, void*, const void*, std::int32_t size,
+                                      fx::Stamp) {
+    ++observed.calls["FX_SaveEData"];
+    observed.reportedLoadSize = size;
+    return 1;
+}
+
 // Registered before main, so the plug-in's one lookup sees exactly this host.
 const bool registered = [] {
     win32standin::RegisterModule(
         "findemo.exe",
         {{"FX_ExecuteMenuItem", win32standin::AsProcedure(&RecordingExecuteMenuItem)},
          {"FX_StartFinaleEdit", win32standin::AsProcedure(&RecordingStartFinaleEdit)},
-         {"FX_EndFinaleEdit", win32standin::AsProcedure(&RecordingEndFinaleEdit)}});
+         {"FX_EndFinaleEdit", win32standin::AsProcedure(&RecordingEndFinaleEdit)},
+         {"FX_LoadEData", win32standin::AsProcedure(&MisreportingLoadEData)},
+         {"FX_SaveEData", win32standin::AsProcedure(&RecordingSaveEData)}});
     return true;
 }();
 
@@ -57,10 +79,8 @@ TEST(HostInterfaceFallback, FindsTheDemoHostAndAppendsTheApiStamp) {
 
 TEST(HostInterfaceFallback, MissingFunctionsGiveTheirDefaults) {
     std::uint8_t keys[8] = {};
-    std::uint8_t buffer[16] = {0xAB};
-    std::int32_t size = 16;
-    EXPECT_EQ(fx::LoadEData(0x534F4D53, keys, buffer, &size, 0x12000000), 0);
-    EXPECT_EQ(buffer[0], 0xAB);
+    EXPECT_EQ(fx::DeleteEData(0x534F4D53, keys, 0x12000000), 0);
+    EXPECT_EQ(fx::NextEData(0x534F4D53, keys, 0x12000000), 0);
     EXPECT_EQ(fx::LoadTGF(0, 1, 1, 0, 1), nullptr);
     EXPECT_EQ(fx::SlotToInst(1, 0), 0);
     EXPECT_EQ(fx::GetShowLayer(0), 0);
@@ -89,6 +109,25 @@ TEST(HostInterfaceFallback, CountsOpenEditsWhateverTheHostOffers) {
     EXPECT_EQ(fx::EndFinaleEdit(), 1);
     EXPECT_EQ(observed.calls["FX_EndFinaleEdit"], 1);
     EXPECT_EQ(fx::OpenEditCount(), 0);
+}
+
+// A host that claims more bytes than the record object holds must not make the object read
+// or write past its buffer later: such a load counts as failed.
+TEST(HostInterfaceFallback, ALoadReportingMoreThanTheRecordHoldsFails) {
+    FCMeasure measure;
+    observed.calls.clear();
+
+    observed.reportedLoadSize = measure.GetDataSize() + 4000;
+    EXPECT_FALSE(measure.Load(1));
+    EXPECT_EQ(measure.GetLoadedSize(), 0);
+    EXPECT_FALSE(measure.Save());
+    EXPECT_EQ(observed.calls["FX_SaveEData"], 0);
+
+    observed.reportedLoadSize = measure.GetDataSize();
+    ASSERT_TRUE(measure.Load(1));
+    EXPECT_TRUE(measure.Save());
+    EXPECT_EQ(observed.calls["FX_SaveEData"], 1);
+    EXPECT_EQ(observed.reportedLoadSize, measure.GetDataSize());
 }
 
 }  // namespace
