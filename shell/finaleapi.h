@@ -4,6 +4,7 @@
 // two sides cannot drift apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -13,7 +14,40 @@ namespace fx {
 // Results the plug-in reads as 16-bit values are declared as such; the host widens nothing.
 using Result16 = std::uint16_t;
 using Stamp = std::uint32_t;
-using Frame = void;
+
+// The header of an entry frame as Finale hands it out: staff, measure and layer of the frame,
+// and its entry records (146 bytes each) and tuplet table (40-byte elements), both owned by the
+// host. It holds pointers, so it is a struct; packed to 2 so that on the 32-bit build every
+// field sits at the host's offset.
+#pragma pack(push, 2)
+struct EntryFrame {
+    std::uint16_t staffList;
+    std::uint16_t slot;
+    std::uint16_t hostField4;
+    std::uint16_t measure;
+    std::uint16_t layerIndex;
+    std::uint16_t readOnly;
+    std::uint16_t hostField12;
+    std::uint8_t* entries;
+    std::int16_t entryCount;
+    std::uint8_t* tuplets;
+    std::int16_t tupletCount;
+};
+#pragma pack(pop)
+
+constexpr int EntryRecordSize = 146;
+constexpr int TupletElementSize = 40;
+
+#if defined(__i386__) || defined(_M_IX86)
+static_assert(offsetof(EntryFrame, measure) == 6);
+static_assert(offsetof(EntryFrame, readOnly) == 10);
+static_assert(offsetof(EntryFrame, entries) == 14);
+static_assert(offsetof(EntryFrame, entryCount) == 18);
+static_assert(offsetof(EntryFrame, tuplets) == 20);
+static_assert(offsetof(EntryFrame, tupletCount) == 24);
+#endif
+
+using Frame = EntryFrame;
 
 // The dialog procedure handed to FX_Dialog: the fifth argument is the user data given to it.
 using DialogProcedure = std::int32_t(FXAPI*)(HWND window, UINT message, WPARAM wParam,
