@@ -360,7 +360,7 @@ private:
             return;
         }
         for (std::size_t other = 0; other < items_.size() && Lookup(handle) != nullptr; ++other) {
-            if (other != index) SetItemState(window, other, 0, LVIS_SELECTED);
+            if (other != index) SetItemState(window, other, 0, LVIS_SELECTED | LVIS_FOCUSED);
         }
         if (Lookup(handle) != nullptr) {
             SetItemState(window, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -105,7 +105,8 @@ void Minimize(Window& window) {
         window.restoredRect = window.rect;
         window.style |= WS_MINIMIZE;
         SetWindowPos(handle, nullptr, -32000, -32000, Metric(SM_CXMINIMIZED),
-                     Metric(SM_CYMINIMIZED), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                     Metric(SM_CYMINIMIZED),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     }
     if (Window* still = Lookup(handle)) DeactivateFor(*still);
 }
@@ -115,7 +116,7 @@ void Restore(Window& window) {
     window.style &= ~WS_MINIMIZE;
     RECT target = window.restoredRect;
     SetWindowPos(window.handle, nullptr, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Show(Window& window, bool activate) {
@@ -485,8 +486,14 @@ extern "C" BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y,
     ApplyPosition(*found, position);
     POINT newOrigin = ClientOriginOnScreen(*found);
     POINT newSize = ClientSize(*found);
-    if (oldOrigin.x == newOrigin.x && oldOrigin.y == newOrigin.y) position.flags |= ClientDidNotMove;
-    if (oldSize.x == newSize.x && oldSize.y == newSize.y) position.flags |= ClientDidNotSize;
+    // Minimizing and restoring change the frame with the style, before the size is compared.
+    bool frameChanged = (flags & SWP_FRAMECHANGED) != 0;
+    if (!frameChanged && oldOrigin.x == newOrigin.x && oldOrigin.y == newOrigin.y) {
+        position.flags |= ClientDidNotMove;
+    }
+    if (!frameChanged && oldSize.x == newSize.x && oldSize.y == newSize.y) {
+        position.flags |= ClientDidNotSize;
+    }
     bool activate = (flags & SWP_NOACTIVATE) == 0 && IsTopLevel(*found) &&
                     (found->style & WS_VISIBLE) != 0;
     if (activate) Activate(window, WA_ACTIVE);
