@@ -21,6 +21,8 @@ KeyBlock OtherKey(std::uint16_t cmper, std::uint16_t inci = 0);
 KeyBlock DetailKey(std::uint16_t first, std::uint16_t second, std::uint16_t inci = 0);
 KeyBlock CellDetailKey(std::uint16_t staffID, std::uint16_t measure, std::uint16_t inci = 0);
 KeyBlock EntryDetailKey(std::uint32_t entryNumber, std::uint16_t inci = 0);
+// The staff specification in effect at a place: staff ID, measure, measure position (32-bit @4).
+KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position);
 
 class Finale {
 public:
@@ -29,7 +31,8 @@ public:
     static Finale& Instance();
 
     // Replaces every document by one new empty document, which becomes current; clears the
-    // violation log, the call counts and the undo history. The host version is kept.
+    // violation log, the call counts, the undo history and the folders, so that no test sees
+    // another's. The host version is kept.
     void NewDocument();
     std::int16_t CurrentDocument() const;
 
@@ -38,7 +41,8 @@ public:
     std::uint32_t HostVersion() const;
 
     // Records of the current document, read and written around the plug-in's back (no
-    // checks, no journal): for building fixtures and reading results.
+    // checks, no journal): for building fixtures and reading results. A type code the host
+    // does not know throws std::invalid_argument, since its keys cannot be read.
     void PutRecord(std::uint32_t tag, const KeyBlock& keys, Bytes data);
     std::optional<Bytes> Record(std::uint32_t tag, const KeyBlock& keys) const;
     // Every record of a type in key order.
@@ -50,10 +54,14 @@ public:
     // this version, an edit call out of turn ...), each with a line saying what was wrong.
     int ProtocolViolations() const;
     const std::vector<std::string>& ViolationLog() const;
+    // Hands over the log and empties it, for tests that provoke refusals on purpose.
+    std::vector<std::string> TakeViolations();
     // How often the plug-in called an FX_ function by name.
     int CallCount(const std::string& functionName) const;
 
-    // Edits: the open edit's name, if any; committed edits can be undone and redone.
+    // Edits: the open edit's name, if any; committed edits can be undone and redone. The
+    // undo names run from the oldest edit to the newest; undo and redo fail while an edit is
+    // open or when there is nothing to undo or redo.
     std::optional<std::u16string> OpenEdit() const;
     std::vector<std::u16string> UndoNames() const;
     bool Undo();

@@ -1,0 +1,67 @@
+// Edits: one open at a time, named when started, committed to the undo history when ended and
+// rolled back when cancelled. Any call out of turn is a protocol violation.
+#include "host/functions.h"
+#include "host/session.h"
+#include "host/text.h"
+
+namespace host {
+namespace {
+
+fx::Result16 OpenEdit(HostState& state, const char* function, std::u16string name) {
+    if (state.edit) {
+        return Refuse(state, function,
+                      "an edit is already open (\"" + ToEightBit(state.edit->Name()) + "\")");
+    }
+    state.edit.emplace(std::move(name));
+    return 1;
+}
+
+bool CheckEditOpen(HostState& state, const char* function) {
+    if (state.edit) return true;
+    Refuse(state, function, "no edit is open");
+    return false;
+}
+
+}  // namespace
+}  // namespace host
+
+using namespace host;
+
+extern "C" fx::Result16 FXAPI FX_StartFinaleEdit(const char* name, fx::Stamp stamp) {
+    constexpr const char* function = "FX_StartFinaleEdit";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp)) return 0;
+    if (name == nullptr) return Refuse(state, function, "no edit name");
+    return OpenEdit(state, function, FromEightBit(name));
+}
+
+extern "C" fx::Result16 FXAPI FX_StartFinaleEdit_UTF16(const WCHAR* name, fx::Stamp stamp) {
+    constexpr const char* function = "FX_StartFinaleEdit_UTF16";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp)) return 0;
+    if (state.hostVersion < FirstUnicodeHost) {
+        return Refuse(state, function,
+                      "hosts before " + Hex(FirstUnicodeHost) + " have no UTF-16 edit names" +
+                          " (host " + Hex(state.hostVersion) + ")");
+    }
+    if (name == nullptr) return Refuse(state, function, "no edit name");
+    return OpenEdit(state, function, name);
+}
+
+extern "C" fx::Result16 FXAPI FX_EndFinaleEdit(fx::Stamp stamp) {
+    constexpr const char* function = "FX_EndFinaleEdit";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp) || !CheckEditOpen(state, function)) return 0;
+    state.history.Record(state.edit->Commit(state.document));
+    state.edit.reset();
+    return 1;
+}
+
+extern "C" fx::Result16 FXAPI FX_CancelFinaleEdit(fx::Stamp stamp) {
+    constexpr const char* function = "FX_CancelFinaleEdit";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp) || !CheckEditOpen(state, function)) return 0;
+    state.edit->RollBack(state.document);
+    state.edit.reset();
+    return 1;
+}

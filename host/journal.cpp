@@ -1,0 +1,49 @@
+#include "host/journal.h"
+
+namespace host {
+
+void Journal::Touch(const Piece& piece, const PieceState& before) {
+    before_.try_emplace(piece, before);
+}
+
+void Journal::RollBack(Document& document) const {
+    for (const auto& [piece, state] : before_) document.Write(piece, state);
+}
+
+CommittedEdit Journal::Commit(const Document& document) const {
+    CommittedEdit edit{name_, {}};
+    for (const auto& [piece, state] : before_) {
+        PieceState after = document.Read(piece);
+        if (after != state) edit.changes.push_back({piece, state, std::move(after)});
+    }
+    return edit;
+}
+
+void History::Record(CommittedEdit edit) {
+    done_.push_back(std::move(edit));
+    undone_.clear();
+}
+
+bool History::Undo(Document& document) {
+    if (done_.empty()) return false;
+    for (const Change& change : done_.back().changes) document.Write(change.piece, change.before);
+    undone_.push_back(std::move(done_.back()));
+    done_.pop_back();
+    return true;
+}
+
+bool History::Redo(Document& document) {
+    if (undone_.empty()) return false;
+    for (const Change& change : undone_.back().changes) document.Write(change.piece, change.after);
+    done_.push_back(std::move(undone_.back()));
+    undone_.pop_back();
+    return true;
+}
+
+std::vector<std::u16string> History::UndoNames() const {
+    std::vector<std::u16string> names;
+    for (const CommittedEdit& edit : done_) names.push_back(edit.name);
+    return names;
+}
+
+}  // namespace host

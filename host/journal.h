@@ -1,0 +1,54 @@
+// Edits and their undo history. An open edit journals, per piece it touches, the state the
+// piece had before the edit; committing pairs that with the state after, so that undo and
+// redo put back pieces instead of whole documents.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/document.h"
+
+namespace host {
+
+struct Change {
+    Piece piece;
+    PieceState before;
+    PieceState after;
+};
+
+struct CommittedEdit {
+    std::u16string name;
+    std::vector<Change> changes;
+};
+
+class Journal {
+public:
+    explicit Journal(std::u16string name) : name_(std::move(name)) {}
+    const std::u16string& Name() const { return name_; }
+
+    // Call before every change of a piece; only the first call per piece keeps its state.
+    void Touch(const Piece& piece, const PieceState& before);
+    // Puts every touched piece back as it was before the edit.
+    void RollBack(Document& document) const;
+    CommittedEdit Commit(const Document& document) const;
+
+private:
+    std::u16string name_;
+    std::map<Piece, PieceState> before_;
+};
+
+class History {
+public:
+    // A new edit makes what was undone unreachable.
+    void Record(CommittedEdit edit);
+    bool Undo(Document& document);
+    bool Redo(Document& document);
+    std::vector<std::u16string> UndoNames() const;
+
+private:
+    std::vector<CommittedEdit> undone_;
+    std::vector<CommittedEdit> done_;
+};
+
+}  // namespace host

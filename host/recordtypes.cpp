@@ -1,0 +1,133 @@
+#include "host/recordtypes.h"
+
+#include <cstdio>
+#include <map>
+
+namespace host {
+namespace {
+
+constexpr std::uint32_t WholeCode = 0xFFFFFFFF;
+constexpr std::uint32_t HighHalf = 0xFFFF0000;
+
+constexpr RecordLayout Always(std::int32_t size, std::uint32_t stamp = NewestStamp) {
+    return {0, size, stamp};
+}
+
+constexpr RecordLayout From(std::uint32_t version, std::int32_t size,
+                            std::uint32_t stamp = NewestStamp) {
+    return {version, size, stamp};
+}
+
+constexpr RecordLayout GoneFrom(std::uint32_t version) { return {version, 0, 0}; }
+
+constexpr RecordLayout Never() { return {0, 0, 0}; }
+
+using enum KeyKind;
+
+// The misc document preferences (0x70664D53) are missing on purpose: the plug-in assembles
+// them from option records and must never ask the host for them.
+const std::vector<RecordType>& Table() {
+    static const std::vector<RecordType> table = {
+        {0x534F4D53, WholeCode, "FCMeasure", Other,
+         {Always(26, 0x0A000000), From(0x12000000, 30, 0x12000000)}},
+        {0x534F4953, WholeCode, "FCStaff", Other,
+         {Always(114, 0x0F000000), From(0x11000000, 132, 0x11000000),
+          From(0x12000000, 136, 0x12000000)}},
+        {0x534F5343, WholeCode, "FCCurrentStaffSpec", StaffPosition,
+         {Always(114, 0x0F000000), From(0x11000000, 132, 0x11000000),
+          From(0x12000000, 136, 0x12000000)}},
+        {0x6F747044, WholeCode, "FCPart", Other, {Always(12)}},
+        {0x6F744F43, WholeCode, "FCInstrumentDef", Other, {Always(12)}},
+        {0x4F04504C, WholeCode, "FCInstrumentPlaybackData", Other, {Always(48)}},
+        {0x4F044958, WholeCode, "FCArticulationDef", Other,
+         {Always(48, 0x0F000000), From(0x11000000, 60, 0x11000000)}},
+        {0x6F744453, WholeCode, "FCPercussionStaff", Other, {Always(12)}},
+        {0x4F085378, WholeCode, "FCSmartShape", Other, {Always(92)}},
+        {0x534F4975, WholeCode, "FCSystemStaff", Other, {Always(24)}},
+        {0x534F4459, WholeCode, "FCExpression", Other, {Always(24)}},
+        {0x6F744D78, WholeCode, "FCSmartShapeMeasureMark", Other, {Always(12)}},
+        {0x4F024469, WholeCode, "FCPercussionLayoutNote", Other,
+         {Always(12), GoneFrom(0x11000000)}},
+        {0x534F4469, WholeCode, "FCPercussionLayoutNote", Other,
+         {Never(), From(0x11000000, 20)}},
+        {0x6F745455, WholeCode, "__FCCompositeTimeSigTopElement", Other, {Always(12)}},
+        {0x6F74544C, WholeCode, "__FCCompositeTimeSigBottomElement", Other, {Always(12)}},
+        // Option records and percussion staff records: 'ot' and any two characters.
+        {0x6F740000, HighHalf, "option record", Other, {Always(12)}},
+        {0x67626366, WholeCode, "FCClefDef", Other,
+         {Always(18, 0x0F000000), From(0x11000000, 20, 0x11000000)}},
+        {0x70666770, WholeCode, "FCGeneralPrefs", Other, {Always(66, 0x0D000000)}},
+
+        {0x44034378, WholeCode, "FCCenterSmartShape", Detail, {Always(22)}},
+        {0x64744C50, WholeCode, "system staff value", Detail, {Always(10)}},
+
+        {0x53444746, WholeCode, "FCCellFrameHold", CellDetail, {Always(10)}},
+        {0x4402464C, WholeCode, "FCIndependentCellDetail", CellDetail,
+         {Always(20, 0x06000000)}},
+
+        {0x45035450, WholeCode, "FCTuplet", EntryDetail, {Always(30)}},
+        {0x6564494D, WholeCode, "FCArticulation", EntryDetail, {Always(12)}},
+        {0x65644153, WholeCode, "FCEntryAlterMod", EntryDetail, {Always(10)}},
+        {0x65644578, WholeCode, "FCSmartShapeEntryMark", EntryDetail, {Always(10)}},
+        {0x4502424C, WholeCode, "FCBeamMod", EntryDetail, {Always(20, 0x0A000000)}},
+        {0x65647562, WholeCode, "FCBrokenBeamMod", EntryDetail, {Always(10)}},
+        {0x65647342, WholeCode, "FCSecondaryBeamBreakMod", EntryDetail, {Always(10)}},
+        {0x65645354, WholeCode, "FCStemMod", EntryDetail, {Always(10)}},
+        {0x65645374, WholeCode, "FCStemMod", EntryDetail, {Always(10)}},
+        {0x65645355, WholeCode, "FCCustomStemMod", EntryDetail, {Always(10, 0x0A000000)}},
+        {0x6564736C, WholeCode, "FCCustomStemMod", EntryDetail, {Always(10, 0x0A000000)}},
+        {0x6564646F, WholeCode, "FCDotMod", EntryDetail, {Always(10)}},
+        {0x45035473, WholeCode, "FCTieMod (start)", EntryDetail, {Always(30)}},
+        {0x45035465, WholeCode, "FCTieMod (end)", EntryDetail, {Always(30)}},
+        {0x45024168, WholeCode, "FCAccidentalMod", EntryDetail,
+         {Always(20, 0x07000000), From(0x11000000, 20, 0x11000000)}},
+        {0x4502636E, WholeCode, "FCNoteheadMod", EntryDetail,
+         {Always(20, 0x07000000), From(0x11000000, 20, 0x11000000)}},
+        {0x65646E43, WholeCode, "FCPercussionNoteMod", EntryDetail, {Always(10)}},
+        {0x65646163, WholeCode, "FCPerformanceMod", EntryDetail, {Always(10, 0x07000000)}},
+    };
+    return table;
+}
+
+std::map<std::uint32_t, const RecordType*> IndexByWholeCode() {
+    std::map<std::uint32_t, const RecordType*> index;
+    for (const RecordType& type : Table()) {
+        if (type.tagMask == WholeCode) index.emplace(type.tag, &type);
+    }
+    return index;
+}
+
+}  // namespace
+
+std::optional<RecordLayout> RecordType::LayoutAt(std::uint32_t hostVersion) const {
+    std::optional<RecordLayout> found;
+    for (const RecordLayout& layout : layouts) {
+        if (layout.fromVersion <= hostVersion) found = layout;
+    }
+    if (found && found->size == 0) return std::nullopt;
+    return found;
+}
+
+const RecordType* FindRecordType(std::uint32_t tag) {
+    static const auto index = IndexByWholeCode();
+    if (auto exact = index.find(tag); exact != index.end()) return exact->second;
+    for (const RecordType& type : Table()) {
+        if (type.tagMask != WholeCode && (tag & type.tagMask) == type.tag) return &type;
+    }
+    return nullptr;
+}
+
+std::string DescribeTag(std::uint32_t tag) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(tag));
+    std::string description = text;
+    std::string characters;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char character = static_cast<char>((tag >> shift) & 0xFF);
+        if (character < 0x20 || character > 0x7E) return description;
+        characters.push_back(character);
+    }
+    return description + " '" + characters + "'";
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+#include "host/session.h"
+
+#include <cstdio>
+
+namespace host {
+
+HostState& Enter(const char* function) {
+    HostState& state = FinaleAccess::Current();
+    ++state.calls[function];
+    return state;
+}
+
+fx::Result16 Refuse(HostState& state, const char* function, const std::string& what) {
+    state.violations.push_back(std::string(function) + ": " + what);
+    return 0;
+}
+
+bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
+    if (stamp == ApiStamp) return true;
+    Refuse(state, function, "stamp " + Hex(stamp) + ", expected the API stamp " + Hex(ApiStamp));
+    return false;
+}
+
+void Change(HostState& state, const Piece& piece, PieceState after) {
+    if (state.edit) state.edit->Touch(piece, state.document.Read(piece));
+    state.document.Write(piece, std::move(after));
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace host

@@ -1,0 +1,193 @@
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/functions.h"
+#include "tests/support/hosttest.h"
+
+namespace {
+
+using host::Bytes;
+using host::KeyBlock;
+
+constexpr std::uint32_t Expression = 0x534F4459;
+constexpr std::uint32_t Tuplet = 0x45035450;
+constexpr std::uint32_t Stamp = 0x12050000;
+constexpr std::uint32_t ApiStamp = 0x12050000;
+
+class EditTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        finale.PutRecord(Expression, host::OtherKey(1, 0), Bytes(24, 1));
+        finale.PutRecord(Expression, host::OtherKey(1, 1), Bytes(24, 2));
+        finale.PutRecord(Tuplet, host::EntryDetailKey(7), Bytes(30, 3));
+    }
+
+    void Save(std::uint32_t tag, KeyBlock keys, std::uint8_t value, std::int32_t size) {
+        Bytes data(static_cast<std::size_t>(size), value);
+        ASSERT_EQ(FX_SaveEData(tag, keys.data(), data.data(), size, Stamp), 1);
+    }
+
+    void Create(std::uint32_t tag, KeyBlock keys, std::uint8_t value, std::int32_t size) {
+        Bytes data(static_cast<std::size_t>(size), value);
+        ASSERT_EQ(FX_CreateEData(tag, keys.data(), data.data(), size, Stamp), 1);
+    }
+
+    void Delete(std::uint32_t tag, KeyBlock keys) {
+        ASSERT_EQ(FX_DeleteEData(tag, keys.data(), Stamp), 1);
+    }
+
+    // Changes, creates and deletes, touching one record twice.
+    void ChangeEverything() {
+        Save(Expression, host::OtherKey(1, 0), 9, 24);
+        Save(Expression, host::OtherKey(1, 0), 10, 24);
+        Create(Expression, host::OtherKey(1, 0xFFFF), 11, 24);
+        Delete(Expression, host::OtherKey(1, 1));
+        Delete(Tuplet, host::EntryDetailKey(7));
+        Create(Tuplet, host::EntryDetailKey(7, 0xFFFF), 12, 30);
+    }
+};
+
+TEST_F(EditTest, CancelLeavesTheDocumentByteIdentical) {
+    Bytes before = finale.Snapshot();
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 1);
+    EXPECT_EQ(finale.OpenEdit(), u"Copy");
+    ChangeEverything();
+    ASSERT_NE(finale.Snapshot(), before);
+
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    EXPECT_EQ(finale.Snapshot(), before);
+    EXPECT_FALSE(finale.OpenEdit().has_value());
+    EXPECT_TRUE(finale.UndoNames().empty());
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+TEST_F(EditTest, CommittedEditsUndoAndRedoInOrder) {
+    Bytes original = finale.Snapshot();
+    ASSERT_EQ(FX_StartFinaleEdit("Move", ApiStamp), 1);
+    ChangeEverything();
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    Bytes afterMove = finale.Snapshot();
+
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Swap", ApiStamp), 1);
+    Save(Expression, host::OtherKey(1, 0), 20, 24);
+    Delete(Expression, host::OtherKey(1, 2));
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    Bytes afterSwap = finale.Snapshot();
+    EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Move", u"Swap"}));
+
+    ASSERT_TRUE(finale.Undo());
+    EXPECT_EQ(finale.Snapshot(), afterMove);
+    ASSERT_TRUE(finale.Undo());
+    EXPECT_EQ(finale.Snapshot(), original);
+    EXPECT_FALSE(finale.Undo());
+
+    ASSERT_TRUE(finale.Redo());
+    EXPECT_EQ(finale.Snapshot(), afterMove);
+    ASSERT_TRUE(finale.Redo());
+    EXPECT_EQ(finale.Snapshot(), afterSwap);
+    EXPECT_FALSE(finale.Redo());
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+TEST_F(EditTest, ANewEditDropsWhatWasUndone) {
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"First", ApiStamp), 1);
+    Save(Expression, host::OtherKey(1, 0), 9, 24);
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    ASSERT_TRUE(finale.Undo());
+
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Second", ApiStamp), 1);
+    Save(Expression, host::OtherKey(1, 1), 9, 24);
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+
+    EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Second"}));
+    EXPECT_FALSE(finale.Redo());
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+TEST_F(EditTest, WritesOutsideAnEditApplyAndCannotBeUndone) {
+    Save(Expression, host::OtherKey(1, 0), 9, 24);
+    EXPECT_EQ(finale.Record(Expression, host::OtherKey(1, 0)), Bytes(24, 9));
+    EXPECT_TRUE(finale.UndoNames().empty());
+    EXPECT_FALSE(finale.Undo());
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+TEST_F(EditTest, UndoWaitsWhileAnEditIsOpen) {
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"First", ApiStamp), 1);
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Second", ApiStamp), 1);
+    EXPECT_FALSE(finale.Undo());
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    EXPECT_TRUE(finale.Undo());
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+TEST_F(HostTest, EightBitEditNamesAreUTF8) {
+    ASSERT_EQ(FX_StartFinaleEdit("Tr\xC3\xA9molo", ApiStamp), 1);
+    EXPECT_EQ(finale.OpenEdit(), u"Trémolo");
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Trémolo"}));
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+struct OutOfTurnCase {
+    const char* name;
+    std::uint32_t hostVersion;
+    std::function<void()> calls;
+    std::optional<std::u16string> openAfterwards;
+};
+
+void PrintTo(const OutOfTurnCase& edit, std::ostream* out) { *out << edit.name; }
+
+class EditOutOfTurn : public HostTest, public ::testing::WithParamInterface<OutOfTurnCase> {};
+
+TEST_P(EditOutOfTurn, IsRefusedOnceAndLeavesTheOpenEditAlone) {
+    UseHostVersion(GetParam().hostVersion);
+    GetParam().calls();
+    EXPECT_EQ(finale.OpenEdit(), GetParam().openAfterwards);
+    EXPECT_EQ(finale.TakeViolations().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditOutOfTurn,
+    ::testing::Values(
+        OutOfTurnCase{"EndWithNoneOpen", 0x12050000, [] { EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0); },
+                      std::nullopt},
+        OutOfTurnCase{"CancelWithNoneOpen", 0x12050000,
+                      [] { EXPECT_EQ(FX_CancelFinaleEdit(ApiStamp), 0); }, std::nullopt},
+        OutOfTurnCase{"EndAfterCancel", 0x12050000,
+                      [] {
+                          EXPECT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 1);
+                          EXPECT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+                          EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0);
+                      },
+                      std::nullopt},
+        OutOfTurnCase{"StartWhileOpen", 0x12050000,
+                      [] {
+                          EXPECT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 1);
+                          EXPECT_EQ(FX_StartFinaleEdit_UTF16(u"Move", ApiStamp), 0);
+                      },
+                      u"Copy"},
+        OutOfTurnCase{"EightBitStartWhileOpen", 0x10000000,
+                      [] {
+                          EXPECT_EQ(FX_StartFinaleEdit("Copy", ApiStamp), 1);
+                          EXPECT_EQ(FX_StartFinaleEdit("Move", ApiStamp), 0);
+                      },
+                      u"Copy"},
+        OutOfTurnCase{"UnicodeStartOnAnOldHost", 0x10000000,
+                      [] { EXPECT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 0); },
+                      std::nullopt},
+        OutOfTurnCase{"StartWithoutName", 0x12050000,
+                      [] { EXPECT_EQ(FX_StartFinaleEdit_UTF16(nullptr, ApiStamp), 0); },
+                      std::nullopt},
+        OutOfTurnCase{"StartWithARecordStamp", 0x12050000,
+                      [] { EXPECT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", 0x12000000), 0); },
+                      std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
