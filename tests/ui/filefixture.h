@@ -70,6 +70,30 @@ private:
     std::filesystem::path root_;
 };
 
+// Files that a file name without its folder would reach in the root folder: each one that
+// appears while the watch lasts fails the test and is removed again.
+class RootFilesWatch {
+public:
+    explicit RootFilesWatch(std::vector<std::filesystem::path> files) {
+        for (auto& file : files) {
+            if (!std::filesystem::exists(file)) absent_.push_back(std::move(file));
+        }
+    }
+    RootFilesWatch(const RootFilesWatch&) = delete;
+    RootFilesWatch& operator=(const RootFilesWatch&) = delete;
+    ~RootFilesWatch() {
+        for (const auto& file : absent_) {
+            if (!std::filesystem::exists(file)) continue;
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            ADD_FAILURE() << file << " was made in the root folder";
+        }
+    }
+
+private:
+    std::vector<std::filesystem::path> absent_;
+};
+
 inline std::u16string Units(const FCString* text) {
     return text == nullptr ? std::u16string(u"<null>")
                            : std::u16string(text->GetUnicodeString(), text->GetLength());

@@ -144,6 +144,7 @@ TEST_F(TextFileTest, NoFolderMeansNoFile) {
     std::filesystem::path workingFolder = std::filesystem::current_path();
     std::filesystem::current_path(Root());
     WriteBytes(Root() / "here.txt", "must not be read\n");
+    RootFilesWatch root({"/here.txt"});
 
     FCTextFileStream fromText("", "here.txt");
     FCTextFileStream fromBuffer(FolderBuffer{}, "here.txt");
@@ -157,7 +158,6 @@ TEST_F(TextFileTest, NoFolderMeansNoFile) {
     }
     std::filesystem::current_path(workingFolder);
     EXPECT_EQ(ReadBytes(Root() / "here.txt"), "must not be read\n");
-    EXPECT_FALSE(std::filesystem::exists("/here.txt"));
 }
 
 TEST_F(TextFileTest, ClosedStreamReadsAndWritesNothing) {
