@@ -23,10 +23,13 @@ protected:
         root_ = pattern;
     }
 
+    // A test may have locked a folder; it must open again to be removed.
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        AllowOwner(root_);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
+            if (entry.is_directory(ignored)) AllowOwner(entry.path());
+        }
         std::filesystem::remove_all(root_, ignored);
         HostTest::TearDown();
     }
@@ -67,6 +70,12 @@ protected:
     }
 
 private:
+    static void AllowOwner(const std::filesystem::path& folder) {
+        std::error_code ignored;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+
     std::filesystem::path root_;
 };
 
