@@ -10,7 +10,7 @@ namespace {
 fx::Result16 OpenEdit(HostState& state, const char* function, std::u16string name) {
     if (state.edit) {
         return Refuse(state, function,
-                      "an edit is already open (\"" + ToEightBit(state.edit->Name()) + "\")");
+                      "an edit is already open (\"" + ToUtf8(state.edit->Name()) + "\")");
     }
     state.edit.emplace(std::move(name));
     return 1;

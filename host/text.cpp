@@ -5,15 +5,20 @@
 namespace host {
 
 std::u16string FromEightBit(const std::string& text) {
-    if (text.empty()) return {};
-    int length = static_cast<int>(text.size());
-    int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), units);
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (char byte : text) wide.push_back(static_cast<unsigned char>(byte));
     return wide;
 }
 
 std::string ToEightBit(const std::u16string& text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (char16_t unit : text) narrow.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    return narrow;
+}
+
+std::string ToUtf8(const std::u16string& text) {
     if (text.empty()) return {};
     int length = static_cast<int>(text.size());
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);

@@ -1,4 +1,6 @@
-// The host's 8-bit texts are UTF-8, the code page the plug-in converts with.
+// Texts at the host's edges. The plug-in's 8-bit texts carry one byte per UTF-16 unit, so the
+// host reads and writes 8-bit text as Latin-1 (a unit that does not fit becomes "?", as the
+// Windows conversion's default character); log lines are UTF-8.
 #pragma once
 
 #include <string>
@@ -7,5 +9,6 @@ namespace host {
 
 std::u16string FromEightBit(const std::string& text);
 std::string ToEightBit(const std::u16string& text);
+std::string ToUtf8(const std::u16string& text);
 
 }  // namespace host

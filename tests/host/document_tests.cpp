@@ -30,7 +30,7 @@ TEST_F(HostTest, FinalePathIsEightBitBeforeUnicodeHostsAndUTF16From) {
     UseHostVersion(0x10000000);
     PathBuffer old;
     ASSERT_EQ(FX_GetFinalePath(15, old.bytes, ApiStamp), 1);
-    EXPECT_EQ(old.EightBit(), "C:\\Users\\Zo\xC3\xAB\\Finale");
+    EXPECT_EQ(old.EightBit(), "C:\\Users\\Zo\xEB\\Finale");
 
     UseHostVersion(0x11000000);
     PathBuffer wide;

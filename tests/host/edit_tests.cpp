@@ -127,8 +127,8 @@ TEST_F(EditTest, UndoWaitsWhileAnEditIsOpen) {
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
 
-TEST_F(HostTest, EightBitEditNamesAreUTF8) {
-    ASSERT_EQ(FX_StartFinaleEdit("Tr\xC3\xA9molo", ApiStamp), 1);
+TEST_F(HostTest, EightBitEditNamesCarryOneUnitPerByte) {
+    ASSERT_EQ(FX_StartFinaleEdit("Tr\xE9molo", ApiStamp), 1);
     EXPECT_EQ(finale.OpenEdit(), u"Trémolo");
     ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
     EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Trémolo"}));
