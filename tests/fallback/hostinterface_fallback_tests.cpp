@@ -7,9 +7,14 @@
 #include <map>
 #include <string>
 
+#include <memory>
+
 #include "model/measures.h"
+#include "model/strings.h"
 #include "platform/standin/modules.h"
 #include "shell/hostinterface.h"
+#include "ui/settings.h"
+#include "ui/textfiles.h"
 
 namespace {
 
@@ -128,6 +133,25 @@ TEST(HostInterfaceFallback, ALoadReportingMoreThanTheRecordHoldsFails) {
     EXPECT_TRUE(measure.Save());
     EXPECT_EQ(observed.calls["FX_SaveEData"], 1);
     EXPECT_EQ(observed.reportedLoadSize, measure.GetDataSize());
+}
+
+// Without FX_GetFinalePath there is no settings folder: nothing is opened, least of all a file
+// in the root of the drive.
+TEST(HostInterfaceFallback, NoFolderWithoutTheHostsPathFunction) {
+    FCString folder("unchanged");
+    EXPECT_FALSE(folder.SetToFinalePath());
+
+    FCSettingsPairs pairs;
+    FCString key("ZKLAMEL_TEST");
+    FCString value("1");
+    pairs.Set(&key, &value);
+    EXPECT_FALSE(pairs.SaveToPrefs());
+    for (bool prefs : {true, false}) {
+        std::unique_ptr<FCTextFileStream> stream(OpenSettingsFile(prefs));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_FALSE(stream->OpenForReading());
+        EXPECT_FALSE(stream->OpenForWriting());
+    }
 }
 
 }  // namespace
