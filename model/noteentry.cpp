@@ -38,8 +38,6 @@ constexpr int TupletDescriptionOffset = 10;
 constexpr int TupletDescriptionSize = 30;
 
 constexpr std::uint32_t UpdateHostVersion = 0x12000000;
-// Bit 0 of this byte of the misc document preferences lets a beamed rest start a beam group.
-constexpr int BeamedRestRuleOffset = 16;
 
 std::uint8_t* NoteRecordOf(std::uint8_t* entryRecord, int index) {
     return entryRecord + FirstNoteOffset + FCNote::RecordSize * index;
@@ -120,7 +118,7 @@ int ComparePitch(const FCNote* left, const FCNote* right) {
 bool BeamedRestsStartGroups() {
     FCMiscDocPrefs preferences;
     if (!preferences.Load(1)) return false;
-    return (bytes::Read8(preferences.GetDataBuffer(), BeamedRestRuleOffset) & 1) != 0;
+    return preferences.GetBeamRestsRule();
 }
 
 bool InOtherLayer(const FCNoteEntry* entry, const FCNoteEntry* other) {
