@@ -20,6 +20,13 @@ constexpr std::uint32_t ApiStamp = 0x12050000;
 // From this version on texts pass as UTF-16.
 constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
 
+// A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
+struct DialogBinding {
+    HWND dialog{};
+    fx::DialogProcedure procedure = nullptr;
+    void* userData = nullptr;
+};
+
 struct Finale::State {
     std::uint32_t hostVersion = 0x12050000;
     std::int16_t lastDocumentNumber = 0;
@@ -29,6 +36,12 @@ struct Finale::State {
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
     std::map<std::int32_t, std::u16string> folders;
+    // Windows outlive documents: they are the program's, not the score's.
+    HMODULE pluginModule{};
+    HWND mainWindow{};
+    std::vector<DialogBinding> dialogs;
+    // The binding of the dialog being made, until its first message names its window.
+    std::optional<DialogBinding> openingDialog;
 };
 
 struct FinaleAccess {
