@@ -1,18 +1,9 @@
 #include "tests/ui/uifixture.h"
 
+#include "platform/standin/modules.h"
+#include "resources/standinmodule.h"
+
 namespace uitest {
-namespace {
-
-// Finale's side of FX_Dialog: the window object arrives with WM_INITDIALOG and is kept with
-// the dialog; messages before it reach the procedure without a window object.
-INT_PTR WINAPI FinaleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    auto* window = reinterpret_cast<void*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return FCUserWindow::FrameworkDialogProc(dialog, message, wParam, lParam, window);
-}
-
-}  // namespace
-
 win32standin::DialogTemplate TestDialog() {
     win32standin::DialogTemplate dialog;
     dialog.style = 0x90CC0048;  // popup, visible, caption, system menu, sizing frame, font
@@ -91,9 +82,19 @@ std::vector<std::string> RecordingWindow::Operations() const {
     return operations;
 }
 
+// The plug-in module's resources with the test dialog beside the task dialog.
 void UITest::SetUp() {
     HostTest::SetUp();
     win32standin::ResetDesktop();
+    win32standin::ResourceTable resources;
+    for (const auto& [id, dialog] : {std::pair{resources::TaskDialogID, resources::TemplateOf(resources::TaskDialog())},
+                                     std::pair{static_cast<WORD>(TestDialogID), TestDialog()}}) {
+        std::vector<WORD> words = win32standin::WriteDialogTemplate(dialog);
+        auto* bytes = reinterpret_cast<const BYTE*>(words.data());
+        resources[{5, id}] = std::vector<BYTE>(bytes, bytes + words.size() * sizeof(WORD));
+    }
+    finale.SetPluginModule(
+        win32standin::RegisterModule(resources::ModuleFileName, {}, std::move(resources)));
 }
 
 void UITest::TearDown() {
@@ -101,15 +102,10 @@ void UITest::TearDown() {
     HostTest::TearDown();
 }
 
-HWND UITest::Open(FCUserWindow& window, const win32standin::DialogTemplate& dialog, HWND owner) {
-    templates_.push_back(win32standin::WriteDialogTemplate(dialog));
-    window.SetDialogProc(&FCUserWindow::FrameworkDialogProc);
-    CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(templates_.back().data()),
-                               owner, FinaleDialogProc, reinterpret_cast<LPARAM>(&window));
+HWND UITest::Open(FCResourceWindow& window) {
+    window.ShowModeless(finale.MainWindow());
     return window.GetHandle();
 }
-
-void UITest::DestroyDialog(FCUserWindow& window) { DestroyWindow(window.GetHandle()); }
 
 RECT UITest::WindowRectOf(HWND window) {
     RECT rect{};

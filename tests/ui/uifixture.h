@@ -26,6 +26,8 @@ constexpr int CancelID = 162;
 constexpr int ThirdID = 163;
 constexpr int OrdinaryID = 164;
 constexpr int UnclaimedID = 165;
+// The test dialog's template identifier in the plug-in module's resources.
+constexpr std::int16_t TestDialogID = 30001;
 
 // Every item a test may need; a test window claims the ones it uses.
 win32standin::DialogTemplate TestDialog();
@@ -42,7 +44,7 @@ struct Call {
 
 class RecordingWindow : public FCResourceWindow {
 public:
-    RecordingWindow() : FCResourceWindow(20128) {}
+    explicit RecordingWindow(std::int16_t resourceID = TestDialogID) : FCResourceWindow(resourceID) {}
 
     void Close() override;
     void CancelPressed() override;
@@ -68,15 +70,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the window's dialog as Finale's FX_Dialog does; null when it did not open.
-    HWND Open(FCUserWindow& window, const win32standin::DialogTemplate& dialog = TestDialog(),
-              HWND owner = nullptr);
-    // Destroys the dialog without telling the window, as the system does when its owner goes.
-    static void DestroyDialog(FCUserWindow& window);
+    // Opens the window's dialog through FX_Dialog, owned by Finale's main window; null when
+    // it did not open.
+    HWND Open(FCResourceWindow& window);
     static RECT WindowRectOf(HWND window);
     static RECT ClientRectOf(HWND control);
-
-    std::vector<std::vector<WORD>> templates_;
+    static int Width(const RECT& rect) { return rect.right - rect.left; }
+    static int Height(const RECT& rect) { return rect.bottom - rect.top; }
 };
 
 }  // namespace uitest
