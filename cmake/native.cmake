@@ -1,6 +1,20 @@
+# The plug-in module's resources: the description, the resource script written from it and
+# the stand-in's copy of them.
+add_library(zk_resources STATIC resources/taskdialog.cpp resources/resourcescript.cpp
+                                resources/standinmodule.cpp)
+target_include_directories(zk_resources PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(zk_resources PUBLIC zk_platform)
+
+# The Windows build compiles the committed resources/zklamello.rc; this rewrites it.
+add_executable(zk-resource-script resources/writescript/main.cpp)
+target_link_libraries(zk-resource-script PRIVATE zk_resources)
+add_custom_target(resource-script
+                  COMMAND zk-resource-script ${CMAKE_SOURCE_DIR}/resources/zklamello.rc
+                  COMMENT "Writing resources/zklamello.rc")
+
 # Native build: the stand-in program links the plug-in and calls its exports directly.
 add_executable(finale-standin host/program/main.cpp host/program/nativeplugin.cpp)
-target_link_libraries(finale-standin PRIVATE zk_host zk_plugin)
+target_link_libraries(finale-standin PRIVATE zk_host zk_plugin zk_resources)
 
 if(ZK_BUILD_TESTS)
   enable_testing()

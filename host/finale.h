@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32.h"
+
 namespace host {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -150,6 +152,14 @@ public:
     // The folder FX_GetFinalePath reports for a path kind (7, 14, 15); unset kinds report an
     // empty path and fail.
     void SetFolder(std::int32_t pathKind, std::u16string folder);
+
+    // The plug-in's module: FX_Dialog makes dialogs from the templates in its resources.
+    void SetPluginModule(HMODULE module);
+    // Finale's main window: what FX_GetCurrentWindow gives and what owns the plug-in's
+    // dialogs. Made when first asked for, and again after it was destroyed.
+    HWND MainWindow();
+    // The dialogs FX_Dialog opened that are still open, oldest first.
+    std::vector<HWND> OpenDialogs() const;
 
 private:
     Finale();

@@ -41,7 +41,19 @@
     X(FX_StartFinaleEdit)           \
     X(FX_StartFinaleEdit_UTF16)     \
     X(FX_EndFinaleEdit)             \
-    X(FX_CancelFinaleEdit)
+    X(FX_CancelFinaleEdit)          \
+    X(FX_GetCurrentWindow)          \
+    X(FX_Dialog)                    \
+    X(FX_EndDialog)                 \
+    X(FX_EnableDlgItem)             \
+    X(FX_GetDlgItemVal)             \
+    X(FX_SetDlgItemVal)             \
+    X(FX_GetDlgItemUser)            \
+    X(FX_SetDlgItemUser)            \
+    X(FX_GetDlgString)              \
+    X(FX_GetDlgString_UTF16)        \
+    X(FX_SetDlgString)              \
+    X(FX_SetDlgString_UTF16)
 
 extern "C" {
 
@@ -91,4 +103,31 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_StartFinaleEdit(const char* name, fx::Stamp
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_StartFinaleEdit_UTF16(const WCHAR* name, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_EndFinaleEdit(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_CancelFinaleEdit(fx::Stamp stamp);
+
+ZK_HOST_EXPORT HWND FXAPI FX_GetCurrentWindow(fx::Stamp stamp);
+ZK_HOST_EXPORT std::int32_t FXAPI FX_Dialog(std::int32_t templateID,
+                                            fx::DialogProcedure procedure, HWND owner,
+                                            std::int32_t reserved, void* userData,
+                                            fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_EndDialog(HWND dialog, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_EnableDlgItem(HWND dialog, std::int32_t item,
+                                                   std::int32_t enable, fx::Stamp stamp);
+ZK_HOST_EXPORT std::int32_t FXAPI FX_GetDlgItemVal(HWND dialog, std::int32_t item,
+                                                   std::int32_t kind, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgItemVal(HWND dialog, std::int32_t item,
+                                                   std::int32_t kind, std::int32_t value,
+                                                   fx::Stamp stamp);
+ZK_HOST_EXPORT std::int32_t FXAPI FX_GetDlgItemUser(HWND dialog, std::int32_t item,
+                                                    fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgItemUser(HWND dialog, std::int32_t item,
+                                                    std::int32_t value, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetDlgString(HWND dialog, std::int32_t item, char* buffer,
+                                                  std::int32_t maximum, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetDlgString_UTF16(HWND dialog, std::int32_t item,
+                                                        WCHAR* buffer, std::int32_t maximum,
+                                                        fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgString(HWND dialog, std::int32_t item,
+                                                  const char* text, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgString_UTF16(HWND dialog, std::int32_t item,
+                                                        const WCHAR* text, fx::Stamp stamp);
 }

@@ -32,6 +32,13 @@ struct LentFrame {
     Bytes tuplets;
 };
 
+// A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
+struct DialogBinding {
+    HWND dialog{};
+    fx::DialogProcedure procedure = nullptr;
+    void* userData = nullptr;
+};
+
 struct Finale::State {
     std::uint32_t hostVersion = 0x12050000;
     std::int16_t lastDocumentNumber = 0;
@@ -51,6 +58,13 @@ struct Finale::State {
     std::array<bool, 4> layerShown{true, true, true, true};
     std::vector<Region> redraws;
     std::vector<MenuCommand> menuCommands;
+
+    // Windows outlive documents: they are the program's, not the score's.
+    HMODULE pluginModule{};
+    HWND mainWindow{};
+    std::vector<DialogBinding> dialogs;
+    // The binding of the dialog being made, until its first message names its window.
+    std::optional<DialogBinding> openingDialog;
 };
 
 struct FinaleAccess {

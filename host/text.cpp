@@ -14,7 +14,13 @@ std::u16string FromEightBit(const std::string& text) {
 std::string ToEightBit(const std::u16string& text) {
     std::string narrow;
     narrow.reserve(text.size());
-    for (char16_t unit : text) narrow.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char16_t unit = text[at];
+        bool pairStart = unit >= 0xD800 && unit < 0xDC00 && at + 1 < text.size() &&
+                         text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000;
+        if (pairStart) ++at;
+        narrow.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    }
     return narrow;
 }
 

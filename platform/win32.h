@@ -66,6 +66,17 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 // Share flag of _wfsopen: other processes may read and write the file meanwhile.
 constexpr int _SH_DENYNO = 0x40;
 
+// Resources are named and typed by ordinals here, never by strings.
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+using HGLOBAL = void*;
+
+inline LPWSTR MAKEINTRESOURCEW(WORD id) {
+    return reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(id));
+}
+inline LPCWSTR const RT_DIALOG = MAKEINTRESOURCEW(5);
+inline LPCWSTR const RT_VERSION = MAKEINTRESOURCEW(16);
+
 extern "C" {
 
 // kernel32: modules
@@ -74,6 +85,12 @@ ZK_IMPORT FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 // Used by the host stand-in on Windows to load the plug-in; the native build links it instead.
 ZK_IMPORT HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 ZK_IMPORT BOOL WINAPI FreeLibrary(HMODULE module);
+
+// kernel32: resources of a loaded module, by ordinal name and type (MAKEINTRESOURCEW)
+ZK_IMPORT HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+ZK_IMPORT HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
+ZK_IMPORT void* WINAPI LockResource(HGLOBAL loaded);
+ZK_IMPORT DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 
 // kernel32: text conversion (the plug-in uses code page 65001 only)
 ZK_IMPORT int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
@@ -784,6 +801,15 @@ struct NMTREEVIEWA {
     POINT ptDrag;
 };
 
+// Registering the common control classes
+struct INITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+};
+constexpr DWORD ICC_LISTVIEW_CLASSES = 0x00000001;
+constexpr DWORD ICC_TREEVIEW_CLASSES = 0x00000002;
+constexpr DWORD ICC_UPDOWN_CLASS = 0x00000010;
+
 // Up-down controls
 constexpr DWORD UDS_WRAP = 0x0001;
 constexpr DWORD UDS_SETBUDDYINT = 0x0002;
@@ -847,6 +873,10 @@ ZK_IMPORT LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam
 ZK_IMPORT BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text);
 ZK_IMPORT int WINAPI GetWindowTextW(HWND window, LPWSTR text, int capacity);
 ZK_IMPORT int WINAPI GetWindowTextLengthW(HWND window);
+ZK_IMPORT int WINAPI GetClassNameW(HWND window, LPWSTR className, int capacity);
+
+// comctl32: registers the common control classes a dialog template names
+ZK_IMPORT BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
 
 // user32: message boxes, beeps, metrics
 ZK_IMPORT int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -1,3 +1,4 @@
+#include "host/finale.h"
 #include "host/program/plugin.h"
 
 namespace host {
@@ -37,6 +38,7 @@ bool LoadPlugin(const std::string& modulePath, PluginExports& exports, std::stri
         FreeLibrary(module);
         return false;
     }
+    Finale::Instance().SetPluginModule(module);
     return true;
 }
 

@@ -587,3 +587,15 @@ extern "C" int WINAPI GetWindowTextW(HWND window, LPWSTR text, int capacity) {
 extern "C" int WINAPI GetWindowTextLengthW(HWND window) {
     return static_cast<int>(Dispatch(window, WM_GETTEXTLENGTH, 0, 0));
 }
+
+// The class name as the window was made with it: the template's or CreateWindowExW's spelling.
+extern "C" int WINAPI GetClassNameW(HWND window, LPWSTR className, int capacity) {
+    Window* found = Lookup(window);
+    if (found == nullptr || className == nullptr || capacity <= 0) return 0;
+    return static_cast<int>(CopyText(found->className, className, static_cast<std::size_t>(capacity)));
+}
+
+// The stand-in's control classes exist from the start; only a malformed request fails.
+extern "C" BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
+    return classes != nullptr && classes->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
+}

@@ -1,5 +1,6 @@
 // The base of every test that runs the plug-in against the host stand-in: a fresh document,
-// the newest host unless a test picks another, and no protocol violation at the end.
+// the newest host unless a test picks another, the plug-in's resources where FX_Dialog finds
+// them, and no protocol violation at the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +9,14 @@
 #include <string>
 
 #include "host/finale.h"
+#include "resources/standinmodule.h"
 #include "shell/exports.h"
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         finale.NewDocument();
+        finale.SetPluginModule(resources::RegisterStandInModule());
         UseHostVersion(0x12050000);
     }
 
