@@ -41,6 +41,7 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
     bool ownerWasEnabled = ownerIsWindow && IsWindowEnabled(owner) != FALSE;
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     Activate(nullptr, WA_INACTIVE);
+    if (system.messageBoxObserver) system.messageBoxObserver(record);
 
     record.answer = TakeAnswer(type);
     system.messageBoxes.push_back(record);

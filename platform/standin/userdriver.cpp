@@ -1,6 +1,7 @@
 #include "platform/standin/userdriver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/standin/windowsystem.h"
 
@@ -255,6 +256,10 @@ bool PressCloseBox(HWND window) {
 
 void QueueMessageBoxAnswer(int answer) { TheSystem().messageBoxAnswers.push_back(answer); }
 
+void WhileMessageBoxIsOpen(std::function<void(const MessageBoxRecord&)> observer) {
+    TheSystem().messageBoxObserver = std::move(observer);
+}
+
 std::size_t QueuedMessageBoxAnswers() { return TheSystem().messageBoxAnswers.size(); }
 
 const std::vector<MessageBoxRecord>& MessageBoxesShown() { return TheSystem().messageBoxes; }
@@ -278,6 +283,7 @@ void ResetDesktop() {
     system.deferred.clear();
     system.messageBoxAnswers.clear();
     system.messageBoxes.clear();
+    system.messageBoxObserver = nullptr;
     system.beeps.clear();
 }
 

@@ -7,6 +7,7 @@
 // queue the test fills) and the beeps heard.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ struct MessageBoxRecord {
 };
 
 void QueueMessageBoxAnswer(int answer);
+// Called while each box is up — its owner disabled, the activation taken away, no answer yet —
+// so that a test can see what the program does in the meantime. An empty function stops it.
+void WhileMessageBoxIsOpen(std::function<void(const MessageBoxRecord&)> observer);
 std::size_t QueuedMessageBoxAnswers();
 const std::vector<MessageBoxRecord>& MessageBoxesShown();
 // MessageBeep's type argument, once per call.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,7 @@ struct System {
     std::map<HDWP, std::vector<WINDOWPOS>> deferred;
     std::deque<int> messageBoxAnswers;
     std::vector<MessageBoxRecord> messageBoxes;
+    std::function<void(const MessageBoxRecord&)> messageBoxObserver;
     std::vector<UINT> beeps;
 };
 
