@@ -1,38 +1,30 @@
-// The task dialog on real Win32: FX_Dialog makes it from the template in zklamello.fxt's
-// resources, the test drives it with Windows' own messages and saves a screenshot of it.
+// The task dialog on real Win32: a window of the plug-in's window layer opens it through
+// FX_Dialog from the template in zklamello.fxt's resources; the test drives it with Windows'
+// own messages and saves a screenshot of it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/functions.h"
+#include "model/strings.h"
 #include "platform/standin/dialogtemplate.h"
 #include "resources/taskdialog.h"
+#include "shell/hostversion.h"
 #include "tests/wine/png.h"
 #include "tests/wine/pluginmodule.h"
 #include "tests/wine/screen.h"
+#include "ui/controls.h"
+#include "ui/windows.h"
 
 namespace {
 
-constexpr fx::Stamp Stamp = 0x12050000;
-constexpr std::int32_t PopupKind = 0;
-constexpr std::int32_t CheckBoxKind = 1;
+constexpr std::uint32_t NewestHost = 0x12050000;
 constexpr int TaskPopup = 125;
 constexpr int TaskTree = 102;
 constexpr int OptionEdit = 106;
 constexpr int RespaceCheck = 123;
-
-struct Received {
-    UINT message;
-    WPARAM wParam;
-    void* userData;
-};
-
-std::vector<Received>* received = nullptr;
-
-std::int32_t FXAPI RecordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM, void* userData) {
-    if (received != nullptr) received->push_back({message, wParam, userData});
-    return 0;
-}
+constexpr int DescriptionText = 122;
+constexpr int CloseButton = 162;
 
 bool SameText(std::u16string_view a, std::string_view b) {
     auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
@@ -91,33 +83,61 @@ DWORD WithoutScrollBar(DWORD style, const resources::DialogItem& item) {
     return item.className == "LISTBOX" ? style & ~WS_VSCROLL : style;
 }
 
-class TaskDialogUnderWine : public PluginModule {
+// A small window of the plug-in's window layer over the task dialog: it claims a few items
+// and records what reaches it.
+class TestTaskWindow : public FCResourceWindow {
+public:
+    TestTaskWindow() : FCResourceWindow(resources::TaskDialogID) {
+        popup = AddControl(new FCCtrlPopup(TaskPopup));
+        respace = AddControl(new FCCtrlCheckbox(RespaceCheck));
+        edit = AddControl(new FCCtrlEdit(OptionEdit));
+        tree = AddControl(new FCControl(TaskTree));
+        description = AddControl(new FCCtrlStatic(DescriptionText));
+        AddControl(new FCCtrlButton(CloseButton))->SetCommandKind(FCControl::CancelCommand);
+    }
+
+    void InitWindow() override {
+        initialised = true;
+        FCResourceWindow::InitWindow();
+    }
+
+    bool HandleCommand(FCControl* control) override {
+        commands.push_back(control);
+        return false;
+    }
+
+    FCCtrlPopup* popup;
+    FCCtrlCheckbox* respace;
+    FCCtrlEdit* edit;
+    FCControl* tree;
+    FCCtrlStatic* description;
+    bool initialised = false;
+    std::vector<FCControl*> commands;
+};
+
+class TaskWindowUnderWine : public PluginModule {
 protected:
     void SetUp() override {
         PluginModule::SetUp();
-        received = &messages;
+        // The window layer of this program asks its own copy of the host version.
+        fx::SetHostVersion(NewestHost);
     }
 
     void TearDown() override {
-        for (HWND dialog : finale.OpenDialogs()) FX_EndDialog(dialog, Stamp);
-        received = nullptr;
+        if (window.IsOpen()) window.Close();
         PluginModule::TearDown();
     }
 
     HWND Open() {
-        EXPECT_EQ(FX_Dialog(resources::TaskDialogID, &RecordingProcedure, finale.MainWindow(), 0,
-                            &userData, Stamp),
-                  1);
-        std::vector<HWND> open = finale.OpenDialogs();
-        return open.empty() ? nullptr : open.back();
+        EXPECT_EQ(window.ShowModeless(finale.MainWindow()), 1);
+        return window.GetHandle();
     }
 
-    int userData = 0;
-    std::vector<Received> messages;
+    TestTaskWindow window;
 };
 
 // windres wrote the template from the committed script; it must be the description itself.
-TEST_F(TaskDialogUnderWine, ModuleHoldsTheTemplateAsDescribed) {
+TEST_F(TaskWindowUnderWine, ModuleHoldsTheTemplateAsDescribed) {
     std::vector<std::uint8_t> bytes = ResourceBytes(Module(), resources::TaskDialogID, RT_DIALOG);
     auto read = win32standin::ReadDialogTemplate(bytes.data(), bytes.size());
     ASSERT_TRUE(read.has_value());
@@ -146,7 +166,7 @@ TEST_F(TaskDialogUnderWine, ModuleHoldsTheTemplateAsDescribed) {
     }
 }
 
-TEST_F(TaskDialogUnderWine, ModuleHoldsTheVersionBlock) {
+TEST_F(TaskWindowUnderWine, ModuleHoldsTheVersionBlock) {
     std::vector<std::uint8_t> bytes = ResourceBytes(Module(), resources::VersionBlockID, RT_VERSION);
     ASSERT_FALSE(bytes.empty());
     for (const resources::VersionString& entry : resources::Version().strings) {
@@ -155,18 +175,15 @@ TEST_F(TaskDialogUnderWine, ModuleHoldsTheVersionBlock) {
     }
 }
 
-TEST_F(TaskDialogUnderWine, OpensOwnedByFinalesWindowAndForwardsWithTheUserData) {
+// The window object is the user data: FX_Dialog hands it back with WM_INITDIALOG.
+TEST_F(TaskWindowUnderWine, OpensOwnedByFinalesWindowAndReachesTheWindowObject) {
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(window.initialised);
+    EXPECT_EQ(finale.OpenDialogs(), std::vector<HWND>{dialog});
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(GetParent(dialog), finale.MainWindow());
     EXPECT_EQ(TextOf(dialog), u"ZK Lamello");
-    bool initialised = false;
-    for (const Received& message : messages) {
-        EXPECT_EQ(message.userData, &userData) << "message " << message.message;
-        initialised = initialised || message.message == WM_INITDIALOG;
-    }
-    EXPECT_TRUE(initialised);
 
     RECT client{0, 0, resources::TaskDialog().cx, resources::TaskDialog().cy};
     ASSERT_TRUE(MapDialogRect(dialog, &client));
@@ -179,7 +196,7 @@ TEST_F(TaskDialogUnderWine, OpensOwnedByFinalesWindowAndForwardsWithTheUserData)
 // Every item as the dialog manager made it: class, identifier, styles, text, and its pixel
 // rectangle from the dialog's own base units. A drop-down list's height is its closed field's,
 // which the font decides, not the template's.
-TEST_F(TaskDialogUnderWine, MakesEveryItemWithItsClassStylesAndPlace) {
+TEST_F(TaskWindowUnderWine, MakesEveryItemWithItsClassStylesAndPlace) {
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
     for (const resources::DialogItem& item : resources::TaskDialog().items) {
@@ -211,7 +228,7 @@ TEST_F(TaskDialogUnderWine, MakesEveryItemWithItsClassStylesAndPlace) {
     }
 }
 
-TEST_F(TaskDialogUnderWine, ItemFunctionsActOnTheRealControls) {
+TEST_F(TaskWindowUnderWine, ControlsActOnTheRealItems) {
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
 
@@ -219,39 +236,37 @@ TEST_F(TaskDialogUnderWine, ItemFunctionsActOnTheRealControls) {
     for (const WCHAR* text : {u"Layers", u"Staves", u"Chord Lines"}) {
         SendMessageW(popup, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
-    EXPECT_EQ(FX_SetDlgItemVal(dialog, TaskPopup, PopupKind, 2, Stamp), 1);
+    window.popup->SetSelectedItem(2);
     EXPECT_EQ(SendMessageW(popup, CB_GETCURSEL, 0, 0), 1);
     SendMessageW(popup, CB_SETCURSEL, 2, 0);
-    EXPECT_EQ(FX_GetDlgItemVal(dialog, TaskPopup, PopupKind, Stamp), 3);
-    EXPECT_EQ(FX_SetDlgItemVal(dialog, TaskPopup, PopupKind, 0, Stamp), 1);
+    EXPECT_EQ(window.popup->GetSelectedItem(), 3);
+    window.popup->SetSelectedItem(0);
     EXPECT_EQ(SendMessageW(popup, CB_GETCURSEL, 0, 0), CB_ERR);
 
-    // A click reaches the plug-in as WM_COMMAND with BN_CLICKED and toggles the check.
-    messages.clear();
+    // A click comes back as a command of the control and toggles the check.
     HWND box = GetDlgItem(dialog, RespaceCheck);
     SendMessageW(box, BM_CLICK, 0, 0);
-    EXPECT_EQ(FX_GetDlgItemVal(dialog, RespaceCheck, CheckBoxKind, Stamp), 1);
-    bool clicked = false;
-    for (const Received& message : messages) {
-        clicked = clicked || (message.message == WM_COMMAND &&
-                              message.wParam == MAKEWPARAM(RespaceCheck, BN_CLICKED));
-    }
-    EXPECT_TRUE(clicked);
-    EXPECT_EQ(FX_SetDlgItemVal(dialog, RespaceCheck, CheckBoxKind, 0, Stamp), 1);
+    EXPECT_EQ(window.respace->GetCheck(), 1);
+    EXPECT_NE(std::find(window.commands.begin(), window.commands.end(), window.respace),
+              window.commands.end());
+    window.respace->SetCheck(0);
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
-    EXPECT_EQ(FX_SetDlgString(dialog, OptionEdit, "Gr\xC3\xB6\xC3\x9F" "e", Stamp), 1);
+    FCString text;
+    text.SetUnicodeString(u"Größe");
+    window.edit->SetText(&text);
     EXPECT_EQ(TextOf(GetDlgItem(dialog, OptionEdit)), u"Größe");
-    WCHAR wide[5000] = {};
-    EXPECT_EQ(FX_GetDlgString_UTF16(dialog, OptionEdit, wide, 5000, Stamp), 1);
-    EXPECT_EQ(std::u16string(wide), u"Größe");
+    FCString read;
+    window.edit->GetText(&read);
+    EXPECT_EQ(std::u16string(read.GetUnicodeString()), u"Größe");
 
-    EXPECT_EQ(FX_EnableDlgItem(dialog, TaskTree, 0, Stamp), 1);
+    window.tree->SetEnabled(false);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, TaskTree)));
-    EXPECT_EQ(FX_SetDlgItemUser(dialog, TaskTree, 1001, Stamp), 1);
-    EXPECT_EQ(FX_GetDlgItemUser(dialog, TaskTree, Stamp), 1001);
 
-    EXPECT_EQ(FX_EndDialog(dialog, Stamp), 1);
+    // Close is the Cancel kind: the window ends the dialog through FX_EndDialog.
+    SendMessageW(GetDlgItem(dialog, CloseButton), BM_CLICK, 0, 0);
+    EXPECT_EQ(window.GetCloseResult(), 2);
+    EXPECT_EQ(window.GetHandle(), nullptr);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_TRUE(finale.OpenDialogs().empty());
 }
@@ -267,10 +282,12 @@ TEST(Png, ChecksumsMatchTheirDefinitions) {
 
 // The screenshot is the dialog as shown: it has more than one colour, and the file written is
 // a PNG of the client area's size.
-TEST_F(TaskDialogUnderWine, ScreenshotShowsTheDialog) {
+TEST_F(TaskWindowUnderWine, ScreenshotShowsTheDialog) {
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    FX_SetDlgString_UTF16(dialog, 122, u"Copies the music of one layer to another.", Stamp);
+    FCString description;
+    description.SetUnicodeString(u"Copies the music of one layer to another.");
+    window.description->SetText(&description);
     winetest::Screenshot shot = winetest::CaptureClientArea(dialog);
     ASSERT_GT(shot.width, 0);
     ASSERT_GT(shot.height, 0);
