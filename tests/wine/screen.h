@@ -67,8 +67,8 @@ ZK_IMPORT HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT u
                                           void* section, DWORD offset);
 ZK_IMPORT HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
 ZK_IMPORT BOOL WINAPI DeleteObject(HGDIOBJ object);
-ZK_IMPORT BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
-                             int sourceY, DWORD operation);
+ZK_IMPORT BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source,
+                             int sourceX, int sourceY, DWORD operation);
 ZK_IMPORT BOOL WINAPI GdiFlush();
 }
 

@@ -1,6 +1,8 @@
 // The task dialog on real Win32: a window of the plug-in's window layer opens it through
 // FX_Dialog from the template in zklamello.fxt's resources; the test drives it with Windows'
 // own messages and saves a screenshot of it.
+#include "resources/taskdialog.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -8,10 +10,9 @@
 
 #include "model/strings.h"
 #include "platform/standin/dialogtemplate.h"
-#include "resources/taskdialog.h"
 #include "shell/hostversion.h"
-#include "tests/wine/png.h"
 #include "tests/wine/pluginmodule.h"
+#include "tests/wine/png.h"
 #include "tests/wine/screen.h"
 #include "ui/controls.h"
 #include "ui/windows.h"
@@ -53,7 +54,8 @@ std::u16string TextOf(HWND window) {
 std::vector<std::uint8_t> ResourceBytes(HMODULE module, WORD name, LPCWSTR type) {
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(name), type);
     if (resource == nullptr) return {};
-    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, resource)));
+    const auto* bytes =
+        static_cast<const std::uint8_t*>(LockResource(LoadResource(module, resource)));
     return {bytes, bytes + SizeofResource(module, resource)};
 }
 
@@ -159,15 +161,16 @@ TEST_F(TaskWindowUnderWine, ModuleHoldsTheTemplateAsDescribed) {
         EXPECT_TRUE(SameText(read->items[i].className, item.className));
         EXPECT_EQ(read->items[i].style, item.style);
         EXPECT_EQ(read->items[i].exStyle, item.exStyle);
-        EXPECT_EQ(std::vector<SHORT>({read->items[i].x, read->items[i].y, read->items[i].cx,
-                                      read->items[i].cy}),
+        EXPECT_EQ(std::vector<SHORT>(
+                      {read->items[i].x, read->items[i].y, read->items[i].cx, read->items[i].cy}),
                   std::vector<SHORT>({item.x, item.y, item.cx, item.cy}));
         EXPECT_EQ(read->items[i].text, Widened(item.text));
     }
 }
 
 TEST_F(TaskWindowUnderWine, ModuleHoldsTheVersionBlock) {
-    std::vector<std::uint8_t> bytes = ResourceBytes(Module(), resources::VersionBlockID, RT_VERSION);
+    std::vector<std::uint8_t> bytes =
+        ResourceBytes(Module(), resources::VersionBlockID, RT_VERSION);
     ASSERT_FALSE(bytes.empty());
     for (const resources::VersionString& entry : resources::Version().strings) {
         EXPECT_TRUE(Contains(bytes, Widened(entry.key))) << entry.key;
@@ -207,7 +210,8 @@ TEST_F(TaskWindowUnderWine, MakesEveryItemWithItsClassStylesAndPlace) {
         EXPECT_TRUE(SameText(ClassOf(control), item.className));
         EXPECT_EQ(WithoutScrollBar(static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)), item),
                   WithoutScrollBar(StyleAsMade(item), item));
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE)), ExtendedStyleAsMade(item));
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE)),
+                  ExtendedStyleAsMade(item));
         bool dropDown = item.className == "COMBOBOX";
         if (!dropDown) {
             EXPECT_EQ(TextOf(control), Widened(item.text));
