@@ -18,13 +18,15 @@ constexpr std::int32_t PopupKind = 0;
 constexpr std::int32_t CheckBoxKind = 1;
 
 DialogBinding* FindBinding(HostState& state, HWND dialog) {
-    auto found = std::find_if(state.dialogs.begin(), state.dialogs.end(),
-                              [&](const DialogBinding& binding) { return binding.dialog == dialog; });
+    auto found =
+        std::find_if(state.dialogs.begin(), state.dialogs.end(),
+                     [&](const DialogBinding& binding) { return binding.dialog == dialog; });
     return found == state.dialogs.end() ? nullptr : &*found;
 }
 
 void Forget(HostState& state, HWND dialog) {
-    std::erase_if(state.dialogs, [&](const DialogBinding& binding) { return binding.dialog == dialog; });
+    std::erase_if(state.dialogs,
+                  [&](const DialogBinding& binding) { return binding.dialog == dialog; });
 }
 
 // The dialog being made has no binding until its first message; that message names it.
@@ -62,9 +64,9 @@ bool RegisterControlClasses() {
 
 bool CheckOpenDialog(HostState& state, const char* function, HWND dialog) {
     if (dialog != nullptr && IsWindow(dialog) && FindBinding(state, dialog) != nullptr) return true;
-    Refuse(state, function, "the window " + Hex(static_cast<std::uint32_t>(
-                                                reinterpret_cast<UINT_PTR>(dialog))) +
-                                " is no dialog that FX_Dialog opened");
+    Refuse(state, function,
+           "the window " + Hex(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(dialog))) +
+               " is no dialog that FX_Dialog opened");
     return false;
 }
 
@@ -103,10 +105,8 @@ bool HasCheck(HWND button) {
         case BS_RADIOBUTTON:
         case BS_3STATE:
         case BS_AUTO3STATE:
-        case BS_AUTORADIOBUTTON:
-            return true;
-        default:
-            return false;
+        case BS_AUTORADIOBUTTON: return true;
+        default: return false;
     }
 }
 
@@ -132,13 +132,14 @@ std::u16string WindowText(HWND window) {
     return text;
 }
 
-// At most maximum - 1 units and a terminating 0; a cut never splits a character.
+// At most maximum - 1 units and a terminating 0.
 void CopyCut(const std::string& text, char* buffer, std::int32_t maximum) {
     std::size_t count = std::min(text.size(), static_cast<std::size_t>(maximum) - 1);
     std::copy_n(text.begin(), count, buffer);
     buffer[count] = '\0';
 }
 
+// A UTF-16 cut never splits a surrogate pair.
 void CopyCut(const std::u16string& text, WCHAR* buffer, std::int32_t maximum) {
     std::size_t count = std::min(text.size(), static_cast<std::size_t>(maximum) - 1);
     if (count > 0 && count < text.size() && text[count - 1] >= 0xD800 && text[count - 1] < 0xDC00) {
@@ -148,8 +149,7 @@ void CopyCut(const std::u16string& text, WCHAR* buffer, std::int32_t maximum) {
     buffer[count] = u'\0';
 }
 
-bool CheckBuffer(HostState& state, const char* function, const void* buffer,
-                 std::int32_t maximum) {
+bool CheckBuffer(HostState& state, const char* function, const void* buffer, std::int32_t maximum) {
     if (buffer != nullptr && maximum >= 1) return true;
     Refuse(state, function, "no buffer, or a maximum of " + std::to_string(maximum));
     return false;
@@ -197,20 +197,22 @@ extern "C" std::int32_t FXAPI FX_Dialog(std::int32_t templateID, fx::DialogProce
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if (procedure == nullptr) return Refuse(state, function, "no dialog procedure");
     if (reserved != 0) {
-        return Refuse(state, function, "the fourth argument is " + std::to_string(reserved) +
-                                           ", not 0");
+        return Refuse(state, function,
+                      "the fourth argument is " + std::to_string(reserved) + ", not 0");
     }
-    if (owner != nullptr && !IsWindow(owner)) return Refuse(state, function, "the owner is no window");
+    if (owner != nullptr && !IsWindow(owner))
+        return Refuse(state, function, "the owner is no window");
     const void* dialogTemplate = FindDialogTemplate(state.pluginModule, templateID);
     if (dialogTemplate == nullptr) {
-        return Refuse(state, function, "no dialog template " + std::to_string(templateID) +
-                                           " in the plug-in module's resources");
+        return Refuse(state, function,
+                      "no dialog template " + std::to_string(templateID) +
+                          " in the plug-in module's resources");
     }
     if (!RegisterControlClasses()) return Refuse(state, function, "no common controls");
     state.openingDialog = DialogBinding{nullptr, procedure, userData};
-    HWND dialog = CreateDialogIndirectParamW(state.pluginModule,
-                                             static_cast<LPCDLGTEMPLATEW>(dialogTemplate), owner,
-                                             &ForwardToPlugin, 0);
+    HWND dialog =
+        CreateDialogIndirectParamW(state.pluginModule, static_cast<LPCDLGTEMPLATEW>(dialogTemplate),
+                                   owner, &ForwardToPlugin, 0);
     FinaleAccess::Current().openingDialog.reset();
     if (dialog == nullptr) {
         return Refuse(state, function,
@@ -228,8 +230,8 @@ extern "C" fx::Result16 FXAPI FX_EndDialog(HWND dialog, fx::Stamp stamp) {
     return DestroyWindow(dialog) != FALSE ? 1 : 0;
 }
 
-extern "C" fx::Result16 FXAPI FX_EnableDlgItem(HWND dialog, std::int32_t item,
-                                               std::int32_t enable, fx::Stamp stamp) {
+extern "C" fx::Result16 FXAPI FX_EnableDlgItem(HWND dialog, std::int32_t item, std::int32_t enable,
+                                               fx::Stamp stamp) {
     constexpr const char* function = "FX_EnableDlgItem";
     HostState& state = Enter(function);
     HWND control = OpenDialogItem(state, function, dialog, stamp, item);
@@ -245,7 +247,8 @@ extern "C" std::int32_t FXAPI FX_GetDlgItemVal(HWND dialog, std::int32_t item, s
     HostState& state = Enter(function);
     HWND control = OpenDialogItem(state, function, dialog, stamp, item);
     if (control == nullptr || !CheckKind(state, function, control, kind)) return 0;
-    if (kind == CheckBoxKind) return static_cast<std::int32_t>(SendMessageW(control, BM_GETCHECK, 0, 0));
+    if (kind == CheckBoxKind)
+        return static_cast<std::int32_t>(SendMessageW(control, BM_GETCHECK, 0, 0));
     LRESULT selection = SendMessageW(control, CB_GETCURSEL, 0, 0);
     return selection == CB_ERR ? 0 : static_cast<std::int32_t>(selection) + 1;
 }
@@ -274,8 +277,8 @@ extern "C" std::int32_t FXAPI FX_GetDlgItemUser(HWND dialog, std::int32_t item, 
     return static_cast<std::int32_t>(GetWindowLongPtrW(control, GWLP_USERDATA));
 }
 
-extern "C" fx::Result16 FXAPI FX_SetDlgItemUser(HWND dialog, std::int32_t item,
-                                                std::int32_t value, fx::Stamp stamp) {
+extern "C" fx::Result16 FXAPI FX_SetDlgItemUser(HWND dialog, std::int32_t item, std::int32_t value,
+                                                fx::Stamp stamp) {
     constexpr const char* function = "FX_SetDlgItemUser";
     HostState& state = Enter(function);
     HWND control = OpenDialogItem(state, function, dialog, stamp, item);
@@ -295,9 +298,8 @@ extern "C" fx::Result16 FXAPI FX_GetDlgString(HWND dialog, std::int32_t item, ch
     return 1;
 }
 
-extern "C" fx::Result16 FXAPI FX_GetDlgString_UTF16(HWND dialog, std::int32_t item,
-                                                    WCHAR* buffer, std::int32_t maximum,
-                                                    fx::Stamp stamp) {
+extern "C" fx::Result16 FXAPI FX_GetDlgString_UTF16(HWND dialog, std::int32_t item, WCHAR* buffer,
+                                                    std::int32_t maximum, fx::Stamp stamp) {
     constexpr const char* function = "FX_GetDlgString_UTF16";
     HostState& state = Enter(function);
     HWND control = OpenDialogItem(state, function, dialog, stamp, item);

@@ -39,8 +39,8 @@ std::string VersionNumbers(const std::array<WORD, 4>& version) {
 }
 
 void WriteDialog(std::ostringstream& script, const Dialog& dialog) {
-    script << dialog.id << " DIALOGEX " << dialog.x << ", " << dialog.y << ", " << dialog.cx
-           << ", " << dialog.cy << "\n"
+    script << dialog.id << " DIALOGEX " << dialog.x << ", " << dialog.y << ", " << dialog.cx << ", "
+           << dialog.cy << "\n"
            << "STYLE " << Hex(dialog.style) << "\n"
            << "EXSTYLE " << Hex(dialog.exStyle) << "\n"
            << "CAPTION " << Quoted(dialog.caption) << "\n"
@@ -51,15 +51,16 @@ void WriteDialog(std::ostringstream& script, const Dialog& dialog) {
     for (const DialogItem& item : dialog.items) {
         script << "    CONTROL " << Quoted(item.text) << ", " << item.id << ", "
                << Quoted(item.className) << ", " << ControlStyle(item.style) << ", " << item.x
-               << ", " << item.y << ", " << item.cx << ", " << item.cy << ", "
-               << Hex(item.exStyle) << "\n";
+               << ", " << item.y << ", " << item.cx << ", " << item.cy << ", " << Hex(item.exStyle)
+               << "\n";
     }
     script << "END\n";
 }
 
 void WriteVersion(std::ostringstream& script, const VersionBlock& version) {
     char translation[16];
-    std::snprintf(translation, sizeof translation, "%04X04B0", static_cast<unsigned>(version.language));
+    std::snprintf(translation, sizeof translation, "%04X04B0",
+                  static_cast<unsigned>(version.language));
     script << VersionBlockID << " VERSIONINFO\n"
            << "FILEVERSION " << VersionNumbers(version.fileVersion) << "\n"
            << "PRODUCTVERSION " << VersionNumbers(version.productVersion) << "\n"

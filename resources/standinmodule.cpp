@@ -1,6 +1,5 @@
 #include "resources/standinmodule.h"
 
-
 #include "platform/standin/modules.h"
 
 namespace resources {

@@ -3,10 +3,10 @@
 namespace resources {
 namespace {
 
-constexpr DWORD Label = 0x50020000;     // WS_CHILD, WS_VISIBLE, WS_GROUP, SS_LEFT
-constexpr DWORD Popup = 0x50010203;     // WS_TABSTOP, CBS_DROPDOWNLIST, CBS_HASSTRINGS
-constexpr DWORD TextBox = 0x50810080;   // WS_BORDER, WS_TABSTOP, ES_AUTOHSCROLL
-constexpr DWORD CheckBox = 0x50010003;  // WS_TABSTOP, BS_AUTOCHECKBOX
+constexpr DWORD Label = 0x50020000;      // WS_CHILD, WS_VISIBLE, WS_GROUP, SS_LEFT
+constexpr DWORD Popup = 0x50010203;      // WS_TABSTOP, CBS_DROPDOWNLIST, CBS_HASSTRINGS
+constexpr DWORD TextBox = 0x50810080;    // WS_BORDER, WS_TABSTOP, ES_AUTOHSCROLL
+constexpr DWORD CheckBox = 0x50010003;   // WS_TABSTOP, BS_AUTOCHECKBOX
 constexpr DWORD CheckList = 0x5081000D;  // WS_BORDER, WS_TABSTOP, LVS_REPORT, LVS_SINGLESEL,
                                          // LVS_SHOWSELALWAYS
 
@@ -45,11 +45,10 @@ constexpr DialogItem TaskDialogItems[] = {
     {162, "BUTTON", 0x50010000, 0, 200, 170, 40, 14, "Close"},
 };
 
-// WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, DS_SETFONT, DS_FIXEDSYS.
-constexpr Dialog TaskDialogTemplate{
-    TaskDialogID, 0x90CC0048, 0, 20, 40, 320, 190, "ZK Lamello",
-    DialogFont{8, 0, 0, 1, "MS Sans Serif"}, TaskDialogItems,  // charset: DEFAULT_CHARSET
-};
+// WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, DS_SETFONT, DS_FIXEDSYS; the
+// font's character set is DEFAULT_CHARSET.
+constexpr Dialog TaskDialogTemplate{TaskDialogID, 0x90CC0048, 0, 20, 40, 320, 190, "ZK Lamello",
+                                    DialogFont{8, 0, 0, 1, "MS Sans Serif"}, TaskDialogItems};
 
 constexpr VersionString VersionStrings[] = {
     {"FileDescription", "ZK Lamello plug-in for Finale"},
@@ -61,8 +60,8 @@ constexpr VersionString VersionStrings[] = {
 };
 
 // VOS_NT_WINDOWS32, VFT_DLL; U.S. English.
-constexpr VersionBlock VersionInfo{{1, 0, 0, 0}, {1, 0, 0, 0}, 0x00040004, 2, 0x0409,
-                                   VersionStrings};
+constexpr VersionBlock VersionInfo{{1, 0, 0, 0}, {1, 0, 0, 0},  0x00040004, 2,
+                                   0x0409,       VersionStrings};
 
 }  // namespace
 

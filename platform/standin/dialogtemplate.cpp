@@ -62,7 +62,10 @@ public:
                     if (predefined.ordinal == ordinal) return predefined.name;
                 }
             }
-            return u"#" + ToDecimal(ordinal);
+            // Appended rather than added: GCC 12 misreads the latter as an overlapping copy.
+            std::u16string name = u"#";
+            name += ToDecimal(ordinal);
+            return name;
         }
         std::u16string text(1, first);
         return text + String();

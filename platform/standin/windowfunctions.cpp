@@ -592,7 +592,8 @@ extern "C" int WINAPI GetWindowTextLengthW(HWND window) {
 extern "C" int WINAPI GetClassNameW(HWND window, LPWSTR className, int capacity) {
     Window* found = Lookup(window);
     if (found == nullptr || className == nullptr || capacity <= 0) return 0;
-    return static_cast<int>(CopyText(found->className, className, static_cast<std::size_t>(capacity)));
+    auto copied = CopyText(found->className, className, static_cast<std::size_t>(capacity));
+    return static_cast<int>(copied);
 }
 
 // The stand-in's control classes exist from the start; only a malformed request fails.

@@ -60,7 +60,8 @@ protected:
     }
 
     HWND Open() {
-        EXPECT_EQ(FX_Dialog(TaskDialog, &PluginProcedure, finale.MainWindow(), 0, &userData, Stamp), 1);
+        EXPECT_EQ(FX_Dialog(TaskDialog, &PluginProcedure, finale.MainWindow(), 0, &userData, Stamp),
+                  1);
         std::vector<HWND> open = finale.OpenDialogs();
         return open.empty() ? nullptr : open.back();
     }
@@ -183,9 +184,9 @@ TEST_F(DialogFunctions, ValueCallsOfTheWrongKindForTheirItemAreRefused) {
         int item;
         std::int32_t kind;
     };
-    for (Case c : {Case{RespaceCheck, PopupKind}, Case{TaskPopup, CheckBoxKind},
-                   Case{ApplyButton, CheckBoxKind}, Case{TasksLabel, PopupKind},
-                   Case{RespaceCheck, 2}}) {
+    for (Case c :
+         {Case{RespaceCheck, PopupKind}, Case{TaskPopup, CheckBoxKind},
+          Case{ApplyButton, CheckBoxKind}, Case{TasksLabel, PopupKind}, Case{RespaceCheck, 2}}) {
         SCOPED_TRACE(testing::Message() << "item " << c.item << ", kind " << c.kind);
         EXPECT_EQ(FX_GetDlgItemVal(dialog, c.item, c.kind, Stamp), 0);
         EXPECT_EQ(FX_SetDlgItemVal(dialog, c.item, c.kind, 0, Stamp), 0);
@@ -301,11 +302,12 @@ TEST_F(DialogFunctions, ItemCallsNeedAnOpenDialogOfThePlugInAndAnItemOfIt) {
         int item;
         fx::Stamp stamp;
     };
-    for (const Case& c : {Case{"no window", nullptr, TaskTree, Stamp},
-                          Case{"Finale's window", finale.MainWindow(), TaskTree, Stamp},
-                          Case{"an item as the dialog", GetDlgItem(dialog, TaskPopup), TaskTree, Stamp},
-                          Case{"no such item", dialog, 999, Stamp},
-                          Case{"a record stamp", dialog, TaskTree, 0x12000000}}) {
+    for (const Case& c :
+         {Case{"no window", nullptr, TaskTree, Stamp},
+          Case{"Finale's window", finale.MainWindow(), TaskTree, Stamp},
+          Case{"an item as the dialog", GetDlgItem(dialog, TaskPopup), TaskTree, Stamp},
+          Case{"no such item", dialog, 999, Stamp},
+          Case{"a record stamp", dialog, TaskTree, 0x12000000}}) {
         SCOPED_TRACE(c.what);
         char eightBit[8] = {};
         WCHAR wide[8] = {};
@@ -332,17 +334,17 @@ TEST_F(DialogFunctions, OpeningIsRefusedWithoutATemplateOrWithWrongArguments) {
         fx::Stamp stamp;
         bool withModule;
     };
-    for (const Case& c : {Case{"unknown template", 20129, &PluginProcedure, 0, Stamp, true},
-                          Case{"template ID out of range", TaskDialog + 0x10000, &PluginProcedure, 0,
-                               Stamp, true},
-                          Case{"no procedure", TaskDialog, nullptr, 0, Stamp, true},
-                          Case{"reserved argument", TaskDialog, &PluginProcedure, 1, Stamp, true},
-                          Case{"record stamp", TaskDialog, &PluginProcedure, 0, 0x12000000, true},
-                          Case{"no plug-in module", TaskDialog, &PluginProcedure, 0, Stamp, false}}) {
+    for (const Case& c :
+         {Case{"unknown template", 20129, &PluginProcedure, 0, Stamp, true},
+          Case{"template ID out of range", TaskDialog + 0x10000, &PluginProcedure, 0, Stamp, true},
+          Case{"no procedure", TaskDialog, nullptr, 0, Stamp, true},
+          Case{"reserved argument", TaskDialog, &PluginProcedure, 1, Stamp, true},
+          Case{"record stamp", TaskDialog, &PluginProcedure, 0, 0x12000000, true},
+          Case{"no plug-in module", TaskDialog, &PluginProcedure, 0, Stamp, false}}) {
         SCOPED_TRACE(c.what);
         finale.SetPluginModule(c.withModule ? resources::RegisterStandInModule() : nullptr);
-        EXPECT_EQ(FX_Dialog(c.templateID, c.procedure, finale.MainWindow(), c.reserved,
-                            &userData, c.stamp),
+        EXPECT_EQ(FX_Dialog(c.templateID, c.procedure, finale.MainWindow(), c.reserved, &userData,
+                            c.stamp),
                   0);
         EXPECT_TRUE(finale.OpenDialogs().empty());
         EXPECT_EQ(Refusals().size(), 1u);

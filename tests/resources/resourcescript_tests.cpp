@@ -8,7 +8,8 @@
 #include "resources/resourcescript.h"
 
 TEST(ResourceScript, CommittedScriptIsTheOneWrittenFromTheDescription) {
-    std::ifstream committed(std::string(ZK_SOURCE_DIR) + "/resources/zklamello.rc", std::ios::binary);
+    std::ifstream committed(std::string(ZK_SOURCE_DIR) + "/resources/zklamello.rc",
+                            std::ios::binary);
     ASSERT_TRUE(committed) << "resources/zklamello.rc is missing";
     std::ostringstream text;
     text << committed.rdbuf();
