@@ -450,7 +450,7 @@ std::string DurationOf(int duration) {
             text += '.';
         }
     }
-    return "@" + std::to_string(duration);
+    return std::string("@").append(std::to_string(duration));
 }
 
 std::string PitchOf(const std::uint8_t* note, const Key& key) {
@@ -479,7 +479,9 @@ std::string EntryOf(const std::uint8_t* entry, const Key& key) {
     if (count != 1) text += "<";
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* note = NoteAt(entry, i);
-        text += (i > 0 ? " " : "") + PitchOf(note, key) + (IsTied(note) && !allTied ? "~" : "");
+        if (i > 0) text += ' ';
+        text += PitchOf(note, key);
+        if (IsTied(note) && !allTied) text += '~';
     }
     if (count != 1) text += ">";
     return text + duration + (allTied ? "~" : "");
@@ -501,8 +503,8 @@ std::string LayerOf(const Finale& finale, const Bytes& entries, const Key& key) 
         for (const TupletSpan& tuplet : tuplets) {
             TupletRatio ratio = RatioOf(tuplet.description);
             if (tuplet.first == i) {
-                text += "{" + std::to_string(ratio.count) + ":" +
-                        std::to_string(ratio.referenceCount) + " ";
+                text.append("{").append(std::to_string(ratio.count)).append(":");
+                text.append(std::to_string(ratio.referenceCount)).append(" ");
             }
         }
         text += EntryOf(EntryAt(entries, i), key);
@@ -521,11 +523,12 @@ std::string MeasureOf(const Finale& finale, std::uint16_t staffID, int measure,
     for (int layer = 0; layer < MaximumLayers; ++layer) {
         Bytes entries = finale.Entries(staffID, static_cast<std::uint16_t>(measure), layer);
         if (entries.empty()) continue;
-        std::string label = layer > 0 ? "L" + std::to_string(layer + 1) + ": " : "";
-        parts.push_back(label + LayerOf(finale, entries, key));
+        std::string label;
+        if (layer > 0) label.append("L").append(std::to_string(layer + 1)).append(": ");
+        parts.push_back(label.append(LayerOf(finale, entries, key)));
     }
     std::string text;
-    for (const std::string& part : parts) text += " " + part;
+    for (const std::string& part : parts) text.append(" ").append(part);
     return text + " |";
 }
 

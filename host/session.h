@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clipboard.h"
 #include "host/document.h"
 #include "host/finale.h"
 #include "host/journal.h"
@@ -65,6 +66,9 @@ struct Finale::State {
     std::vector<DialogBinding> dialogs;
     // The binding of the dialog being made, until its first message names its window.
     std::optional<DialogBinding> openingDialog;
+    // Copied music by clipboard token, until the token is disposed of.
+    std::map<std::uint32_t, Clip> clips;
+    std::uint32_t lastClipToken = 0;
 };
 
 struct FinaleAccess {
