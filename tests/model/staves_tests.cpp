@@ -89,7 +89,9 @@ TEST_P(StaffLayoutTest, TheStaffSpecificationIsTheOneInEffectAtThePlaceAsked) {
     EXPECT_EQ(spec.GetFirstClef(), 3);
     ASSERT_TRUE(spec.LoadFor(4, 2, 0));
     EXPECT_EQ(spec.GetFirstClef(), 0);
-    EXPECT_FALSE(spec.LoadFor(4, 3, 0));
+    ASSERT_TRUE(spec.LoadFor(4, 3, 0));
+    EXPECT_EQ(spec.GetFirstClef(), 3);
+    EXPECT_FALSE(spec.LoadFor(9, 2, 0));
     EXPECT_FALSE(spec.LoadForEntry(nullptr));
 }
 
