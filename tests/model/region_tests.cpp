@@ -1,10 +1,12 @@
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/measures.h"
 #include "model/region.h"
 #include "model/staves.h"
+#include "shell/hostinterface.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -208,6 +210,73 @@ TEST_F(PartsTest, APartIDAboveTheLastStandsForTheCurrentPart) {
     EXPECT_FALSE(current.IsSameClass(&score));
     FCStaff notAPart;
     EXPECT_FALSE(current.IsSameClass(&notAPart));
+}
+
+}  // namespace
+
+namespace {
+
+// Two staves of two measures; the second starts with nothing but rests.
+class RegionClipboardTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        finale.Build("staff | C4q <D4 F4>q E4h | G4w |\n"
+                     "staff bass | rw | rw |");
+    }
+
+    std::vector<std::string> StaffLines() const {
+        std::vector<std::string> lines;
+        std::string notation = finale.Notation();
+        for (std::size_t start = 0; start < notation.size();) {
+            std::size_t end = notation.find('\n', start);
+            if (end == std::string::npos) end = notation.size();
+            if (end > start) lines.push_back(notation.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    void Release(FCMusicRegion& region) {
+        ASSERT_NE(fx::DisposeFinClipFileToken(region.GetClipboardToken()), 0);
+        region.ForgetClipboardToken();
+    }
+};
+
+TEST_F(RegionClipboardTest, CopiedMusicPastedOntoAnotherStaffIsTheSameMusic) {
+    finale.Select(Region::Measures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    ASSERT_TRUE(region.CopyMusic());
+    region.SetStartSlot(2);
+    region.SetEndSlot(2);
+    ASSERT_TRUE(region.PasteMusic());
+    std::vector<std::string> lines = StaffLines();
+    ASSERT_EQ(lines.size(), 2u) << finale.Notation();
+    EXPECT_NE(lines[1].find("C4q <D4 F4>q E4h | G4w"), std::string::npos) << finale.Notation();
+    // The source is unchanged.
+    EXPECT_NE(lines[0].find("C4q <D4 F4>q E4h | G4w"), std::string::npos) << finale.Notation();
+    Release(region);
+}
+
+TEST_F(RegionClipboardTest, ARegionHoldsOneCopyAtATime) {
+    FCMusicRegion empty;
+    EXPECT_FALSE(empty.CopyMusic());
+    EXPECT_FALSE(empty.PasteMusic());
+
+    finale.Select(Region::Measures(1, 1, 2, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    EXPECT_FALSE(region.PasteMusic());
+    ASSERT_TRUE(region.CopyMusic());
+    std::uint32_t token = region.GetClipboardToken();
+    int copies = finale.CallCount("FX_CopyCutMusic");
+    EXPECT_FALSE(region.CopyMusic());
+    EXPECT_EQ(region.GetClipboardToken(), token);
+    EXPECT_EQ(finale.CallCount("FX_CopyCutMusic"), copies);
+    Release(region);
+    EXPECT_TRUE(region.CopyMusic());
+    Release(region);
 }
 
 }  // namespace
