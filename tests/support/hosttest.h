@@ -1,6 +1,6 @@
 // The base of every test that runs the plug-in against the host stand-in: a fresh document,
 // the newest host unless a test picks another, the plug-in's resources where FX_Dialog finds
-// them, and no protocol violation at the end.
+// them, and at the end no protocol violation and every frame given back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ protected:
         std::string log;
         for (const auto& line : finale.ViolationLog()) log += line + "\n";
         EXPECT_EQ(finale.ProtocolViolations(), 0) << log;
+        EXPECT_EQ(finale.LentFrames(), 0) << "frames not given back to the host";
     }
 
     // The host and the plug-in agree on the version, as after Finale's registration call.
