@@ -20,6 +20,8 @@
     X(FX_CreateEData)               \
     X(FX_DeleteEData)               \
     X(FX_NextEData)                 \
+    X(FX_NoteToMidi)                \
+    X(FX_MidiNoteToString)          \
     X(FX_GetCurrentEnigmaDocument)  \
     X(FX_GetFinalePath)             \
     X(FX_StartFinaleEdit)           \
@@ -39,6 +41,12 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys,
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_NextEData(std::uint32_t tag, void* keys, void* buffer,
                                                std::int32_t* size, fx::Stamp stamp);
+
+ZK_HOST_EXPORT std::int16_t FXAPI FX_NoteToMidi(const void* noteRecord, std::uint16_t keyWord,
+                                                fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_MidiNoteToString(std::int16_t midiKey, char* buffer,
+                                                      std::int32_t bufferSize,
+                                                      std::int32_t spelling, fx::Stamp stamp);
 
 ZK_HOST_EXPORT std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,
