@@ -450,7 +450,8 @@ std::string DurationOf(int duration) {
             text += '.';
         }
     }
-    return "@" + std::to_string(duration);
+    // Appending, not "literal" + string: MinGW's GCC 12 misreads that as an overlapping copy.
+    return std::string("@").append(std::to_string(duration));
 }
 
 std::string PitchOf(const std::uint8_t* note, const Key& key) {
@@ -479,7 +480,9 @@ std::string EntryOf(const std::uint8_t* entry, const Key& key) {
     if (count != 1) text += "<";
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* note = NoteAt(entry, i);
-        text += (i > 0 ? " " : "") + PitchOf(note, key) + (IsTied(note) && !allTied ? "~" : "");
+        if (i > 0) text += " ";
+        text += PitchOf(note, key);
+        if (IsTied(note) && !allTied) text += "~";
     }
     if (count != 1) text += ">";
     return text + duration + (allTied ? "~" : "");
@@ -501,8 +504,8 @@ std::string LayerOf(const Finale& finale, const Bytes& entries, const Key& key) 
         for (const TupletSpan& tuplet : tuplets) {
             TupletRatio ratio = RatioOf(tuplet.description);
             if (tuplet.first == i) {
-                text += "{" + std::to_string(ratio.count) + ":" +
-                        std::to_string(ratio.referenceCount) + " ";
+                text.append("{").append(std::to_string(ratio.count)).append(":");
+                text.append(std::to_string(ratio.referenceCount)).append(" ");
             }
         }
         text += EntryOf(EntryAt(entries, i), key);
@@ -521,7 +524,8 @@ std::string MeasureOf(const Finale& finale, std::uint16_t staffID, int measure,
     for (int layer = 0; layer < MaximumLayers; ++layer) {
         Bytes entries = finale.Entries(staffID, static_cast<std::uint16_t>(measure), layer);
         if (entries.empty()) continue;
-        std::string label = layer > 0 ? "L" + std::to_string(layer + 1) + ": " : "";
+        std::string label =
+            layer > 0 ? std::string("L").append(std::to_string(layer + 1)).append(": ") : "";
         parts.push_back(label + LayerOf(finale, entries, key));
     }
     std::string text;
