@@ -42,6 +42,14 @@ std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) con
     return {records.begin(), records.end()};
 }
 
+std::vector<std::uint32_t> Document::RecordTags() const {
+    std::vector<std::uint32_t> tags;
+    for (const auto& [shelf, pieces] : shelves_) {
+        if (shelf.first == Space::Records) tags.push_back(shelf.second);
+    }
+    return tags;
+}
+
 const std::map<KeyOrder, Bytes>& Document::Pieces(Space space, std::uint32_t kind) const {
     static const std::map<KeyOrder, Bytes> none;
     auto shelf = shelves_.find({space, kind});

@@ -47,6 +47,8 @@ public:
     std::optional<KeyOrder> HighestKey(std::uint32_t tag, KeyOrder lowest,
                                        KeyOrder highest) const;
     std::vector<std::pair<KeyOrder, Bytes>> Records(std::uint32_t tag) const;
+    // The type codes of which the document holds records.
+    std::vector<std::uint32_t> RecordTags() const;
     // Every piece of one space and kind in key order.
     const std::map<KeyOrder, Bytes>& Pieces(Space space, std::uint32_t kind = 0) const;
 

@@ -32,6 +32,9 @@
     X(FX_GetCurERegions)            \
     X(FX_SetCurERegion)             \
     X(FX_RedrawMusic)               \
+    X(FX_CopyCutMusic)              \
+    X(FX_InsertMergeMusic)          \
+    X(FX_DisposeFinClipFileToken)   \
     X(FX_ExecuteMenuItem)           \
     X(FX_GetCurrentPartID)          \
     X(FX_SetCurrentPartID)          \
@@ -82,6 +85,12 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetCurERegions(std::uint32_t* unused, void*
                                                     void* regionB, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetCurERegion(const void* region, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_RedrawMusic(const void* region, fx::Stamp stamp);
+ZK_HOST_EXPORT std::uint32_t FXAPI FX_CopyCutMusic(const void* request, std::int32_t mode,
+                                                   fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_InsertMergeMusic(std::uint32_t token, const void* request,
+                                                      std::int32_t mode, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_DisposeFinClipFileToken(std::uint32_t token,
+                                                             fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::Stamp stamp);
 
 ZK_HOST_EXPORT std::int32_t FXAPI FX_GetCurrentPartID(fx::Stamp stamp);

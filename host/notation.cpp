@@ -450,7 +450,6 @@ std::string DurationOf(int duration) {
             text += '.';
         }
     }
-    // Appending, not "literal" + string: MinGW's GCC 12 misreads that as an overlapping copy.
     return std::string("@").append(std::to_string(duration));
 }
 
@@ -480,9 +479,9 @@ std::string EntryOf(const std::uint8_t* entry, const Key& key) {
     if (count != 1) text += "<";
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* note = NoteAt(entry, i);
-        if (i > 0) text += " ";
+        if (i > 0) text += ' ';
         text += PitchOf(note, key);
-        if (IsTied(note) && !allTied) text += "~";
+        if (IsTied(note) && !allTied) text += '~';
     }
     if (count != 1) text += ">";
     return text + duration + (allTied ? "~" : "");
@@ -524,12 +523,12 @@ std::string MeasureOf(const Finale& finale, std::uint16_t staffID, int measure,
     for (int layer = 0; layer < MaximumLayers; ++layer) {
         Bytes entries = finale.Entries(staffID, static_cast<std::uint16_t>(measure), layer);
         if (entries.empty()) continue;
-        std::string label =
-            layer > 0 ? std::string("L").append(std::to_string(layer + 1)).append(": ") : "";
-        parts.push_back(label + LayerOf(finale, entries, key));
+        std::string label;
+        if (layer > 0) label.append("L").append(std::to_string(layer + 1)).append(": ");
+        parts.push_back(label.append(LayerOf(finale, entries, key)));
     }
     std::string text;
-    for (const std::string& part : parts) text += " " + part;
+    for (const std::string& part : parts) text.append(" ").append(part);
     return text + " |";
 }
 

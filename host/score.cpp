@@ -60,6 +60,31 @@ Region SelectionOf(const Document& document, std::int32_t part) {
     return record == nullptr ? Region{} : Region::FromRecord(record->data());
 }
 
+std::optional<std::string> RegionFault(const Document& document, std::int32_t part,
+                                       const Region& region) {
+    if (region == Region{}) return std::nullopt;
+    int staves = static_cast<int>(StaffOrder(document, part).size());
+    int measures = MeasureCount(document);
+    if (region.startStaffList != ScoreStaffList || region.endStaffList != ScoreStaffList) {
+        return "a staff list other than 0";
+    }
+    if (region.startSlot < 1 || region.startSlot > region.endSlot || region.endSlot > staves) {
+        return "slots " + std::to_string(region.startSlot) + " to " +
+               std::to_string(region.endSlot) + " of " + std::to_string(staves);
+    }
+    if (region.startMeasure < 1 || region.startMeasure > region.endMeasure ||
+        region.endMeasure > measures) {
+        return "measures " + std::to_string(region.startMeasure) + " to " +
+               std::to_string(region.endMeasure) + " of " + std::to_string(measures);
+    }
+    if (region.startPosition < 0 || region.endPosition < 0 ||
+        (region.startMeasure == region.endMeasure && region.startPosition > region.endPosition)) {
+        return "positions " + std::to_string(region.startPosition) + " to " +
+               std::to_string(region.endPosition);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 bool HasMeasure(const Document& document, int measure) {

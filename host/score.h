@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/document.h"
@@ -42,6 +44,10 @@ std::uint16_t StaffInSlot(const Document& document, std::int32_t part, int slot)
 Piece SelectionPiece(std::int32_t part);
 // The selected region of a part, empty when nothing is selected.
 Region SelectionOf(const Document& document, std::int32_t part);
+
+// What puts a region outside a part; none for a region inside it and for the empty region.
+std::optional<std::string> RegionFault(const Document& document, std::int32_t part,
+                                       const Region& region);
 
 // Measures are numbered from 1 without gaps.
 int MeasureCount(const Document& document);

@@ -18,30 +18,6 @@ Region WholePart(const HostState& state) {
     return Region::Measures(1, staves, 1, measures);
 }
 
-std::optional<std::string> RegionFault(const HostState& state, const Region& region) {
-    if (region == Region{}) return std::nullopt;
-    int staves = static_cast<int>(StaffOrder(state.document, state.currentPart).size());
-    int measures = MeasureCount(state.document);
-    if (region.startStaffList != ScoreStaffList || region.endStaffList != ScoreStaffList) {
-        return "a staff list other than 0";
-    }
-    if (region.startSlot < 1 || region.startSlot > region.endSlot || region.endSlot > staves) {
-        return "slots " + std::to_string(region.startSlot) + " to " +
-               std::to_string(region.endSlot) + " of " + std::to_string(staves);
-    }
-    if (region.startMeasure < 1 || region.startMeasure > region.endMeasure ||
-        region.endMeasure > measures) {
-        return "measures " + std::to_string(region.startMeasure) + " to " +
-               std::to_string(region.endMeasure) + " of " + std::to_string(measures);
-    }
-    if (region.startPosition < 0 || region.endPosition < 0 ||
-        (region.startMeasure == region.endMeasure && region.startPosition > region.endPosition)) {
-        return "positions " + std::to_string(region.startPosition) + " to " +
-               std::to_string(region.endPosition);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 }  // namespace host
 
@@ -68,7 +44,7 @@ extern "C" fx::Result16 FXAPI FX_SetCurERegion(const void* region, fx::Stamp sta
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if (region == nullptr) return Refuse(state, function, "no region");
     Region selection = Region::FromRecord(region);
-    if (auto fault = RegionFault(state, selection)) {
+    if (auto fault = RegionFault(state.document, state.currentPart, selection)) {
         return Refuse(state, function, "a region outside the part: " + *fault);
     }
     Piece piece = SelectionPiece(state.currentPart);

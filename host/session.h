@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clipboard.h"
 #include "host/document.h"
 #include "host/finale.h"
 #include "host/journal.h"
@@ -51,6 +52,9 @@ struct Finale::State {
     std::array<bool, 4> layerShown{true, true, true, true};
     std::vector<Region> redraws;
     std::vector<MenuCommand> menuCommands;
+    // Copied music by clipboard token, until the token is disposed of.
+    std::map<std::uint32_t, Clip> clips;
+    std::uint32_t lastClipToken = 0;
 };
 
 struct FinaleAccess {

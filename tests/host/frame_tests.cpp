@@ -252,3 +252,57 @@ TEST_F(FrameTest, CancelledFrameEditsLeaveTheDocumentByteIdenticalAndUndoRedoThe
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting entries keeps each tuplet on the entries it had: the frame has eight eighth-note
+// entries and one tuplet over entries 2 to 5.
+TEST(TupletTableAfterDeletion, KeepsEachTupletOnItsEntries) {
+    host::TupletSpan tuplet{2, 5, 0, host::DescribeTuplet({3, 512, 2, 512})};
+    struct Case {
+        const char* what;
+        int index;
+        int count;
+        std::optional<std::pair<int, int>> span;
+    };
+    const Case cases[] = {
+        {"before", 0, 2, std::pair{0, 3}},
+        {"just before", 1, 1, std::pair{1, 4}},
+        {"inside", 3, 2, std::pair{2, 3}},
+        {"its last entries and beyond", 4, 3, std::pair{2, 3}},
+        {"its first entry", 2, 1, std::nullopt},
+        {"covering it", 1, 6, std::nullopt},
+        {"after", 6, 2, std::pair{2, 5}},
+        {"nothing", 3, 0, std::pair{2, 5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<host::TupletSpan> after = host::AfterDeletion({tuplet}, c.index, c.count);
+        if (!c.span) {
+            EXPECT_TRUE(after.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(after.size(), 1u) << c.what;
+        EXPECT_EQ(after[0].first, c.span->first) << c.what;
+        EXPECT_EQ(after[0].last, c.span->second) << c.what;
+        EXPECT_EQ(after[0].description, tuplet.description) << c.what;
+    }
+}
+
+TEST_F(HostTest, DeletingEntriesShiftsTheFramesTupletTable) {
+    finale.Build("staff | rq {3:2 C4e D4e E4e} {3:2 F4e G4e A4e} rq |");
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    ASSERT_EQ(frame->tupletCount, 2);
+    ASSERT_EQ(FX_DeleteEXENTRY(frame, 0, 1, ApiStamp), 1);
+    ASSERT_EQ(FX_DeleteEXENTRY(frame, 1, 1, ApiStamp), 1);
+    std::vector<host::TupletSpan> table = host::DecodeTuplets(frame->tuplets, frame->tupletCount);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].first, 0);
+    EXPECT_EQ(table[0].last, 1);
+    EXPECT_EQ(table[1].first, 2);
+    EXPECT_EQ(table[1].last, 4);
+    ASSERT_EQ(FX_DeleteEXENTRY(frame, 2, 1, ApiStamp), 1);
+    EXPECT_EQ(frame->tupletCount, 1) << "the second tuplet lost its first entry";
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+}
+
+}  // namespace
