@@ -14,6 +14,9 @@ public:
     std::uint32_t GetTag() override { return 0; }
     std::int32_t GetDataSize() override { return sizeof data_; }
 
+    std::uint16_t GetKeyWord() { return Field16(0); }
+    void SetKeyWord(std::uint16_t word) { SetField16(0, word); }
+
 private:
     std::uint8_t data_[2] = {};
 };
