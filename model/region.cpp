@@ -52,11 +52,14 @@ std::int16_t FCMusicRegion::CalcSlotOfStaff(std::int16_t staffID) const {
 
 bool FCMusicRegion::IsEntryIncluded(const FCNoteEntry* entry) const {
     if (entry == nullptr) return false;
-    std::int16_t measure = entry->GetMeasure();
+    return IsPlaceIncluded(entry->GetStaff(), entry->GetMeasure(), MeasurePositionOf(entry));
+}
+
+bool FCMusicRegion::IsPlaceIncluded(std::int16_t staffID, std::int16_t measure,
+                                    std::int32_t position) const {
     if (measure < GetStartMeasure() || measure > GetEndMeasure()) return false;
-    std::int16_t slot = CalcSlotOfStaff(entry->GetStaff());
+    std::int16_t slot = CalcSlotOfStaff(staffID);
     if (slot < 1 || slot < GetStartSlot() || slot > GetEndSlot()) return false;
-    std::int32_t position = MeasurePositionOf(entry);
     if (measure == GetStartMeasure() && position < GetStartMeasurePos()) return false;
     if (measure == GetEndMeasure() && position > GetEndMeasurePos()) return false;
     return true;

@@ -25,6 +25,8 @@ public:
         return GetStartMeasurePos() == 0 && GetEndMeasurePos() == EndOfMeasure;
     }
     bool IsEntryIncluded(const FCNoteEntry* entry) const;
+    // Whether a place of the score (a staff, a measure and a position in it) lies inside.
+    bool IsPlaceIncluded(std::int16_t staffID, std::int16_t measure, std::int32_t position) const;
     bool SetAllStaves();
 
     // The staff in a slot, or 0 or less when the slot has none; and the slot of a staff, below 1
