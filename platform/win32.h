@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #if defined(_WIN32)
 #define WINAPI __stdcall
@@ -20,6 +21,13 @@
 #define FXAPI __cdecl
 #else
 #define FXAPI
+#endif
+
+// The C run-time's functions use the C calling convention too.
+#if defined(_WIN32)
+#define CRTAPI __cdecl
+#else
+#define CRTAPI
 #endif
 
 using BYTE = std::uint8_t;
@@ -53,6 +61,11 @@ constexpr BOOL FALSE = 0;
 
 constexpr UINT CP_UTF8 = 65001;
 
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+
+// Share flag of _wfsopen: other processes may read and write the file meanwhile.
+constexpr int _SH_DENYNO = 0x40;
+
 extern "C" {
 
 // kernel32: modules
@@ -68,7 +81,26 @@ ZK_IMPORT int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text
 ZK_IMPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength,
                                          LPSTR text, int textLength, LPCSTR defaultChar,
                                          BOOL* usedDefaultChar);
+
+// kernel32: files
+ZK_IMPORT BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+ZK_IMPORT BOOL WINAPI DeleteFileW(LPCWSTR fileName);
 }
+
+// C run-time: a stream opened with a UTF-16 path and a share flag. A mode without "b" is text
+// mode: a line feed is written as CR LF, CR LF is read as a line feed, and Ctrl-Z ends reading.
+#if defined(_WIN32)
+// The run-time takes wchar_t texts (16-bit here, as WCHAR); its <cstdio> already declares this
+// one, so the WCHAR form is an overload that hands the same units on.
+extern "C" ZK_IMPORT FILE* CRTAPI _wfsopen(const wchar_t* fileName, const wchar_t* mode,
+                                           int shareFlag);
+inline FILE* _wfsopen(LPCWSTR fileName, LPCWSTR mode, int shareFlag) {
+    return _wfsopen(reinterpret_cast<const wchar_t*>(fileName),
+                    reinterpret_cast<const wchar_t*>(mode), shareFlag);
+}
+#else
+extern "C" FILE* CRTAPI _wfsopen(LPCWSTR fileName, LPCWSTR mode, int shareFlag);
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // user32 and comctl32: windows, dialogs, controls, message boxes. Structures are laid out as
