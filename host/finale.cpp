@@ -41,6 +41,7 @@ void Finale::NewDocument() {
     state.violations.clear();
     state.calls.clear();
     state.folders.clear();
+    state.percussionMaps.clear();
 }
 
 std::int16_t Finale::CurrentDocument() const { return state_->document.Number(); }

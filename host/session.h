@@ -29,6 +29,7 @@ struct Finale::State {
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
     std::map<std::int32_t, std::u16string> folders;
+    std::map<std::int32_t, PercussionMap> percussionMaps;
 };
 
 struct FinaleAccess {
