@@ -6,13 +6,13 @@
 
 #include "host/functions.h"
 #include "host/recordtypes.h"
+#include "host/score.h"
 #include "host/session.h"
 #include "host/text.h"
 
 namespace host {
 namespace {
 
-constexpr std::uint32_t StaffTag = 0x534F4953;
 constexpr std::uint32_t InstrumentTag = 0x6F744F43;
 constexpr std::uint32_t PlaybackTag = 0x4F04504C;
 constexpr std::uint32_t PercussionStaffCodeBase = 0x6F740000;
