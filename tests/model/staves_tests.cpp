@@ -89,7 +89,10 @@ TEST_P(StaffLayoutTest, TheStaffSpecificationIsTheOneInEffectAtThePlaceAsked) {
     EXPECT_EQ(spec.GetFirstClef(), 3);
     ASSERT_TRUE(spec.LoadFor(4, 2, 0));
     EXPECT_EQ(spec.GetFirstClef(), 0);
-    EXPECT_FALSE(spec.LoadFor(4, 3, 0));
+    // The last change stays in effect in the measures after it.
+    ASSERT_TRUE(spec.LoadFor(4, 3, 0));
+    EXPECT_EQ(spec.GetFirstClef(), 3);
+    EXPECT_FALSE(spec.LoadFor(5, 3, 0));
     EXPECT_FALSE(spec.LoadForEntry(nullptr));
 }
 
