@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/measures.h"
+#include "model/region.h"
 #include "model/smartshapes.h"
 #include "tests/model/noteentry_localframe.h"
 #include "tests/support/hosttest.h"
@@ -412,6 +413,115 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"IdentityFlag", 10, 0xABAA ^ 0x0800, false},
                       IdentityCase{"LayerBits", 10, 0xABAA ^ 0x0077, true},
                       IdentityCase{"Staff", 8, 9, true}, IdentityCase{"HostBytes", 20, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Staves 1 to 3 in the order 3, 1, 2, so that slot 1 holds staff 3: a staff ID taken for a slot
+// shows. The regions cover slots 1 and 2 (staves 3 and 1).
+class ShapesInRegionTest : public SmartShapesTest {
+protected:
+    void SetUp() override {
+        SmartShapesTest::SetUp();
+        for (int staff = 0; staff < 3; ++staff) finale.AddStaff();
+        finale.SetStaffOrder(0, {3, 1, 2});
+        finale.AddMeasures(8);
+    }
+
+    // A shape with its marks in every measure it crosses, as the host files it.
+    void PutShape(std::uint16_t number, End left, End right, std::uint32_t flags = 0) {
+        finale.PutRecord(ShapeTag, OtherKey(number), ShapeRecord(left, right, flags));
+        for (std::int16_t measure = left.measure; measure <= right.measure; ++measure) {
+            PutMark(static_cast<std::uint16_t>(measure), number);
+        }
+    }
+
+    void PutMark(std::uint16_t measure, std::uint16_t shape) {
+        std::uint16_t inci = 0;
+        while (finale.Record(MeasureMarkTag, OtherKey(measure, inci))) ++inci;
+        finale.PutRecord(MeasureMarkTag, OtherKey(measure, inci), MarkRecord(shape));
+    }
+
+    static FCMusicRegion Region(std::int16_t startMeasure, std::int32_t startPosition,
+                                std::int16_t endMeasure, std::int32_t endPosition) {
+        FCMusicRegion region;
+        region.SetStartSlot(1);
+        region.SetEndSlot(2);
+        region.SetStartMeasure(startMeasure);
+        region.SetEndMeasure(endMeasure);
+        region.SetStartMeasurePos(startPosition);
+        region.SetEndMeasurePos(endPosition);
+        return region;
+    }
+
+    // Measure and shape number of each mark found.
+    static std::vector<std::pair<std::uint16_t, std::uint16_t>> Found(
+        const FCSmartShapeMeasureMarks& marks) {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> found;
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            found.emplace_back(marks.GetItemAt(index)->GetItemCmper(),
+                               marks.GetItemAt(index)->GetShapeNumber());
+        }
+        return found;
+    }
+};
+
+using MarkList = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+
+TEST_F(ShapesInRegionTest, KeepsOneMarkOfEachShapeWhollyInsideAndDropsShapesThatReachOutside) {
+    PutShape(1, {3, 4, 0}, {3, 7, 0});  // ends after the region
+    PutShape(2, {3, 3, 0}, {1, 4, 0});  // inside, across both staves
+    PutShape(3, {2, 3, 0}, {2, 3, 0});  // on the staff in slot 3
+    PutShape(4, {1, 1, 0}, {1, 2, 0});  // starts before the region
+    PutShape(5, {1, 5, 0}, {2, 5, 0});  // right end in slot 3
+    PutShape(6, {1, 2, 0}, {1, 2, 3072});
+    PutMark(5, 0);
+    PutMark(2, 99);  // a shape that does not exist
+
+    FCSmartShapeMeasureMarks marks;
+    FCMusicRegion region = Region(2, 0, 5, FCMusicRegion::EndOfMeasure);
+    EXPECT_EQ(marks.LoadAllInRegion(&region), 4);
+    EXPECT_EQ(Found(marks), (MarkList{{2, 6}, {2, 99}, {3, 2}, {5, 0}}));
+    EXPECT_EQ(marks.LoadAllInRegion(nullptr), 0);
+    EXPECT_EQ(marks.GetCount(), 0);
+}
+
+struct PositionCase {
+    const char* name;
+    End left;
+    End right;
+    std::uint32_t flags;
+    bool kept;
+};
+
+void PrintTo(const PositionCase& position, std::ostream* out) { *out << position.name; }
+
+class ShapePositionsInRegion : public ShapesInRegionTest,
+                               public ::testing::WithParamInterface<PositionCase> {};
+
+// The region runs from position 512 of measure 2 to position 2048 of measure 4. The place field
+// is compared as a position even where it holds an entry number.
+TEST_P(ShapePositionsInRegion, EndsInTheFirstAndLastMeasureCountByTheirPositions) {
+    const PositionCase& shape = GetParam();
+    PutShape(1, shape.left, shape.right, shape.flags);
+    FCSmartShapeMeasureMarks marks;
+    FCMusicRegion region = Region(2, 512, 4, 2048);
+    marks.LoadAllInRegion(&region);
+    MarkList expected;
+    if (shape.kept) expected.emplace_back(shape.left.measure, 1);
+    EXPECT_EQ(Found(marks), expected);
+}
+
+constexpr std::uint32_t Attached = FCSmartShape::EntryAttachedFlag;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShapePositionsInRegion,
+    ::testing::Values(PositionCase{"BeforeTheStart", {3, 2, 0}, {3, 3, 0}, 0, false},
+                      PositionCase{"AtTheStart", {3, 2, 512}, {3, 3, 0}, 0, true},
+                      PositionCase{"AtTheEnd", {3, 3, 0}, {1, 4, 2048}, 0, true},
+                      PositionCase{"AfterTheEnd", {3, 3, 0}, {1, 4, 2049}, 0, false},
+                      PositionCase{"LateInAMiddleMeasure", {3, 3, 9000}, {3, 3, 9999}, 0, true},
+                      PositionCase{"NegativeAtTheEnd", {3, 3, 0}, {1, 4, -1}, 0, true},
+                      PositionCase{"SmallEntryNumber", {3, 2, 100}, {3, 3, 0}, Attached, false},
+                      PositionCase{"LargeEntryNumber", {3, 2, 700}, {3, 3, 0}, Attached, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
