@@ -3,6 +3,10 @@
 # with the system DLLs alone.
 add_link_options(-static)
 
+# MinGW GCC 12 in release builds reports overlapping copies inside std::string's operator+ of a
+# literal and a temporary (a false positive of -Wrestrict); the host's score printer does that.
+target_compile_options(zk_host PRIVATE -Wno-restrict)
+
 # Whole archives: an object that nothing references still belongs in the module.
 add_library(zklamello SHARED ${CMAKE_SOURCE_DIR}/shell/zklamello.def)
 target_link_libraries(zklamello PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zk_plugin>")
