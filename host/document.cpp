@@ -9,70 +9,68 @@ void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
 
 }  // namespace
 
+const Bytes* Document::Find(const Piece& piece) const {
+    auto shelf = shelves_.find({piece.space, piece.kind});
+    if (shelf == shelves_.end()) return nullptr;
+    auto found = shelf->second.find(piece.key);
+    return found == shelf->second.end() ? nullptr : &found->second;
+}
+
 const Bytes* Document::FindRecord(std::uint32_t tag, KeyOrder key) const {
-    auto type = records_.find(tag);
-    if (type == records_.end()) return nullptr;
-    auto record = type->second.find(key);
-    return record == type->second.end() ? nullptr : &record->second;
+    return Find(RecordPiece(tag, key));
 }
 
 std::optional<KeyOrder> Document::NextKey(std::uint32_t tag, KeyOrder after) const {
-    auto type = records_.find(tag);
-    if (type == records_.end()) return std::nullopt;
-    auto next = type->second.upper_bound(after);
-    if (next == type->second.end()) return std::nullopt;
+    const auto& records = Pieces(Space::Records, tag);
+    auto next = records.upper_bound(after);
+    if (next == records.end()) return std::nullopt;
     return next->first;
 }
 
 std::optional<KeyOrder> Document::HighestKey(std::uint32_t tag, KeyOrder lowest,
                                              KeyOrder highest) const {
-    auto type = records_.find(tag);
-    if (type == records_.end()) return std::nullopt;
-    auto beyond = type->second.upper_bound(highest);
-    if (beyond == type->second.begin()) return std::nullopt;
+    const auto& records = Pieces(Space::Records, tag);
+    auto beyond = records.upper_bound(highest);
+    if (beyond == records.begin()) return std::nullopt;
     auto last = std::prev(beyond);
     if (last->first < lowest) return std::nullopt;
     return last->first;
 }
 
 std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) const {
-    auto type = records_.find(tag);
-    if (type == records_.end()) return {};
-    return {type->second.begin(), type->second.end()};
+    const auto& records = Pieces(Space::Records, tag);
+    return {records.begin(), records.end()};
+}
+
+const std::map<KeyOrder, Bytes>& Document::Pieces(Space space, std::uint32_t kind) const {
+    static const std::map<KeyOrder, Bytes> none;
+    auto shelf = shelves_.find({space, kind});
+    return shelf == shelves_.end() ? none : shelf->second;
 }
 
 PieceState Document::Read(const Piece& piece) const {
-    switch (piece.space) {
-    case Space::Records:
-        if (const Bytes* record = FindRecord(piece.tag, piece.key)) return *record;
-        return std::nullopt;
-    }
+    if (const Bytes* bytes = Find(piece)) return *bytes;
     return std::nullopt;
 }
 
 void Document::Write(const Piece& piece, PieceState state) {
-    switch (piece.space) {
-    case Space::Records:
-        WriteRecord(piece.tag, piece.key, std::move(state));
-        return;
-    }
-}
-
-void Document::WriteRecord(std::uint32_t tag, KeyOrder key, PieceState state) {
-    auto& type = records_[tag];
+    Shelf key{piece.space, piece.kind};
     if (state) {
-        type[key] = std::move(*state);
+        shelves_[key][piece.key] = std::move(*state);
         return;
     }
-    type.erase(key);
-    if (type.empty()) records_.erase(tag);
+    auto shelf = shelves_.find(key);
+    if (shelf == shelves_.end()) return;
+    shelf->second.erase(piece.key);
+    if (shelf->second.empty()) shelves_.erase(shelf);
 }
 
 Bytes Document::Snapshot() const {
     Bytes snapshot;
-    for (const auto& [tag, records] : records_) {
-        for (const auto& [key, data] : records) {
-            AppendLittleEndian(snapshot, tag, 4);
+    for (const auto& [shelf, pieces] : shelves_) {
+        for (const auto& [key, data] : pieces) {
+            AppendLittleEndian(snapshot, static_cast<std::uint8_t>(shelf.first), 1);
+            AppendLittleEndian(snapshot, shelf.second, 4);
             AppendLittleEndian(snapshot, key, 8);
             AppendLittleEndian(snapshot, data.size(), 4);
             snapshot.insert(snapshot.end(), data.begin(), data.end());

@@ -1,5 +1,7 @@
-// One score document as the host keeps it: the records by type code and key order. The
-// document knows nothing of edits; the journal asks it for pieces and puts them back.
+// One score document as the host keeps it: pieces of state by space, kind and key order. The
+// records are one space; entry frames, the parts with their staves and selections, and the staff
+// names are others. The document knows nothing of edits; the journal asks it for pieces and puts
+// them back.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +15,20 @@
 
 namespace host {
 
-// Where a piece of the document lives; further kinds of document state get a space of their
-// own so that edits can journal them alike.
-enum class Space : std::uint8_t { Records };
+// Where a piece of the document lives. Every kind of document state has a space of its own so
+// that edits journal them alike and none can fall into another.
+enum class Space : std::uint8_t {
+    Records,    // kind: type code; key: the record's key order
+    Frames,     // key: FrameOrder(staff, measure, layer index); bytes: the entry records
+    Parts,      // key: part ID; bytes: the part's staff IDs in score order (16-bit each)
+    Selection,  // key: part ID; bytes: the part's selected region (20-byte region record)
+    StaffNames, // key: staff ID; bytes: the name as UTF-8
+};
 
 // One piece that an edit can change, and its state: absent, or its bytes.
 struct Piece {
     Space space;
-    std::uint32_t tag;
+    std::uint32_t kind;
     KeyOrder key;
     auto operator<=>(const Piece&) const = default;
 };
@@ -31,6 +39,7 @@ public:
     explicit Document(std::int16_t number) : number_(number) {}
     std::int16_t Number() const { return number_; }
 
+    const Bytes* Find(const Piece& piece) const;
     const Bytes* FindRecord(std::uint32_t tag, KeyOrder key) const;
     // The smallest key of the type greater than `after`.
     std::optional<KeyOrder> NextKey(std::uint32_t tag, KeyOrder after) const;
@@ -38,20 +47,23 @@ public:
     std::optional<KeyOrder> HighestKey(std::uint32_t tag, KeyOrder lowest,
                                        KeyOrder highest) const;
     std::vector<std::pair<KeyOrder, Bytes>> Records(std::uint32_t tag) const;
+    // Every piece of one space and kind in key order.
+    const std::map<KeyOrder, Bytes>& Pieces(Space space, std::uint32_t kind = 0) const;
 
     PieceState Read(const Piece& piece) const;
     void Write(const Piece& piece, PieceState state);
 
-    // Every record by type code and key order, each as code, key, size and bytes.
+    // Every piece by space, kind and key order, each as space, kind, key, size and bytes.
     Bytes Snapshot() const;
 
 private:
-    void WriteRecord(std::uint32_t tag, KeyOrder key, PieceState state);
+    using Shelf = std::pair<Space, std::uint32_t>;
 
     std::int16_t number_;
-    std::map<std::uint32_t, std::map<KeyOrder, Bytes>> records_;
+    std::map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
 };
 
 inline Piece RecordPiece(std::uint32_t tag, KeyOrder key) { return {Space::Records, tag, key}; }
+inline Piece SpacePiece(Space space, KeyOrder key) { return {space, 0, key}; }
 
 }  // namespace host

@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "host/bytes.h"
+#include "host/notation.h"
 #include "host/recordtypes.h"
 #include "host/registration.h"
+#include "host/score.h"
 #include "host/session.h"
 
 namespace host {
@@ -15,7 +18,56 @@ KeyKind KindOf(std::uint32_t tag) {
     return type->keys;
 }
 
+std::int32_t RecordSize(std::uint32_t tag, std::uint32_t hostVersion) {
+    return FindRecordType(tag)->LayoutAt(hostVersion)->size;
+}
+
+void PutIfAbsent(Document& document, std::uint32_t tag, const KeyBlock& keys, Bytes data) {
+    Piece piece = RecordPiece(tag, OrderOf(KindOf(tag), keys));
+    if (!document.Find(piece)) document.Write(piece, std::move(data));
+}
+
+// Staff positions of middle C under the clef list's clefs: treble, alto, tenor, bass,
+// percussion (counted in staff steps from the top line).
+constexpr std::int16_t MiddleCPositions[] = {-10, -4, -2, 2, -4};
+
 }  // namespace
+
+Region Region::Measures(int startSlot, int endSlot, int startMeasure, int endMeasure) {
+    Region region;
+    region.startSlot = static_cast<std::int16_t>(startSlot);
+    region.endSlot = static_cast<std::int16_t>(endSlot);
+    region.startMeasure = static_cast<std::int16_t>(startMeasure);
+    region.endMeasure = static_cast<std::int16_t>(endMeasure);
+    region.endPosition = EndOfMeasure;
+    return region;
+}
+
+Region Region::FromRecord(const void* record) {
+    const auto* bytes = static_cast<const std::uint8_t*>(record);
+    Region region;
+    region.startStaffList = Read16(bytes);
+    region.startSlot = static_cast<std::int16_t>(Read16(bytes + 2));
+    region.startMeasure = static_cast<std::int16_t>(Read16(bytes + 4));
+    region.startPosition = static_cast<std::int32_t>(Read32(bytes + 6));
+    region.endStaffList = Read16(bytes + 10);
+    region.endSlot = static_cast<std::int16_t>(Read16(bytes + 12));
+    region.endMeasure = static_cast<std::int16_t>(Read16(bytes + 14));
+    region.endPosition = static_cast<std::int32_t>(Read32(bytes + 16));
+    return region;
+}
+
+void Region::ToRecord(void* record) const {
+    auto* bytes = static_cast<std::uint8_t*>(record);
+    Write16(bytes, startStaffList);
+    Write16(bytes + 2, static_cast<std::uint16_t>(startSlot));
+    Write16(bytes + 4, static_cast<std::uint16_t>(startMeasure));
+    Write32(bytes + 6, static_cast<std::uint32_t>(startPosition));
+    Write16(bytes + 10, endStaffList);
+    Write16(bytes + 12, static_cast<std::uint16_t>(endSlot));
+    Write16(bytes + 14, static_cast<std::uint16_t>(endMeasure));
+    Write32(bytes + 16, static_cast<std::uint32_t>(endPosition));
+}
 
 KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position) {
     return BlockOf(KeyKind::StaffPosition, KeyOrder{staffID} << 48 | KeyOrder{measure} << 32 |
@@ -41,6 +93,13 @@ void Finale::NewDocument() {
     state.violations.clear();
     state.calls.clear();
     state.folders.clear();
+    state.lastEntryNumber = 0;
+    state.lentFrames.clear();
+    state.readOnlyFrames.clear();
+    state.currentPart = ScorePart;
+    state.layerShown = {true, true, true, true};
+    state.redraws.clear();
+    state.menuCommands.clear();
 }
 
 std::int16_t Finale::CurrentDocument() const { return state_->document.Number(); }
@@ -93,6 +152,141 @@ std::vector<std::u16string> Finale::UndoNames() const { return state_->history.U
 bool Finale::Undo() { return !state_->edit && state_->history.Undo(state_->document); }
 
 bool Finale::Redo() { return !state_->edit && state_->history.Redo(state_->document); }
+
+std::uint16_t Finale::AddStaff(const std::string& name, std::uint8_t clef) {
+    Document& document = state_->document;
+    std::uint16_t staffID = 1;
+    while (document.FindRecord(StaffTag, OrderOf(KeyKind::Other, OtherKey(staffID)))) ++staffID;
+    Bytes staff(static_cast<std::size_t>(RecordSize(StaffTag, state_->hostVersion)), 0);
+    staff[12] = clef;
+    document.Write(RecordPiece(StaffTag, OrderOf(KeyKind::Other, OtherKey(staffID))), staff);
+    document.Write(SpacePiece(Space::StaffNames, staffID), Bytes(name.begin(), name.end()));
+    std::vector<std::uint16_t> order = StaffOrder(ScorePart);
+    order.push_back(staffID);
+    SetStaffOrder(ScorePart, order);
+    PutIfAbsent(document, PartTag, OtherKey(ScorePart), Bytes(12, 0));
+    return staffID;
+}
+
+std::string Finale::StaffName(std::uint16_t staffID) const {
+    const Bytes* name = state_->document.Find(SpacePiece(Space::StaffNames, staffID));
+    return name == nullptr ? std::string() : std::string(name->begin(), name->end());
+}
+
+void Finale::SetStaffOrder(std::int32_t part, const std::vector<std::uint16_t>& staves) {
+    state_->document.Write(SpacePiece(Space::Parts, static_cast<KeyOrder>(part)),
+                           EncodeStaves(staves));
+}
+
+std::vector<std::uint16_t> Finale::StaffOrder(std::int32_t part) const {
+    return host::StaffOrder(state_->document, part);
+}
+
+std::int32_t Finale::AddPart(const std::vector<std::uint16_t>& staves) {
+    const auto& parts = state_->document.Pieces(Space::Parts);
+    std::int32_t part = parts.empty() ? 1 : static_cast<std::int32_t>(parts.rbegin()->first) + 1;
+    SetStaffOrder(part, staves);
+    KeyBlock keys = OtherKey(static_cast<std::uint16_t>(part));
+    state_->document.Write(RecordPiece(PartTag, OrderOf(KeyKind::Other, keys)), Bytes(12, 0));
+    return part;
+}
+
+void Finale::SetCurrentPart(std::int32_t part) {
+    if (!PartExists(state_->document, part)) {
+        throw std::invalid_argument("no part " + std::to_string(part));
+    }
+    state_->currentPart = part;
+}
+
+std::int32_t Finale::CurrentPart() const { return state_->currentPart; }
+
+void Finale::AddMeasures(int count, std::uint16_t keyWord, std::uint16_t beats,
+                         std::uint16_t beatDuration) {
+    bool newLayout = state_->hostVersion >= 0x12000000;
+    for (int added = 0; added < count; ++added) {
+        auto measure = static_cast<std::uint16_t>(host::MeasureCount(state_->document) + 1);
+        Bytes record(static_cast<std::size_t>(RecordSize(MeasureTag, state_->hostVersion)), 0);
+        Write16(record.data() + 2, keyWord);
+        Write16(record.data() + (newLayout ? 8 : 4), beats);
+        Write16(record.data() + (newLayout ? 10 : 6), beatDuration);
+        state_->document.Write(RecordPiece(MeasureTag, OrderOf(KeyKind::Other, OtherKey(measure))),
+                               std::move(record));
+    }
+}
+
+int Finale::MeasureCount() const { return host::MeasureCount(state_->document); }
+
+void Finale::AddDefaultPreferences() {
+    Document& document = state_->document;
+    Bytes clef(static_cast<std::size_t>(RecordSize(ClefTag, state_->hostVersion)), 0);
+    for (std::uint16_t number = 0; number < std::size(MiddleCPositions); ++number) {
+        Write16(clef.data(), static_cast<std::uint16_t>(MiddleCPositions[number]));
+        PutIfAbsent(document, ClefTag, OtherKey(number), clef);
+    }
+    PutIfAbsent(document, 0x70666770, OtherKey(1), Bytes(66, 0));
+    PutIfAbsent(document, 0x6F743431, OtherKey(65534), Bytes(12, 0));
+    PutIfAbsent(document, 0x6F744649, OtherKey(10), Bytes(12, 0));
+}
+
+Bytes Finale::Entries(std::uint16_t staffID, std::uint16_t measure, int layerIndex) const {
+    auto layer = static_cast<std::uint16_t>(layerIndex);
+    return LaidOutEntries(state_->document, staffID, measure,
+                          StoredEntries(state_->document, staffID, measure, layer));
+}
+
+void Finale::PutEntries(std::uint16_t staffID, std::uint16_t measure, int layerIndex,
+                        Bytes entries) {
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        std::uint8_t* number = EntryAt(entries, i) + entryfield::Number;
+        if (Read32(number) == 0) Write32(number, ++state_->lastEntryNumber);
+    }
+    Piece piece = FramePiece(staffID, measure, static_cast<std::uint16_t>(layerIndex));
+    if (entries.empty()) {
+        state_->document.Write(piece, std::nullopt);
+        return;
+    }
+    state_->document.Write(piece,
+                           LaidOutEntries(state_->document, staffID, measure, std::move(entries)));
+}
+
+std::uint32_t Finale::LastEntryNumber() const { return state_->lastEntryNumber; }
+
+void Finale::SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layerIndex,
+                         bool readOnly) {
+    KeyOrder cell = FrameOrder(staffID, measure, static_cast<std::uint16_t>(layerIndex));
+    if (readOnly) {
+        state_->readOnlyFrames.insert(cell);
+    } else {
+        state_->readOnlyFrames.erase(cell);
+    }
+}
+
+int Finale::LentFrames() const { return static_cast<int>(state_->lentFrames.size()); }
+
+void Finale::ShowLayer(int layerIndex, bool shown) {
+    state_->layerShown.at(static_cast<std::size_t>(layerIndex)) = shown;
+}
+
+void Finale::Select(const Region& region) {
+    Piece piece = SelectionPiece(state_->currentPart);
+    if (region == Region{}) {
+        state_->document.Write(piece, std::nullopt);
+        return;
+    }
+    Bytes record(RegionRecordSize);
+    region.ToRecord(record.data());
+    state_->document.Write(piece, std::move(record));
+}
+
+Region Finale::Selection() const { return SelectionOf(state_->document, state_->currentPart); }
+
+const std::vector<Region>& Finale::Redraws() const { return state_->redraws; }
+
+const std::vector<MenuCommand>& Finale::MenuCommands() const { return state_->menuCommands; }
+
+void Finale::Build(std::string_view notation) { BuildScore(*this, notation); }
+
+std::string Finale::Notation() const { return PrintScore(*this); }
 
 void Finale::SetFolder(std::int32_t pathKind, std::u16string folder) {
     state_->folders[pathKind] = std::move(folder);

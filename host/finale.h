@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -23,6 +24,39 @@ KeyBlock CellDetailKey(std::uint16_t staffID, std::uint16_t measure, std::uint16
 KeyBlock EntryDetailKey(std::uint32_t entryNumber, std::uint16_t inci = 0);
 // The staff specification in effect at a place: staff ID, measure, measure position (32-bit @4).
 KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position);
+
+// A region as the host's 20-byte region record holds it (staff lists, slots, measures, positions
+// in EDUs; an end position of 0x7FFFFFFF is the end of the measure).
+struct Region {
+    std::uint16_t startStaffList = 0;
+    std::int16_t startSlot = 0;
+    std::int16_t startMeasure = 0;
+    std::int32_t startPosition = 0;
+    std::uint16_t endStaffList = 0;
+    std::int16_t endSlot = 0;
+    std::int16_t endMeasure = 0;
+    std::int32_t endPosition = 0;
+
+    static constexpr std::int32_t EndOfMeasure = 0x7FFFFFFF;
+    // Whole measures of a range of slots.
+    static Region Measures(int startSlot, int endSlot, int startMeasure, int endMeasure);
+    static Region FromRecord(const void* record);
+    void ToRecord(void* record) const;
+    bool IsEmpty() const { return startMeasure == 0 && endMeasure == 0; }
+    bool operator==(const Region&) const = default;
+};
+constexpr int RegionRecordSize = 20;
+
+// A menu command the plug-in ran, with the part and selection it ran on.
+struct MenuCommand {
+    std::int32_t command;
+    std::int32_t part;
+    Region selection;
+    bool operator==(const MenuCommand&) const = default;
+};
+
+// Finale's menu commands that the plug-in runs.
+constexpr std::int32_t RespaceCommand = 12106;
 
 class Finale {
 public:
@@ -66,6 +100,52 @@ public:
     std::vector<std::u16string> UndoNames() const;
     bool Undo();
     bool Redo();
+
+    // The score, built around the plug-in's back like PutRecord. Staff IDs count from 1 in the
+    // order staves are added; a new staff joins the end of the score's order and gets a staff
+    // record in the current host version's layout with its first clef (a clef list number).
+    std::uint16_t AddStaff(const std::string& name = "", std::uint8_t clef = 0);
+    std::string StaffName(std::uint16_t staffID) const;
+    // The staves a part shows, in its order; part 0 is the score.
+    void SetStaffOrder(std::int32_t part, const std::vector<std::uint16_t>& staves);
+    std::vector<std::uint16_t> StaffOrder(std::int32_t part = 0) const;
+    // A linked part with its own staves and its own selection; its ID (1, 2 ...).
+    std::int32_t AddPart(const std::vector<std::uint16_t>& staves);
+    // The part the plug-in sees (FX_GetCurrentPartID), 0 for the score.
+    void SetCurrentPart(std::int32_t part);
+    std::int32_t CurrentPart() const;
+    // Measures appended to the document, each with its key word (sharps in the low byte, the
+    // mode above), beats and beat duration in EDUs.
+    void AddMeasures(int count, std::uint16_t keyWord = 0, std::uint16_t beats = 4,
+                     std::uint16_t beatDuration = 1024);
+    int MeasureCount() const;
+    // The clef list, the general and option preferences a new score has.
+    void AddDefaultPreferences();
+
+    // The entry records (146 bytes each) of one staff, measure and layer index, laid out as
+    // FX_LoadTGF hands them out. Putting entries gives those without a number new ones.
+    Bytes Entries(std::uint16_t staffID, std::uint16_t measure, int layerIndex) const;
+    void PutEntries(std::uint16_t staffID, std::uint16_t measure, int layerIndex, Bytes entries);
+    std::uint32_t LastEntryNumber() const;
+    // A read-only frame may be loaded but not changed or saved.
+    void SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layerIndex, bool readOnly);
+    // Frames handed out by FX_LoadTGF and not yet freed.
+    int LentFrames() const;
+
+    // FX_GetShowLayer; every layer is shown in a new document.
+    void ShowLayer(int layerIndex, bool shown);
+
+    // The current part's selection (region A of FX_GetCurERegions); an empty region clears it.
+    void Select(const Region& region);
+    Region Selection() const;
+    // What FX_RedrawMusic and FX_ExecuteMenuItem were asked, oldest first.
+    const std::vector<Region>& Redraws() const;
+    const std::vector<MenuCommand>& MenuCommands() const;
+
+    // A score in the compact notation of host/notation.h, built into an empty document, and the
+    // current document printed back in that notation.
+    void Build(std::string_view notation);
+    std::string Notation() const;
 
     // The folder FX_GetFinalePath reports for a path kind (7, 14, 15); unset kinds report an
     // empty path and fail.

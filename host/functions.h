@@ -20,6 +20,22 @@
     X(FX_CreateEData)               \
     X(FX_DeleteEData)               \
     X(FX_NextEData)                 \
+    X(FX_LoadTGF)                   \
+    X(FX_SaveTGF)                   \
+    X(FX_FreeTGF)                   \
+    X(FX_InsertEXENTRY)             \
+    X(FX_DeleteEXENTRY)             \
+    X(FX_SlotToInst)                \
+    X(FX_InstToSlot)                \
+    X(FX_GetMaxLayers)              \
+    X(FX_GetShowLayer)              \
+    X(FX_GetCurERegions)            \
+    X(FX_SetCurERegion)             \
+    X(FX_RedrawMusic)               \
+    X(FX_ExecuteMenuItem)           \
+    X(FX_GetCurrentPartID)          \
+    X(FX_SetCurrentPartID)          \
+    X(FX_GetNextPartID)             \
     X(FX_GetCurrentEnigmaDocument)  \
     X(FX_GetFinalePath)             \
     X(FX_StartFinaleEdit)           \
@@ -39,6 +55,33 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys,
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_NextEData(std::uint32_t tag, void* keys, void* buffer,
                                                std::int32_t* size, fx::Stamp stamp);
+
+ZK_HOST_EXPORT fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot,
+                                           std::int16_t measure, std::int16_t layerIndex,
+                                           std::int16_t loadFlag, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_FreeTGF(fx::Frame* frame, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t index,
+                                                   std::int32_t count, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_DeleteEXENTRY(fx::Frame* frame, std::int32_t index,
+                                                   std::int32_t count, fx::Stamp stamp);
+
+ZK_HOST_EXPORT std::int16_t FXAPI FX_SlotToInst(std::int16_t slot, std::int32_t staffList,
+                                                fx::Stamp stamp);
+ZK_HOST_EXPORT std::int16_t FXAPI FX_InstToSlot(std::int16_t staffID, std::int32_t staffList,
+                                                fx::Stamp stamp);
+ZK_HOST_EXPORT std::int16_t FXAPI FX_GetMaxLayers(fx::Stamp stamp);
+ZK_HOST_EXPORT std::int16_t FXAPI FX_GetShowLayer(std::int16_t layerIndex, fx::Stamp stamp);
+
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetCurERegions(std::uint32_t* unused, void* regionA,
+                                                    void* regionB, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetCurERegion(const void* region, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_RedrawMusic(const void* region, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::Stamp stamp);
+
+ZK_HOST_EXPORT std::int32_t FXAPI FX_GetCurrentPartID(fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetCurrentPartID(std::int32_t partID, fx::Stamp stamp);
+ZK_HOST_EXPORT std::int32_t FXAPI FX_GetNextPartID(std::int32_t partID, fx::Stamp stamp);
 
 ZK_HOST_EXPORT std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,

@@ -6,6 +6,7 @@
 
 #include "host/functions.h"
 #include "host/recordtypes.h"
+#include "host/score.h"
 #include "host/session.h"
 
 namespace host {
@@ -106,6 +107,15 @@ std::optional<KeyOrder> AssignKeys(const Document& document, std::uint32_t tag, 
     return order;
 }
 
+// A staff specification is the one in effect at the place asked: the last change of the staff
+// at or before it, else the staff itself.
+const Bytes* FindForLoad(const Document& document, const RecordCall& call) {
+    KeyOrder order = call.Order();
+    if (call.type->keys != KeyKind::StaffPosition) return document.FindRecord(call.tag, order);
+    return StaffSpecAt(document, static_cast<std::uint16_t>(order >> 48),
+                       static_cast<std::uint16_t>(order >> 32), static_cast<std::int32_t>(order));
+}
+
 void WriteBack(const RecordCall& call, KeyOrder order, void* keys) {
     KeyBlock block = call.keys;
     WriteKeys(call.type->keys, order, block);
@@ -127,7 +137,7 @@ extern "C" fx::Result16 FXAPI FX_LoadEData(std::uint32_t tag, void* keys, void* 
         return Refuse(state, function, "no buffer or no size for " + DescribeTag(tag));
     }
     if (!CheckSize(state, function, *call, *size)) return 0;
-    const Bytes* record = state.document.FindRecord(tag, call->Order());
+    const Bytes* record = FindForLoad(state.document, *call);
     if (record == nullptr) return 0;
     CopyOut(*record, buffer, size);
     return 1;
@@ -171,7 +181,7 @@ extern "C" fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::
     auto call = CheckRecordCall(state, function, tag, keys, stamp);
     if (!call) return 0;
     Piece piece = RecordPiece(tag, call->Order());
-    if (state.document.FindRecord(piece.tag, piece.key) == nullptr) return 0;
+    if (state.document.Find(piece) == nullptr) return 0;
     Change(state, piece, std::nullopt);
     return 1;
 }

@@ -3,9 +3,12 @@
 // the document under the open edit's journal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,15 @@ constexpr std::uint32_t ApiStamp = 0x12050000;
 // From this version on texts pass as UTF-16.
 constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
 
+// A frame the plug-in holds: the header it sees and the buffers its pointers name. The buffers
+// are replaced, never resized, when entries are inserted or deleted, so that a stale pointer
+// shows.
+struct LentFrame {
+    fx::EntryFrame header{};
+    Bytes entries;
+    Bytes tuplets;
+};
+
 struct Finale::State {
     std::uint32_t hostVersion = 0x12050000;
     std::int16_t lastDocumentNumber = 0;
@@ -29,6 +41,16 @@ struct Finale::State {
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
     std::map<std::int32_t, std::u16string> folders;
+
+    // Not document state: entry numbers stay used after a cancel or an undo.
+    std::uint32_t lastEntryNumber = 0;
+    // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
+    std::map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
+    std::set<KeyOrder> readOnlyFrames;
+    std::int32_t currentPart = 0;
+    std::array<bool, 4> layerShown{true, true, true, true};
+    std::vector<Region> redraws;
+    std::vector<MenuCommand> menuCommands;
 };
 
 struct FinaleAccess {

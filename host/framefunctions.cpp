@@ -1,0 +1,240 @@
+// Entry frames. FX_LoadTGF lends the plug-in a frame of one cell's layer; the frame stays the
+// host's until FX_FreeTGF. A frame goes back to the cell its header names when saved, so that a
+// frame relabelled to another layer, measure or staff replaces that cell's layer. The host takes
+// back only frames it lent, with their buffers and counts as it left them, and only after frame
+// normalization; every entry without a number gets a new one, unique in the document and never
+// used again.
+#include <set>
+
+#include "host/bytes.h"
+#include "host/functions.h"
+#include "host/score.h"
+#include "host/session.h"
+
+namespace host {
+namespace {
+
+void Attach(LentFrame& lent) {
+    lent.header.entries = lent.entries.empty() ? nullptr : lent.entries.data();
+    lent.header.entryCount = static_cast<std::int16_t>(EntryCount(lent.entries));
+    lent.header.tuplets = lent.tuplets.empty() ? nullptr : lent.tuplets.data();
+    lent.header.tupletCount = static_cast<std::int16_t>(lent.tuplets.size() / TupletElementSize);
+}
+
+LentFrame* FindLent(HostState& state, const char* function, const fx::Frame* frame) {
+    auto found = state.lentFrames.find(frame);
+    if (found != state.lentFrames.end()) return found->second.get();
+    Refuse(state, function, frame == nullptr ? "no frame" : "a frame the host did not hand out");
+    return nullptr;
+}
+
+bool CheckBuffers(HostState& state, const char* function, LentFrame& lent) {
+    const fx::EntryFrame& header = lent.header;
+    bool entries = header.entries == (lent.entries.empty() ? nullptr : lent.entries.data()) &&
+                   header.entryCount == EntryCount(lent.entries);
+    bool tuplets = header.tuplets == (lent.tuplets.empty() ? nullptr : lent.tuplets.data()) &&
+                   header.tupletCount == static_cast<int>(lent.tuplets.size() / TupletElementSize);
+    if (entries && tuplets) return true;
+    Refuse(state, function,
+           std::string("the frame's ") + (entries ? "tuplet table" : "entries") +
+               " pointer or count is not the one the host handed out");
+    return false;
+}
+
+bool CheckNormalized(HostState& state, const char* function, const LentFrame& lent) {
+    for (int i = 0; i < EntryCount(lent.entries); ++i) {
+        if (auto fault = NormalizationFault(EntryAt(lent.entries, i))) {
+            Refuse(state, function,
+                   "the frame was not normalized: entry " + std::to_string(i) + ": " + *fault);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The cell and layer a frame's header names.
+std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
+                                    const fx::EntryFrame& header) {
+    std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, header.slot);
+    std::string what;
+    if (header.staffList != ScoreStaffList) {
+        what = "staff list " + std::to_string(header.staffList);
+    } else if (staffID == 0) {
+        what = "slot " + std::to_string(header.slot) + " holds no staff";
+    } else if (header.measure < 1 || header.measure > MeasureCount(state.document)) {
+        what = "measure " + std::to_string(header.measure) + " is not in the document";
+    } else if (header.layerIndex >= MaximumLayers) {
+        what = "layer index " + std::to_string(header.layerIndex);
+    } else {
+        return FrameOrder(staffID, header.measure, header.layerIndex);
+    }
+    Refuse(state, function, "the frame's header names no cell: " + what);
+    return std::nullopt;
+}
+
+bool CheckWritable(HostState& state, const char* function, const LentFrame& lent) {
+    auto target = FrameTarget(state, function, lent.header);
+    if (!target) return false;
+    if (!state.readOnlyFrames.contains(*target)) return true;
+    Refuse(state, function, "the frame is read-only");
+    return false;
+}
+
+// Accepts a frame for changing: lent, untouched buffers, writable and normalized.
+LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* frame) {
+    LentFrame* lent = FindLent(state, function, frame);
+    if (lent == nullptr || !CheckBuffers(state, function, *lent) ||
+        !CheckWritable(state, function, *lent) || !CheckNormalized(state, function, *lent)) {
+        return nullptr;
+    }
+    return lent;
+}
+
+bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries) {
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
+        if (number == 0) continue;
+        std::string which =
+            "entry " + std::to_string(i) + " has entry number " + std::to_string(number);
+        if (number > state.lastEntryNumber) {
+            Refuse(state, function, which + ", which the host never assigned");
+            return false;
+        }
+        if (!seen.insert(number).second) {
+            Refuse(state, function, which + " twice in the frame");
+            return false;
+        }
+    }
+    return true;
+}
+
+void AssignEntryNumbers(HostState& state, Bytes& entries) {
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        std::uint8_t* number = EntryAt(entries, i) + entryfield::Number;
+        if (Read32(number) == 0) Write32(number, ++state.lastEntryNumber);
+    }
+}
+
+// Insertion may go anywhere up to the end; deletion must lie within the entries.
+bool CheckEntryRange(HostState& state, const char* function, std::int32_t index, std::int32_t count,
+                     int entryCount, bool inserting) {
+    bool within = index >= 0 && count >= 0 &&
+                  (inserting ? index <= entryCount && entryCount + count <= 0x7FFF
+                             : index <= entryCount - count);
+    if (within) return true;
+    Refuse(state, function,
+           "index " + std::to_string(index) + " and count " + std::to_string(count) +
+               " for a frame of " + std::to_string(entryCount) + " entries");
+    return false;
+}
+
+}  // namespace
+}  // namespace host
+
+using namespace host;
+
+// The load flag makes no difference here: a cell of the document always gives a frame, an empty
+// one when its layer holds no entries.
+extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot,
+                                       std::int16_t measure, std::int16_t layerIndex,
+                                       std::int16_t loadFlag, fx::Stamp stamp) {
+    constexpr const char* function = "FX_LoadTGF";
+    HostState& state = Enter(function);
+    static_cast<void>(loadFlag);
+    if (!CheckApiStamp(state, function, stamp)) return nullptr;
+    if (staffList != ScoreStaffList) {
+        Refuse(state, function, "staff list " + std::to_string(staffList));
+        return nullptr;
+    }
+    if (layerIndex < 0 || layerIndex >= MaximumLayers) {
+        Refuse(state, function, "layer index " + std::to_string(layerIndex));
+        return nullptr;
+    }
+    std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, slot);
+    if (staffID == 0 || measure < 1 || measure > MeasureCount(state.document)) return nullptr;
+
+    auto lent = std::make_unique<LentFrame>();
+    auto cellMeasure = static_cast<std::uint16_t>(measure);
+    auto layer = static_cast<std::uint16_t>(layerIndex);
+    lent->entries = LaidOutEntries(state.document, staffID, cellMeasure,
+                                   StoredEntries(state.document, staffID, cellMeasure, layer));
+    lent->tuplets = EncodeTuplets(TupletsOf(state.document, lent->entries));
+    lent->header.staffList = static_cast<std::uint16_t>(staffList);
+    lent->header.slot = static_cast<std::uint16_t>(slot);
+    lent->header.measure = cellMeasure;
+    lent->header.layerIndex = layer;
+    lent->header.readOnly =
+        state.readOnlyFrames.contains(FrameOrder(staffID, cellMeasure, layer)) ? 1 : 0;
+    Attach(*lent);
+    fx::Frame* frame = &lent->header;
+    state.lentFrames.emplace(frame, std::move(lent));
+    return frame;
+}
+
+extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
+    constexpr const char* function = "FX_SaveTGF";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp)) return 0;
+    LentFrame* lent = AcceptFrame(state, function, frame);
+    if (lent == nullptr || !CheckEntryNumbers(state, function, lent->entries)) return 0;
+    KeyOrder target = *FrameTarget(state, function, lent->header);
+    Bytes entries = lent->entries;
+    AssignEntryNumbers(state, entries);
+    Piece piece = SpacePiece(Space::Frames, target);
+    if (entries.empty()) {
+        Change(state, piece, std::nullopt);
+    } else {
+        Change(state, piece,
+               LaidOutEntries(state.document, FrameStaff(target), FrameMeasure(target),
+                              std::move(entries)));
+    }
+    return 1;
+}
+
+extern "C" fx::Result16 FXAPI FX_FreeTGF(fx::Frame* frame, fx::Stamp stamp) {
+    constexpr const char* function = "FX_FreeTGF";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp)) return 0;
+    if (FindLent(state, function, frame) == nullptr) return 0;
+    state.lentFrames.erase(frame);
+    return 1;
+}
+
+// New entries are zero: no number, no duration, no notes, until the plug-in fills them.
+extern "C" fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t index,
+                                               std::int32_t count, fx::Stamp stamp) {
+    constexpr const char* function = "FX_InsertEXENTRY";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp)) return 0;
+    LentFrame* lent = AcceptFrame(state, function, frame);
+    if (lent == nullptr) return 0;
+    int entryCount = EntryCount(lent->entries);
+    if (!CheckEntryRange(state, function, index, count, entryCount, true)) return 0;
+    Bytes entries(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
+    entries.resize(entries.size() + static_cast<std::size_t>(count) * EntrySize, 0);
+    entries.insert(entries.end(), lent->entries.begin() + index * EntrySize, lent->entries.end());
+    lent->entries = std::move(entries);
+    Attach(*lent);
+    return 1;
+}
+
+extern "C" fx::Result16 FXAPI FX_DeleteEXENTRY(fx::Frame* frame, std::int32_t index,
+                                               std::int32_t count, fx::Stamp stamp) {
+    constexpr const char* function = "FX_DeleteEXENTRY";
+    HostState& state = Enter(function);
+    if (!CheckApiStamp(state, function, stamp)) return 0;
+    LentFrame* lent = AcceptFrame(state, function, frame);
+    if (lent == nullptr) return 0;
+    int entryCount = EntryCount(lent->entries);
+    if (!CheckEntryRange(state, function, index, count, entryCount, false)) return 0;
+    Bytes entries(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
+    entries.insert(entries.end(), lent->entries.begin() + (index + count) * EntrySize,
+                   lent->entries.end());
+    std::vector<TupletSpan> tuplets =
+        AfterDeletion(DecodeTuplets(lent->tuplets.data(), lent->header.tupletCount), index, count);
+    lent->entries = std::move(entries);
+    lent->tuplets = EncodeTuplets(tuplets);
+    Attach(*lent);
+    return 1;
+}

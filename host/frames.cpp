@@ -1,0 +1,202 @@
+#include "host/frames.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "host/bytes.h"
+
+namespace host {
+namespace {
+
+// Exact time, so that three triplet eighths end on the beat.
+struct Time {
+    std::int64_t numerator = 0;
+    std::int64_t denominator = 1;
+
+    static Time Reduced(std::int64_t numerator, std::int64_t denominator) {
+        std::int64_t divisor = std::gcd(numerator, denominator);
+        if (divisor > 1) return {numerator / divisor, denominator / divisor};
+        return {numerator, denominator};
+    }
+    Time operator+(const Time& other) const {
+        return Reduced(numerator * other.denominator + other.numerator * denominator,
+                       denominator * other.denominator);
+    }
+    std::int64_t Floor() const { return numerator / denominator; }
+};
+
+std::int32_t Duration(const std::uint8_t* entry) { return Read16(entry + entryfield::Duration); }
+
+bool IsGrace(const std::uint8_t* entry) {
+    return (Read32(entry + entryfield::Flags) & GraceFlag) != 0;
+}
+
+bool UnusedNotesAreZero(const std::uint8_t* entry, int count) {
+    const std::uint8_t* from = NoteAt(entry, count);
+    const std::uint8_t* to = NoteAt(entry, MaximumNotes);
+    return std::all_of(from, to, [](std::uint8_t byte) { return byte == 0; });
+}
+
+// The one note that normalization gives an entry that had none.
+bool IsNormalizedEmptyRest(const std::uint8_t* entry) {
+    const std::uint8_t* note = NoteAt(entry, 0);
+    return (Read32(entry + entryfield::Flags) & EmptyRestFlag) != 0 &&
+           Read16(note + notefield::Displacement) == 0 &&
+           Read16(note + notefield::Alteration) == 0 && Read16(note + notefield::ID) == 0 &&
+           Read32(note + notefield::Flags) == NoteCreatedFlag;
+}
+
+std::optional<std::string> NoteIDFault(const std::uint8_t* entry, int count) {
+    std::set<std::uint16_t> seen;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* note = NoteAt(entry, i);
+        std::uint16_t id = Read16(note + notefield::ID);
+        std::string which = "note " + std::to_string(i);
+        if (id == 0) return which + " has note ID 0";
+        if (!seen.insert(id).second) return which + " repeats note ID " + std::to_string(id);
+        if (((Read32(note + notefield::Flags) >> 16) & 0x1F) != (id & 0x1F)) {
+            return which + "'s flag bits 16 to 20 do not repeat its ID " + std::to_string(id);
+        }
+    }
+    return std::nullopt;
+}
+
+Time ScaledDuration(const std::uint8_t* entry, int index, const std::vector<TupletSpan>& spans) {
+    if (IsGrace(entry)) return {};
+    Time time{Duration(entry), 1};
+    for (const TupletSpan& span : spans) {
+        if (index < span.first || index > span.last) continue;
+        TupletRatio ratio = RatioOf(span.description);
+        std::int64_t written = std::int64_t{ratio.count} * ratio.unit;
+        std::int64_t played = std::int64_t{ratio.referenceCount} * ratio.referenceUnit;
+        if (written == 0 || played == 0) continue;
+        time = Time::Reduced(time.numerator * played, time.denominator * written);
+    }
+    return time;
+}
+
+}  // namespace
+
+TupletDescription DescribeTuplet(const TupletRatio& ratio) {
+    TupletDescription description{};
+    Write16(description.data(), ratio.count);
+    Write16(description.data() + 2, ratio.unit);
+    Write16(description.data() + 4, ratio.referenceCount);
+    Write16(description.data() + 6, ratio.referenceUnit);
+    return description;
+}
+
+TupletRatio RatioOf(const TupletDescription& description) {
+    return {Read16(description.data()), Read16(description.data() + 2),
+            Read16(description.data() + 4), Read16(description.data() + 6)};
+}
+
+Bytes EncodeTuplets(const std::vector<TupletSpan>& spans) {
+    Bytes table(spans.size() * TupletElementSize, 0);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        std::uint8_t* element = table.data() + i * TupletElementSize;
+        Write16(element, static_cast<std::uint16_t>(spans[i].first));
+        Write16(element + 2, static_cast<std::uint16_t>(spans[i].last));
+        Write16(element + 4, spans[i].number);
+        std::copy(spans[i].description.begin(), spans[i].description.end(), element + 10);
+    }
+    return table;
+}
+
+std::vector<TupletSpan> DecodeTuplets(const std::uint8_t* table, int count) {
+    std::vector<TupletSpan> spans;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* element = table + i * TupletElementSize;
+        TupletSpan span{static_cast<std::int16_t>(Read16(element)),
+                        static_cast<std::int16_t>(Read16(element + 2)),
+                        Read16(element + 4),
+                        {}};
+        std::copy(element + 10, element + TupletElementSize, span.description.begin());
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+int EntryCount(const Bytes& entries) { return static_cast<int>(entries.size() / EntrySize); }
+
+std::uint8_t* EntryAt(Bytes& entries, int index) { return entries.data() + index * EntrySize; }
+
+const std::uint8_t* EntryAt(const Bytes& entries, int index) {
+    return entries.data() + index * EntrySize;
+}
+
+std::uint8_t* NoteAt(std::uint8_t* entry, int index) {
+    return entry + entryfield::Notes + index * NoteSize;
+}
+
+const std::uint8_t* NoteAt(const std::uint8_t* entry, int index) {
+    return entry + entryfield::Notes + index * NoteSize;
+}
+
+std::optional<std::string> NormalizationFault(const std::uint8_t* entry) {
+    auto count = static_cast<std::int16_t>(Read16(entry + entryfield::NoteCount));
+    if (count < 1 || count > MaximumNotes) {
+        return "entry has " + std::to_string(count) + " notes";
+    }
+    if (!UnusedNotesAreZero(entry, count)) return "note records beyond the count are not zero";
+    if (count == 1 && IsNormalizedEmptyRest(entry)) return std::nullopt;
+    return NoteIDFault(entry, count);
+}
+
+std::vector<TupletSpan> TupletSpans(const Bytes& entries, const TupletLookup& lookup) {
+    std::vector<TupletSpan> spans;
+    int count = EntryCount(entries);
+    for (int first = 0; first < count; ++first) {
+        const std::uint8_t* entry = EntryAt(entries, first);
+        if ((Read32(entry + entryfield::Flags) & TupletStartFlag) == 0) continue;
+        std::uint32_t number = Read32(entry + entryfield::Number);
+        for (std::uint16_t n = 0;; ++n) {
+            std::optional<TupletDescription> description = lookup(number, n);
+            if (!description) break;
+            TupletRatio ratio = RatioOf(*description);
+            std::int32_t needed = std::int32_t{ratio.count} * ratio.unit;
+            std::int32_t filled = 0;
+            int last = first;
+            for (; last < count - 1; ++last) {
+                if (!IsGrace(EntryAt(entries, last))) filled += Duration(EntryAt(entries, last));
+                if (filled >= needed) break;
+            }
+            spans.push_back({static_cast<std::int16_t>(first), static_cast<std::int16_t>(last), n,
+                             *description});
+        }
+    }
+    return spans;
+}
+
+void LayOut(Bytes& entries, const std::vector<TupletSpan>& spans, std::uint16_t clef) {
+    Time elapsed;
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        std::uint8_t* entry = EntryAt(entries, i);
+        Time after = elapsed + ScaledDuration(entry, i, spans);
+        Write32(entry + entryfield::Position, static_cast<std::uint32_t>(elapsed.Floor()));
+        Write32(entry + entryfield::ActualDuration,
+                static_cast<std::uint32_t>(after.Floor() - elapsed.Floor()));
+        Write16(entry + entryfield::Clef, clef);
+        elapsed = after;
+    }
+}
+
+std::vector<TupletSpan> AfterDeletion(const std::vector<TupletSpan>& spans, int index, int count) {
+    int end = index + count;
+    std::vector<TupletSpan> kept;
+    for (TupletSpan span : spans) {
+        if (span.first >= index && span.first < end) continue;
+        if (span.first >= end) {
+            span.first = static_cast<std::int16_t>(span.first - count);
+            span.last = static_cast<std::int16_t>(span.last - count);
+        } else if (span.last >= index) {
+            int removed = std::min<int>(span.last, end - 1) - index + 1;
+            span.last = static_cast<std::int16_t>(span.last - removed);
+        }
+        kept.push_back(span);
+    }
+    return kept;
+}
+
+}  // namespace host

@@ -1,0 +1,124 @@
+#include "host/score.h"
+
+#include <algorithm>
+
+#include "host/bytes.h"
+
+namespace host {
+
+KeyOrder FrameOrder(std::uint16_t staffID, std::uint16_t measure, std::uint16_t layerIndex) {
+    return KeyOrder{staffID} << 32 | KeyOrder{measure} << 16 | layerIndex;
+}
+
+std::uint16_t FrameStaff(KeyOrder order) { return static_cast<std::uint16_t>(order >> 32); }
+std::uint16_t FrameMeasure(KeyOrder order) { return static_cast<std::uint16_t>(order >> 16); }
+std::uint16_t FrameLayer(KeyOrder order) { return static_cast<std::uint16_t>(order); }
+
+Piece FramePiece(std::uint16_t staffID, std::uint16_t measure, std::uint16_t layerIndex) {
+    return SpacePiece(Space::Frames, FrameOrder(staffID, measure, layerIndex));
+}
+
+Bytes EncodeStaves(const std::vector<std::uint16_t>& staves) {
+    Bytes bytes(staves.size() * 2);
+    for (std::size_t i = 0; i < staves.size(); ++i) Write16(bytes.data() + 2 * i, staves[i]);
+    return bytes;
+}
+
+std::vector<std::uint16_t> StaffOrder(const Document& document, std::int32_t part) {
+    std::vector<std::uint16_t> staves;
+    const Bytes* bytes = document.Find(SpacePiece(Space::Parts, static_cast<KeyOrder>(part)));
+    if (bytes == nullptr) return staves;
+    for (std::size_t at = 0; at + 1 < bytes->size(); at += 2) {
+        staves.push_back(Read16(bytes->data() + at));
+    }
+    return staves;
+}
+
+bool PartExists(const Document& document, std::int32_t part) {
+    return part == ScorePart ||
+           (part > 0 && document.Find(SpacePiece(Space::Parts, static_cast<KeyOrder>(part))));
+}
+
+int SlotOf(const Document& document, std::int32_t part, std::uint16_t staffID) {
+    std::vector<std::uint16_t> staves = StaffOrder(document, part);
+    auto found = std::find(staves.begin(), staves.end(), staffID);
+    return found == staves.end() ? 0 : static_cast<int>(found - staves.begin()) + 1;
+}
+
+std::uint16_t StaffInSlot(const Document& document, std::int32_t part, int slot) {
+    std::vector<std::uint16_t> staves = StaffOrder(document, part);
+    if (slot < 1 || slot > static_cast<int>(staves.size())) return 0;
+    return staves[static_cast<std::size_t>(slot - 1)];
+}
+
+Piece SelectionPiece(std::int32_t part) {
+    return SpacePiece(Space::Selection, static_cast<KeyOrder>(part));
+}
+
+Region SelectionOf(const Document& document, std::int32_t part) {
+    const Bytes* record = document.Find(SelectionPiece(part));
+    return record == nullptr ? Region{} : Region::FromRecord(record->data());
+}
+
+namespace {
+
+bool HasMeasure(const Document& document, int measure) {
+    KeyOrder key = OrderOf(KeyKind::Other, OtherKey(static_cast<std::uint16_t>(measure)));
+    return document.FindRecord(MeasureTag, key) != nullptr;
+}
+
+}  // namespace
+
+int MeasureCount(const Document& document) {
+    int count = 0;
+    while (count < 0xFFFE && HasMeasure(document, count + 1)) ++count;
+    return count;
+}
+
+const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                         std::int32_t position) {
+    KeyOrder lowest = OrderOf(KeyKind::StaffPosition, StaffPositionKey(staffID, 0, 0));
+    KeyOrder place = OrderOf(KeyKind::StaffPosition, StaffPositionKey(staffID, measure, position));
+    if (auto change = document.HighestKey(StaffSpecTag, lowest, place)) {
+        return document.FindRecord(StaffSpecTag, *change);
+    }
+    return document.FindRecord(StaffTag, OrderOf(KeyKind::Other, OtherKey(staffID)));
+}
+
+std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint16_t measure) {
+    KeyOrder cell = OrderOf(KeyKind::CellDetail, CellDetailKey(staffID, measure));
+    const Bytes* hold = document.FindRecord(FrameHoldTag, cell);
+    if (hold != nullptr && hold->size() >= 2) return Read16(hold->data());
+    const Bytes* staff = StaffSpecAt(document, staffID, measure, 0);
+    if (staff != nullptr && staff->size() >= 14) return staff->at(12);
+    return 0;
+}
+
+Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                    std::uint16_t layerIndex) {
+    const Bytes* entries = document.Find(FramePiece(staffID, measure, layerIndex));
+    return entries == nullptr ? Bytes() : *entries;
+}
+
+std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries) {
+    return TupletSpans(entries,
+                       [&document](std::uint32_t entryNumber,
+                                   std::uint16_t number) -> std::optional<TupletDescription> {
+                           const Bytes* record = document.FindRecord(
+                               TupletTag,
+                               OrderOf(KeyKind::EntryDetail, EntryDetailKey(entryNumber, number)));
+                           if (record == nullptr || record->size() != TupletDescriptionSize)
+                               return std::nullopt;
+                           TupletDescription description;
+                           std::copy(record->begin(), record->end(), description.begin());
+                           return description;
+                       });
+}
+
+Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                     Bytes entries) {
+    LayOut(entries, TupletsOf(document, entries), ClefOf(document, staffID, measure));
+    return entries;
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+// The score as the document holds it, read the same way by the FX_ functions, the driver, the
+// clipboard and the notation: parts with their staves in score order, measures, the entries of
+// each cell and layer, the staff specification and clef in effect.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/document.h"
+#include "host/frames.h"
+
+namespace host {
+
+constexpr std::uint32_t MeasureTag = 0x534F4D53;
+constexpr std::uint32_t StaffTag = 0x534F4953;
+constexpr std::uint32_t StaffSpecTag = 0x534F5343;
+constexpr std::uint32_t PartTag = 0x6F747044;
+constexpr std::uint32_t FrameHoldTag = 0x53444746;
+constexpr std::uint32_t ClefTag = 0x67626366;
+
+constexpr int MaximumLayers = 4;
+constexpr std::int32_t ScorePart = 0;
+// FX_GetNextPartID's answer after the last part.
+constexpr std::int32_t NoMorePart = 0xFFFF;
+// The one staff list the host hands out: the current part's staves in score order.
+constexpr std::int32_t ScoreStaffList = 0;
+
+KeyOrder FrameOrder(std::uint16_t staffID, std::uint16_t measure, std::uint16_t layerIndex);
+std::uint16_t FrameStaff(KeyOrder order);
+std::uint16_t FrameMeasure(KeyOrder order);
+std::uint16_t FrameLayer(KeyOrder order);
+Piece FramePiece(std::uint16_t staffID, std::uint16_t measure, std::uint16_t layerIndex);
+
+Bytes EncodeStaves(const std::vector<std::uint16_t>& staves);
+std::vector<std::uint16_t> StaffOrder(const Document& document, std::int32_t part);
+bool PartExists(const Document& document, std::int32_t part);
+// Slot of a staff in a part's order from 1, 0 when the part does not show it.
+int SlotOf(const Document& document, std::int32_t part, std::uint16_t staffID);
+// Staff in a slot of a part, 0 when the slot is empty.
+std::uint16_t StaffInSlot(const Document& document, std::int32_t part, int slot);
+
+Piece SelectionPiece(std::int32_t part);
+// The selected region of a part, empty when nothing is selected.
+Region SelectionOf(const Document& document, std::int32_t part);
+
+// Measures are numbered from 1 without gaps.
+int MeasureCount(const Document& document);
+
+// The staff as it is in effect at a place: the last change at or before it, else the staff.
+const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                         std::int32_t position);
+// The clef of a cell: its frame hold's, else the staff's first clef where the cell lies.
+std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint16_t measure);
+
+// The stored entry records of a cell's layer, none when it holds no entries.
+Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                    std::uint16_t layerIndex);
+std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries);
+// The entries laid out as the host hands them out.
+Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                     Bytes entries);
+
+}  // namespace host
