@@ -36,6 +36,8 @@
     X(FX_GetCurrentPartID)          \
     X(FX_SetCurrentPartID)          \
     X(FX_GetNextPartID)             \
+    X(FX_NoteToMidi)                \
+    X(FX_MidiNoteToString)          \
     X(FX_GetCurrentEnigmaDocument)  \
     X(FX_GetFinalePath)             \
     X(FX_StartFinaleEdit)           \
@@ -82,6 +84,12 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::S
 ZK_HOST_EXPORT std::int32_t FXAPI FX_GetCurrentPartID(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetCurrentPartID(std::int32_t partID, fx::Stamp stamp);
 ZK_HOST_EXPORT std::int32_t FXAPI FX_GetNextPartID(std::int32_t partID, fx::Stamp stamp);
+
+ZK_HOST_EXPORT std::int16_t FXAPI FX_NoteToMidi(const void* noteRecord, std::uint16_t keyWord,
+                                                fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_MidiNoteToString(std::int16_t midiKey, char* buffer,
+                                                      std::int32_t bufferSize,
+                                                      std::int32_t spelling, fx::Stamp stamp);
 
 ZK_HOST_EXPORT std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,

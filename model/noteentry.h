@@ -1,65 +1,226 @@
-// One note entry over its record in a host entry frame, and its notes.
+// Note entries over their records in host entry frames, their notes, and the fix-up a frame
+// gets before it goes back to the host.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/base.h"
 #include "shell/finaleapi.h"
 
 class FCNoteEntry;
+class FCString;
 
+// One note of an entry: a view on its 10-byte note record inside the entry record.
 class FCNote : public __FCBase {
 public:
+    static constexpr int RecordSize = 10;
+    static constexpr int CreatedBit = 31;
+    static constexpr int TieBit = 30;
+    // The note ID that places a rest.
+    static constexpr std::uint16_t RestNoteID = 31;
+
     FCNote(FCNoteEntry* entry, int index, std::uint8_t* record)
         : entry_(entry), index_(index), record_(record) {}
 
     const char* ClassName() const override { return "FCNote"; }
 
+    std::int16_t GetDisplacement() const;
+    void SetDisplacement(std::int16_t displacement);
+    std::int16_t GetRaiseLower() const;
+    void SetRaiseLower(std::int16_t raiseLower);
     std::uint16_t GetNoteID() const;
+    void SetNoteID(std::uint16_t noteID);
+    bool GetTie() const { return GetFlagBit(TieBit); }
+    void SetTie(bool on) { SetFlagBit(TieBit, on); }
+    // Bits of the note's flags (bit 0 the lowest).
+    bool GetFlagBit(int bit) const;
+    void SetFlagBit(int bit, bool on);
+    std::uint32_t GetFlags() const;
+    bool HasSamePitchFields(const FCNote* other) const;
+
+    // Pitch against the key of the note's cell (notepitch.cpp).
+    bool IsSamePitch(FCNote* other);
+    std::int16_t CalcMIDIKey();
+    std::int16_t CalcStaffPosition();
+    // A letter A to G, accidentals (#, b, x) and an octave, such as C#4 or Bbb3.
+    bool SetFromNoteName(const FCString* name);
+    void SetFromMIDIKey(std::int16_t midiKey);
+
+    void MarkForDeletion(bool on) { markedForDeletion_ = on; }
+    bool IsMarkedForDeletion() const { return markedForDeletion_; }
+
     int GetIndex() const { return index_; }
     FCNoteEntry* GetEntry() const { return entry_; }
+    std::uint8_t* GetRecord() const { return record_; }
+    void Retarget(std::uint8_t* record) { record_ = record; }
 
 private:
     FCNoteEntry* entry_;
     int index_;
     std::uint8_t* record_;
+    bool markedForDeletion_ = false;
+};
+
+// A pitch of its own, outside every entry.
+class FCNotePitch : public FCNote {
+public:
+    FCNotePitch() : FCNote(nullptr, 0, record_) {}
+    FCNotePitch(const FCNotePitch&) = delete;
+    FCNotePitch& operator=(const FCNotePitch&) = delete;
+
+    const char* ClassName() const override { return "FCNotePitch"; }
+
+private:
+    std::uint8_t record_[RecordSize] = {};
 };
 
 // The entry record lives in a frame that the entry's loader owns; the entry only points at it.
 class FCNoteEntry : public __FCCollection {
 public:
-    static constexpr int RecordSize = 146;
+    static constexpr int RecordSize = fx::EntryRecordSize;
     static constexpr int MaximumNotes = 12;
+    // A quarter note; durations from here on end beams.
+    static constexpr std::int32_t QuarterDuration = 1024;
+
+    // Bits of the entry's flags word.
+    static constexpr int RewrittenBit = 31;
     static constexpr int NoteEntryBit = 30;
+    static constexpr int Voice2LaunchBit = 29;
+    static constexpr int Voice2Bit = 28;
+    static constexpr int NoNotesBit = 24;
+    static constexpr int GraceBit = 23;
+    static constexpr int NoteDetailBit = 22;
+    static constexpr int ArticulationBit = 21;
+    static constexpr int TupletStartBit = 19;
+    static constexpr int RestPlacementClearedBit = 18;
+    static constexpr int PerformanceModBit = 17;
+    static constexpr int RestPlacementBit = 15;
+    static constexpr int StaffLayoutClearedBit = 13;
+    static constexpr int DotTieModBit = 12;
+    static constexpr int BeamBreakBit = 11;
+    static constexpr int SecondaryBeamBreakBit = 10;
+    static constexpr int FreezeStemBit = 8;
+    static constexpr int BeamStemModBit = 7;
+    static constexpr int StemUpBit = 0;
 
     // A null record stands for an entry that has no record in the host (entry number 0).
-    FCNoteEntry(void* record, fx::Frame* frame, std::int16_t measure, std::int16_t staffID);
+    // The entry takes its measure and staff from the frame and joins the chain after previous.
+    FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous);
 
     const char* ClassName() const override { return "FCNoteEntry"; }
 
     std::uint32_t GetEntryNumber() const;
+    std::int32_t GetDuration() const;
+    void SetDuration(std::int32_t duration);
+    std::int32_t GetMeasurePos() const;
+    std::int32_t GetActualDuration() const;
+    std::uint16_t GetClefIndex() const;
     bool IsNote() const { return GetFlagBit(NoteEntryBit); }
-    // Bits of the flags word (bit 0 the lowest).
+    bool IsRest() const { return !IsNote(); }
+    bool IsGrace() const { return GetFlagBit(GraceBit); }
+
+    // Bits of the flags word (bit 0 the lowest); the bit constants above name them.
     bool GetFlagBit(int bit) const;
     void SetFlagBit(int bit, bool on);
     // Tells the host that entry-attached smart shapes refer to the entry.
     bool GetSmartShapeFlag() const;
     void SetSmartShapeFlag(bool on);
+    bool GetUpdateFlag() const;
+    // Older hosts redraw changed notes only when asked to.
+    void MarkForUpdate();
 
-    // Makes one note object per note record of the entry.
-    void BuildNotes();
+    std::int16_t GetMeasure() const { return measure_; }
+    std::int16_t GetStaff() const { return staffID_; }
+    std::uint8_t* GetRecord() const { return record_; }
+    fx::Frame* GetFrame() const { return frame_; }
+    FCNoteEntry* GetPrevious() const { return previous_; }
+    FCNoteEntry* GetNext() const { return next_; }
+    void SetPrevious(FCNoteEntry* entry) { previous_ = entry; }
+    void SetNext(FCNoteEntry* entry) { next_ = entry; }
+    // An object that lives and dies with the entry (e.g. its articulations while a task works).
+    __FCBase* GetAttachment() const { return attachment_.get(); }
+    void SetAttachment(__FCBase* attachment) { attachment_.reset(attachment); }
+
     FCNote* GetItemAt(int index) const {
         return static_cast<FCNote*>(__FCCollection::GetItemAt(index));
     }
 
-    std::uint8_t* GetRecord() const { return record_; }
-    fx::Frame* GetFrame() const { return frame_; }
-    std::int16_t GetMeasure() const { return measure_; }
-    std::int16_t GetStaff() const { return staffID_; }
+    // Makes one note object per note record of the entry.
+    void BuildNotes();
+    // After the loader moved the record; the notes keep their indexes.
+    void Retarget(void* record, fx::Frame* frame);
+
+    std::uint16_t GetFreeNoteID() const;
+    FCNote* AddNewNote();
+    bool DeleteNote(FCNote* note);
+    void RemoveMarkedNotes();
+    void MakeRest();
+    void MakeNote();
+    void ResetRestNote();
+    void SetTieFlags(bool on);
+    bool HasTiedNote() const;
+    void CopyNotesFrom(const FCNoteEntry* other);
+    void CopyContentsFrom(const FCNoteEntry* other);
+    // Walks the notes of a chord from the top (or bottom) one by one; a unison twin after the
+    // given note comes next, so that no note of the chord is left out. The notes of one entry
+    // share their cell's key, so notes of the same pitch have the same pitch fields.
+    FCNote* FindNextLowerNote(const FCNote* given) const;
+    FCNote* FindNextHigherNote(const FCNote* given) const;
+
+    // -1 for a normal entry; else how many grace entries of the measure come directly before.
+    std::int32_t GetGraceIndex() const;
+    bool IsInTuplet() const;
+    // The 30-byte description of tuplet n starting at this entry.
+    bool GetFrameTuplet(int n, std::uint8_t* description) const;
+    bool IsBeamGroupStart() const;
+    // From the host's entry metrics; rests and entries without metrics give false.
+    bool IsStemUp();
+
+    // Detail records copied between entries (noteentrydetails.cpp); copying adds records and
+    // never removes any of this entry's.
+    void CopyDetailsFrom(FCNoteEntry* source);
+    void CopyPercussionModsFrom(FCNoteEntry* source);
+    // The source's articulations whose definitions this entry lacks; the number added.
+    int MergeArticulationsFrom(FCNoteEntry* source);
+    // The note placed lowest on a percussion staff (notepitch.cpp).
+    FCNote* FindLowestStaffNote();
 
 private:
+    int NoteCount() const;
+    void SetNoteCount(int count);
+    std::uint8_t* NoteRecord(int index) const;
+    // Moves the unmarked note records to the front and rebuilds the notes.
+    void PackUnmarkedNotes();
+    bool HasUnmarkedNote() const;
+    bool IsLastOfMeasure() const;
+    bool NoteEntryStartsBeamGroup() const;
+    bool RestStartsBeamGroup() const;
+
     std::uint8_t* record_;
     fx::Frame* frame_;
     std::int16_t measure_;
     std::int16_t staffID_;
+    FCNoteEntry* previous_;
+    FCNoteEntry* next_ = nullptr;
+    std::unique_ptr<__FCBase> attachment_;
 };
+
+// The common base of the loaders: entries in frame order.
+class __FCNoteEntryCollection : public __FCCollection {
+public:
+    const char* ClassName() const override { return "__FCNoteEntryCollection"; }
+    FCNoteEntry* GetItemAt(int index) const {
+        return static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(index));
+    }
+    FCNoteEntry* FindEntryByNumber(std::uint32_t number) const;
+};
+
+// The fix-up before a frame goes back to the host: unique note IDs 1 to 31 mirrored into the
+// note flags, unused note records zeroed, and a placing note for every rest without one.
+void NormalizeEntryFrame(fx::Frame* frame);
+void NormalizeEntryRecord(std::uint8_t* record);
+
+// The index of a record in its frame, or -1 when the record is not one of the frame's.
+int IndexOfRecordInFrame(const fx::Frame* frame, const std::uint8_t* record);
+std::uint8_t* FrameRecord(const fx::Frame* frame, int index);

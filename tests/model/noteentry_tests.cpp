@@ -20,7 +20,7 @@ TEST(NoteEntryRecord, ReadsNumberNotesAndFlagsFromTheRecord) {
     record[11] = 0x40;
     Put16(record, 14, 3);
     for (int index = 0; index < 3; ++index) Put16(record, 16 + 10 * index + 4, 7 - index);
-    FCNoteEntry entry(record.data(), nullptr, 5, 2);
+    FCNoteEntry entry(record.data(), nullptr, nullptr);
 
     EXPECT_EQ(entry.GetEntryNumber(), 0x01020304u);
     EXPECT_TRUE(entry.IsNote());
@@ -36,7 +36,7 @@ TEST(NoteEntryRecord, FlagBitsChangeAloneAndLeaveTheHostsBits) {
     EntryBytes record{};
     record[8] = 0xA5;
     record[12] = 0x04;
-    FCNoteEntry entry(record.data(), nullptr, 1, 1);
+    FCNoteEntry entry(record.data(), nullptr, nullptr);
     entry.SetFlagBit(31, true);
     entry.SetFlagBit(0, false);
     entry.SetFlagBit(22, true);
@@ -54,11 +54,11 @@ TEST(NoteEntryRecord, FlagBitsChangeAloneAndLeaveTheHostsBits) {
 TEST(NoteEntryRecord, NotesStayInsideTheRecord) {
     EntryBytes record{};
     Put16(record, 14, 40);
-    EXPECT_EQ(FCNoteEntry(record.data(), nullptr, 1, 1).GetCount(), FCNoteEntry::MaximumNotes);
+    EXPECT_EQ(FCNoteEntry(record.data(), nullptr, nullptr).GetCount(), FCNoteEntry::MaximumNotes);
     Put16(record, 14, 0xFFFF);
-    EXPECT_EQ(FCNoteEntry(record.data(), nullptr, 1, 1).GetCount(), 0);
+    EXPECT_EQ(FCNoteEntry(record.data(), nullptr, nullptr).GetCount(), 0);
 
-    FCNoteEntry withoutRecord(nullptr, nullptr, 1, 1);
+    FCNoteEntry withoutRecord(nullptr, nullptr, nullptr);
     EXPECT_EQ(withoutRecord.GetEntryNumber(), 0u);
     EXPECT_EQ(withoutRecord.GetCount(), 0);
     EXPECT_FALSE(withoutRecord.IsNote());

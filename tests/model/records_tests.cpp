@@ -55,7 +55,7 @@ public:
         Put(14, static_cast<std::uint32_t>(noteIDs.size()), 2);
         int index = 0;
         for (std::uint16_t noteID : noteIDs) Put(16 + 10 * index++ + 4, noteID, 2);
-        entry = std::make_unique<FCNoteEntry>(record.data(), nullptr, 1, 1);
+        entry = std::make_unique<FCNoteEntry>(record.data(), nullptr, nullptr);
     }
 
     std::uint32_t Flags() const {
@@ -323,7 +323,7 @@ TEST_F(RecordsTest, EntryDetailsLoadForTheirOwnerEntryOnly) {
 TEST_F(RecordsTest, EntryDetailCollectionWithoutOwnerOrNumberLoadsNothing) {
     finale.PutRecord(0x6564494D, EntryDetailKey(0, 0), Pattern(12, 1));
     EntryRecord unnumbered(0, EntryRecord::NoteEntryFlag);
-    FCNoteEntry withoutRecord(nullptr, nullptr, 1, 1);
+    FCNoteEntry withoutRecord(nullptr, nullptr, nullptr);
     int loads = finale.CallCount("FX_LoadEData");
 
     FCArticulations articulations;

@@ -1,0 +1,116 @@
+#include "model/browsers.h"
+
+#include <memory>
+
+#include "model/entrylayers.h"
+#include "model/measures.h"
+#include "model/noteentry.h"
+#include "model/region.h"
+#include "shell/hostinterface.h"
+
+namespace {
+
+// The region's first and last measure may be cut by its start and end positions.
+bool LiesInRegion(const FCNoteEntry* entry, std::int32_t measure, const FCMusicRegion* region) {
+    if (measure == region->GetStartMeasure() &&
+        entry->GetMeasurePos() < region->GetStartMeasurePos()) {
+        return false;
+    }
+    return !(measure == region->GetEndMeasure() &&
+             entry->GetMeasurePos() > region->GetEndMeasurePos());
+}
+
+// Hands the region's entries of the cell to the handler until it says stop; the notes it
+// marked go at once, so that the next entry sees the chord as it now is.
+template <typename Visit>
+bool VisitEntries(FCNoteEntryCell* cell, const FCMusicRegion* region, Visit visit) {
+    bool result = true;
+    for (int position = 0; position < cell->GetCount(); ++position) {
+        FCNoteEntry* entry = cell->GetItemAt(position);
+        if (!LiesInRegion(entry, cell->GetMeasure(), region)) continue;
+        result = visit(entry);
+        entry->RemoveMarkedNotes();
+        if (!result) break;
+    }
+    return result;
+}
+
+}  // namespace
+
+int __FCBrowserBaseData::ForEach(FCIteratorHandler* handler) {
+    if (!handler->StartUnit()) return 0;
+    std::unique_ptr<__FCBaseData> element(CreateElement());
+    int count = 0;
+    if (element->LoadFirst() && handler->UnitHasItems()) {
+        do {
+            if (!handler->Iterate(element.get())) break;
+            ++count;
+        } while (element->LoadNext());
+        handler->EndUnitWithItems();
+    }
+    handler->EndUnit();
+    return count;
+}
+
+__FCBase* __FCBrowserBaseData::FindFirst(FCIteratorHandler* handler) {
+    if (!handler->StartUnit()) return nullptr;
+    std::unique_ptr<__FCBaseData> element(CreateElement());
+    if (element->LoadFirst() && handler->UnitHasItems()) {
+        do {
+            if (handler->IsMatch(element.get())) {
+                handler->EndUnitWithItems();
+                return element.release();
+            }
+        } while (element->LoadNext());
+    }
+    handler->EndUnit();
+    return nullptr;
+}
+
+__FCBaseData* FCBrowserMeasures::CreateElement() { return new FCMeasure; }
+
+int __FCBrowserRegionBase::ForEach(FCIteratorHandler* handler) {
+    FCMusicRegion region;
+    region.SetCurrentSelection();
+    return ForEachCell(handler, &region);
+}
+
+// An empty region has measure 0 at both ends; there is no such measure to walk.
+int __FCBrowserRegionBase::ForEachCell(FCIteratorHandler* handler,
+                                       const FCMusicRegion* region) {
+    if (region == nullptr || region->IsEmpty()) return 0;
+    int processed = 0;
+    for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
+        for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
+            std::int16_t staffID = fx::SlotToInst(static_cast<std::int16_t>(slot),
+                                                  region->GetStartStaffList());
+            FCCell cell(measure, staffID);
+            if (!ProcessCell(&cell, handler, region)) return processed;
+            ++processed;
+        }
+    }
+    return processed;
+}
+
+bool FCBrowserNoteEntries::ProcessCell(FCCell* cell, FCIteratorHandler* handler,
+                                       const FCMusicRegion* region) {
+    if (!handler->StartUnit()) return false;
+    auto entries = std::make_unique<FCNoteEntryCell>(cell->GetMeasure(), cell->GetStaff());
+    entries->SetLayerSelection(layerSelection_);
+    entries->Load();
+    if (entries->GetCount() > 0 && !handler->UnitHasItems()) return false;
+
+    bool result = VisitEntries(entries.get(), region,
+                               [handler](FCNoteEntry* entry) { return handler->Iterate(entry); });
+    VisitEntries(entries.get(), region,
+                 [handler](FCNoteEntry* entry) { return handler->IterateSecondPass(entry); });
+    if (handler->GetSaveAfterProcessing()) {
+        if (eraseFlag_) entries->EraseZeroDurationEntries();
+        entries->Save();
+    }
+    bool heldEntries = entries->GetCount() > 0;
+    entries.reset();
+    if (heldEntries) handler->EndUnitWithItems();
+    handler->EndUnit();
+    return result;
+}

@@ -1,0 +1,517 @@
+#include "model/entrylayers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/entrydetails.h"
+#include "model/records.h"
+#include "shell/hostinterface.h"
+
+namespace {
+
+constexpr int RegionRecordSize = 20;
+constexpr int RegionStartMeasureOffset = 4;
+constexpr int RegionEndMeasureOffset = 14;
+
+constexpr int EntryNumberOffset = 0;
+constexpr int DurationOffset = 4;
+constexpr int FlagsOffset = 8;
+constexpr int SecondFlagsOffset = 12;
+// A copied record keeps none of the markers of detail records: the details stay with the
+// source entries.
+constexpr std::uint32_t CopiedFlagsMask = 0xFF85AB3F;
+constexpr std::uint16_t CopiedSecondFlagsMask = 0xFFDF;
+
+constexpr int TupletFirstOffset = 0;
+constexpr int TupletLastOffset = 2;
+constexpr int TupletDescriptionSize = 30;
+
+// The end measure of the host's second region record: how far a layer may reach.
+int ScoreEndMeasure() {
+    std::uint32_t unused = 0;
+    std::uint8_t selection[RegionRecordSize] = {};
+    std::uint8_t extent[RegionRecordSize] = {};
+    fx::GetCurERegions(&unused, selection, extent);
+    std::int16_t start = bytes::ReadSigned16(extent, RegionStartMeasureOffset);
+    std::int16_t end = bytes::ReadSigned16(extent, RegionEndMeasureOffset);
+    if (start == 0 && end == 0) return 0;
+    return end;
+}
+
+std::int16_t SlotOfStaff(int staffID) {
+    return fx::InstToSlot(static_cast<std::int16_t>(staffID), 0);
+}
+
+fx::Frame* LoadFrame(int staffID, int measure, int layerIndex, bool loadFlag) {
+    return fx::LoadTGF(0, SlotOfStaff(staffID), static_cast<std::int16_t>(measure),
+                       static_cast<std::int16_t>(layerIndex), loadFlag ? 1 : 0);
+}
+
+bool IsReadOnly(const fx::Frame* frame) { return frame->readOnly != 0; }
+
+bool HostShowsLayer(int layerIndex) {
+    return fx::GetShowLayer(static_cast<std::int16_t>(layerIndex)) != 0;
+}
+
+int MaximumLayers() { return std::max<int>(fx::GetMaxLayers(), 0); }
+
+fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
+    NormalizeEntryFrame(frame);
+    return fx::InsertEXENTRY(frame, index, count);
+}
+
+fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
+    NormalizeEntryFrame(frame);
+    return fx::DeleteEXENTRY(frame, index, count);
+}
+
+std::uint32_t RecordNumber(const fx::Frame* frame, int index) {
+    return bytes::Read32(FrameRecord(frame, index), EntryNumberOffset);
+}
+
+bool HasUnnumberedRecord(const fx::Frame* frame) {
+    for (int index = 0; index < frame->entryCount; ++index) {
+        if (RecordNumber(frame, index) == 0) return true;
+    }
+    return false;
+}
+
+// Appends one entry per record of the frame, chained after previous; gives the last one.
+FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame,
+                                FCNoteEntry* previous) {
+    for (int index = 0; index < frame->entryCount; ++index) {
+        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous);
+        entries->Add(entry);
+        previous = entry;
+    }
+    return previous;
+}
+
+void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
+    std::uint32_t ownNumber = bytes::Read32(destination, EntryNumberOffset);
+    std::memcpy(destination, source, fx::EntryRecordSize);
+    bytes::Write32(destination, EntryNumberOffset, ownNumber);
+    bytes::Write32(destination, FlagsOffset,
+                   bytes::Read32(destination, FlagsOffset) & CopiedFlagsMask);
+    bytes::Write16(destination, SecondFlagsOffset,
+                   bytes::Read16(destination, SecondFlagsOffset) & CopiedSecondFlagsMask);
+}
+
+// Replaces the destination's records by copies of the source's. A host that refuses to make
+// room leaves a frame whose records do not match the source's, so the copy fails.
+bool CopyFrameEntries(const fx::Frame* source, fx::Frame* destination) {
+    if (destination->entryCount > 0 &&
+        DeleteRecords(destination, 0, destination->entryCount) == 0) {
+        return false;
+    }
+    if (source->entryCount > 0 && InsertRecords(destination, 0, source->entryCount) == 0) {
+        return false;
+    }
+    if (destination->entryCount != source->entryCount) return false;
+    for (int index = 0; index < source->entryCount; ++index) {
+        CopyRecord(FrameRecord(destination, index), FrameRecord(source, index));
+    }
+    return true;
+}
+
+void ShiftTuplets(fx::Frame* frame, int index, int count) {
+    if (frame->tuplets == nullptr) return;
+    for (int tuplet = 0; tuplet < frame->tupletCount; ++tuplet) {
+        std::uint8_t* element = frame->tuplets + fx::TupletElementSize * tuplet;
+        for (int offset : {TupletFirstOffset, TupletLastOffset}) {
+            std::int16_t value = bytes::ReadSigned16(element, offset);
+            if (value >= index) bytes::Write16(element, offset, static_cast<std::uint16_t>(value + count));
+        }
+    }
+}
+
+bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
+    FCTuplet tuplet;
+    std::uint8_t keys[8] = {};
+    bytes::Write32(keys, 0, entryNumber);
+    bytes::Write16(keys, 4, static_cast<std::uint16_t>(n));
+    return fx::SaveEData(tuplet.GetTag(), keys, description, TupletDescriptionSize,
+                         tuplet.GetVersionStamp()) != 0;
+}
+
+}  // namespace
+
+fx::Result16 SaveEntryFrame(fx::Frame* frame) {
+    NormalizeEntryFrame(frame);
+    return fx::SaveTGF(frame);
+}
+
+// ---- FCNoteEntryCell ----
+
+FCNoteEntryCell::~FCNoteEntryCell() { FreeFrames(); }
+
+fx::Frame* FCNoteEntryCell::GetFrame(int layerIndex) const {
+    if (layerIndex < 0 || layerIndex >= static_cast<int>(frames_.size())) return nullptr;
+    return frames_[static_cast<std::size_t>(layerIndex)];
+}
+
+bool FCNoteEntryCell::WantsLayer(int layerIndex) const {
+    switch (layerSelection_) {
+        case NoLayers: return false;
+        case HiddenLayers: return !HostShowsLayer(layerIndex);
+        case AllLayers: return true;
+        case ShownLayers: return HostShowsLayer(layerIndex);
+        default: break;
+    }
+    if (layerSelection_ >= 1 && layerSelection_ <= 4) return layerIndex == layerSelection_ - 1;
+    return (layerSelection_ >> (8 + layerIndex) & 1) != 0;
+}
+
+bool FCNoteEntryCell::Load() {
+    FreeFrames();
+    frames_.assign(static_cast<std::size_t>(MaximumLayers()), nullptr);
+    for (int layerIndex = 0; layerIndex < static_cast<int>(frames_.size()); ++layerIndex) {
+        if (!WantsLayer(layerIndex)) continue;
+        fx::Frame* frame = LoadFrame(staffID_, measure_, layerIndex, loadFlag_);
+        if (frame == nullptr) {
+            FreeFrames();
+            return false;
+        }
+        frames_[static_cast<std::size_t>(layerIndex)] = frame;
+    }
+    BuildEntries();
+    return true;
+}
+
+// Each layer has a chain of its own.
+void FCNoteEntryCell::BuildEntries() {
+    ClearAll();
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr) AppendFrameEntries(this, frame, nullptr);
+    }
+}
+
+bool FCNoteEntryCell::Save() {
+    bool saved = true;
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        if (SaveEntryFrame(frame) == 0) saved = false;
+    }
+    return saved;
+}
+
+bool FCNoteEntryCell::EraseZeroDurationEntries() {
+    for (int position = GetCount() - 1; position >= 0; --position) {
+        if (GetItemAt(position)->GetDuration() != 0) continue;
+        if (!EraseEntryAt(position)) return false;
+    }
+    return true;
+}
+
+bool FCNoteEntryCell::EraseEntryAt(int position) {
+    FCNoteEntry* entry = GetItemAt(position);
+    fx::Frame* frame = entry->GetFrame();
+    if (frame == nullptr || frame->entryCount == 0) return false;
+    int index = IndexOfRecordInFrame(frame, entry->GetRecord());
+    if (index < 0) return false;
+    if (IsReadOnly(frame)) return true;
+    DeleteRecords(frame, index, 1);
+    SaveEntryFrame(frame);
+    ClearItemAt(position);
+    BuildEntries();
+    return true;
+}
+
+void FCNoteEntryCell::FreeFrames() {
+    ClearAll();
+    for (fx::Frame*& frame : frames_) {
+        if (frame != nullptr) fx::FreeTGF(frame);
+        frame = nullptr;
+    }
+}
+
+// ---- FCNoteEntryLayer ----
+
+FCNoteEntryLayer::FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure,
+                                   int lastMeasure)
+    : layerIndex_(layerIndex),
+      staffID_(staffID),
+      firstMeasure_(std::max(firstMeasure, 1)),
+      lastMeasure_(lastMeasure) {
+    int limit = ScoreEndMeasure();
+    if (lastMeasure_ == -1 || lastMeasure_ > limit) lastMeasure_ = limit;
+}
+
+FCNoteEntryLayer::~FCNoteEntryLayer() { FreeFrames(); }
+
+fx::Frame* FCNoteEntryLayer::GetFrame(int measure) const {
+    int slot = measure - firstMeasure_;
+    if (slot < 0 || slot >= static_cast<int>(frames_.size())) return nullptr;
+    return frames_[static_cast<std::size_t>(slot)];
+}
+
+bool FCNoteEntryLayer::SkipsLayer(int layerIndex) const {
+    return visibleOnly_ && !HostShowsLayer(layerIndex);
+}
+
+bool FCNoteEntryLayer::Load() {
+    FreeFrames();
+    if (MeasureCount() < 1) return false;
+    frames_.assign(static_cast<std::size_t>(MeasureCount()), nullptr);
+    if (!SkipsLayer(layerIndex_)) {
+        for (int slot = 0; slot < MeasureCount(); ++slot) {
+            fx::Frame* frame = LoadFrame(staffID_, firstMeasure_ + slot, layerIndex_, loadFlag_);
+            if (frame == nullptr && loadFlag_) {
+                FreeFrames();
+                return false;
+            }
+            frames_[static_cast<std::size_t>(slot)] = frame;
+        }
+    }
+    BuildEntries();
+    return true;
+}
+
+// One chain through all measures.
+void FCNoteEntryLayer::BuildEntries() {
+    ClearAll();
+    FCNoteEntry* previous = nullptr;
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr) previous = AppendFrameEntries(this, frame, previous);
+    }
+}
+
+void FCNoteEntryLayer::FreeFrames() {
+    ClearAll();
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr) fx::FreeTGF(frame);
+    }
+    frames_.clear();
+}
+
+bool FCNoteEntryLayer::Save() {
+    if (frames_.empty()) return false;
+    bool saved = true;
+    for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
+        if (!SaveFrame(slot)) saved = false;
+    }
+    return saved;
+}
+
+// New records get their numbers from the host's save; a reload shows them to the entries.
+// A failed save leaves the numbers unassigned, so there is nothing to reload then.
+bool FCNoteEntryLayer::SaveFrame(int slot) {
+    fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
+    if (frame == nullptr || IsReadOnly(frame)) return true;
+    bool hadNewRecords = HasUnnumberedRecord(frame);
+    if (SaveEntryFrame(frame) == 0) return false;
+    return !hadNewRecords || ReloadFrame(slot);
+}
+
+// Keeps the old frame when the reload fails: the entries then still point at valid records.
+bool FCNoteEntryLayer::ReloadFrame(int slot) {
+    fx::Frame* old = frames_[static_cast<std::size_t>(slot)];
+    fx::Frame* fresh = fx::LoadTGF(old->staffList, static_cast<std::int16_t>(old->slot),
+                                   static_cast<std::int16_t>(old->measure),
+                                   static_cast<std::int16_t>(old->layerIndex), 0);
+    if (fresh == nullptr) return false;
+    for (int position = 0; position < GetCount(); ++position) {
+        FCNoteEntry* entry = GetItemAt(position);
+        if (entry->GetFrame() != old) continue;
+        int index = IndexOfRecordInFrame(old, entry->GetRecord());
+        if (index >= 0 && index < fresh->entryCount) {
+            entry->Retarget(FrameRecord(fresh, index), fresh);
+        }
+    }
+    fx::FreeTGF(old);
+    frames_[static_cast<std::size_t>(slot)] = fresh;
+    return true;
+}
+
+bool FCNoteEntryLayer::EveryEntryHasNumber() const {
+    for (int position = 0; position < GetCount(); ++position) {
+        const FCNoteEntry* entry = GetItemAt(position);
+        if (entry->GetRecord() == nullptr || entry->GetEntryNumber() == 0) return false;
+    }
+    return true;
+}
+
+bool FCNoteEntryLayer::EraseZeroDurationEntries() {
+    if (!EveryEntryHasNumber()) return false;
+    __FCCollection jobs;
+    for (int position = 0; position < GetCount(); ++position) {
+        FCNoteEntry* entry = GetItemAt(position);
+        if (entry->GetDuration() != 0) continue;
+        jobs.Add(new _FCNoteEntryErase(entry, entry->GetFrame(), entry->GetEntryNumber()));
+    }
+    if (jobs.GetCount() == 0) return true;
+    for (int job = 0; job < jobs.GetCount(); ++job) {
+        static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
+    }
+    BuildEntries();
+    return true;
+}
+
+// A measure whose entries in this layer are all rests loses them.
+bool FCNoteEntryLayer::RemoveRestMeasures() {
+    if (!EveryEntryHasNumber()) return false;
+    bool emptied = false;
+    int position = 0;
+    while (position < GetCount()) {
+        int measure = GetItemAt(position)->GetMeasure();
+        int end = position;
+        bool onlyRests = true;
+        for (; end < GetCount() && GetItemAt(end)->GetMeasure() == measure; ++end) {
+            onlyRests = onlyRests && GetItemAt(end)->IsRest();
+        }
+        if (onlyRests) {
+            for (int rest = position; rest < end; ++rest) GetItemAt(rest)->SetDuration(0);
+            emptied = true;
+        }
+        position = end;
+    }
+    if (!emptied) return false;
+    EraseZeroDurationEntries();
+    return true;
+}
+
+int FCNoteEntryLayer::PositionOf(const FCNoteEntry* entry) const {
+    for (int position = 0; position < GetCount(); ++position) {
+        if (GetItemAt(position) == entry) return position;
+    }
+    return -1;
+}
+
+FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count) {
+    if (frames_.empty() || count < 1) return nullptr;
+    fx::Frame* frame = nullptr;
+    int index = 0;
+    if (entry == nullptr) {
+        if (GetCount() > 0) return nullptr;
+        frame = frames_.front();
+    } else {
+        if (PositionOf(entry) < 0) return nullptr;
+        frame = entry->GetFrame();
+        int entryIndex = IndexOfRecordInFrame(frame, entry->GetRecord());
+        if (entryIndex < 0) return nullptr;
+        index = entryIndex + 1;
+    }
+    if (frame == nullptr || IsReadOnly(frame)) return nullptr;
+    if (InsertRecords(frame, index, count) == 0) return nullptr;
+
+    FCNoteEntry* oldNext = entry != nullptr ? entry->GetNext() : nullptr;
+    int position = entry != nullptr ? PositionOf(entry) + 1 : 0;
+    FCNoteEntry* previous = entry;
+    FCNoteEntry* first = nullptr;
+    for (int k = 0; k < count; ++k) {
+        auto* created = new FCNoteEntry(FrameRecord(frame, index + k), frame, previous);
+        InsertItemAt(created, position + k);
+        if (first == nullptr) first = created;
+        previous = created;
+    }
+    previous->SetNext(oldNext);
+    if (oldNext != nullptr) oldNext->SetPrevious(previous);
+    RetargetAround(entry, oldNext, frame, index, count);
+    ShiftTuplets(frame, index, count);
+    return first;
+}
+
+// The insertion moved the frame's records: the entries on either side of the new ones are
+// pointed at their records again.
+void FCNoteEntryLayer::RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame,
+                                      int index, int count) {
+    int at = index - 1;
+    for (FCNoteEntry* entry = before; entry != nullptr && entry->GetFrame() == frame && at >= 0;
+         entry = entry->GetPrevious()) {
+        entry->Retarget(FrameRecord(frame, at--), frame);
+    }
+    at = index + count;
+    for (FCNoteEntry* entry = after;
+         entry != nullptr && entry->GetFrame() == frame && at < frame->entryCount;
+         entry = entry->GetNext()) {
+        entry->Retarget(FrameRecord(frame, at++), frame);
+    }
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, int firstMeasure) {
+    auto* copy = new FCNoteEntryLayer(layerIndex_, staffID_, firstMeasure_, lastMeasure_);
+    copy->SetVisibleOnly(visibleOnly_);
+    if (copy->MeasureCount() >= 1) {
+        copy->frames_.assign(static_cast<std::size_t>(copy->MeasureCount()), nullptr);
+    }
+    int sourceStaffID = copy->staffID_;
+    int sourceFirst = copy->firstMeasure_;
+    copy->layerIndex_ = layerIndex;
+    copy->staffID_ = staffID;
+    copy->firstMeasure_ = firstMeasure;
+    copy->lastMeasure_ += firstMeasure - sourceFirst;
+    // A hidden destination counts as empty to every visible-only reader, so it is not wiped.
+    if (!copy->frames_.empty() && !SkipsLayer(layerIndex_) && !copy->SkipsLayer(layerIndex)) {
+        for (int slot = 0; slot < static_cast<int>(copy->frames_.size()); ++slot) {
+            if (!CopyMeasureInto(copy, slot, sourceStaffID)) {
+                copy->FreeFrames();
+                return copy;
+            }
+        }
+    }
+    copy->BuildEntries();
+    return copy;
+}
+
+// Fills the copy's frame of one measure from this layer's frame of the matching measure.
+bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID) {
+    fx::Frame* destination =
+        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, false);
+    if (destination == nullptr) return false;
+    if (IsReadOnly(destination)) {
+        fx::FreeTGF(destination);
+        return true;
+    }
+    copy->frames_[static_cast<std::size_t>(slot)] = destination;
+    fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, false);
+    if (source == nullptr) return false;
+    bool copied = CopyFrameEntries(source, destination);
+    fx::FreeTGF(source);
+    return copied;
+}
+
+bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
+    if (source == nullptr || source->GetCount() != GetCount()) return false;
+    std::uint8_t description[TupletDescriptionSize];
+    for (int position = 0; position < GetCount(); ++position) {
+        const FCNoteEntry* original = source->GetItemAt(position);
+        if (!original->GetFlagBit(FCNoteEntry::TupletStartBit)) continue;
+        FCNoteEntry* entry = GetItemAt(position);
+        bool saved = false;
+        for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
+            if (SaveTuplet(entry->GetEntryNumber(), n, description)) saved = true;
+        }
+        entry->SetFlagBit(FCNoteEntry::TupletStartBit, saved);
+    }
+    return true;
+}
+
+// ---- FCNoteEntryLayers ----
+
+bool FCNoteEntryLayers::LoadLayers() {
+    ClearAll();
+    bool anyLoaded = false;
+    for (int layerIndex = 0; layerIndex < MaximumLayers(); ++layerIndex) {
+        auto* layer = new FCNoteEntryLayer(layerIndex, staffID_, firstMeasure_, lastMeasure_);
+        layer->SetVisibleOnly(visibleOnly_);
+        if (layer->Load()) anyLoaded = true;
+        Add(layer);
+    }
+    return anyLoaded;
+}
+
+// ---- _FCNoteEntryErase ----
+
+void _FCNoteEntryErase::Run() {
+    if (frame_ == nullptr || frame_->entries == nullptr) return;
+    int index = 0;
+    while (index < frame_->entryCount && RecordNumber(frame_, index) != entryNumber_) ++index;
+    if (index == frame_->entryCount || IsReadOnly(frame_)) return;
+    int count = 1;
+    while (index + count < frame_->entryCount &&
+           bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
+        ++count;
+    }
+    DeleteRecords(frame_, index, count);
+    SaveEntryFrame(frame_);
+}

@@ -1,0 +1,137 @@
+// The loaders of note entries: the layers of one staff in one measure (a cell), one layer of a
+// staff over a range of measures, and all layers of a staff. A loader owns the host frames it
+// loaded; its entry objects point into them and are rebuilt or retargeted when frames change.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/noteentry.h"
+
+class FCNoteEntryCell : public __FCNoteEntryCollection {
+public:
+    // Layer selections besides a single layer number 1 to 4 and a mask of 0x100 ... 0x800.
+    static constexpr std::int32_t NoLayers = -3;
+    static constexpr std::int32_t HiddenLayers = -2;
+    static constexpr std::int32_t AllLayers = -1;
+    static constexpr std::int32_t ShownLayers = 0;
+
+    FCNoteEntryCell(std::int32_t measure, std::int32_t staffID)
+        : measure_(measure), staffID_(staffID) {}
+    FCNoteEntryCell(const FCNoteEntryCell&) = delete;
+    FCNoteEntryCell& operator=(const FCNoteEntryCell&) = delete;
+    ~FCNoteEntryCell() override;
+
+    const char* ClassName() const override { return "FCNoteEntryCell"; }
+    void SetLayerSelection(std::int32_t selection) { layerSelection_ = selection; }
+    void SetLoadFlag(bool load) { loadFlag_ = load; }
+    std::int32_t GetMeasure() const { return measure_; }
+    std::int32_t GetStaff() const { return staffID_; }
+
+    bool Load();
+    bool Save();
+    bool EraseZeroDurationEntries();
+    void FreeFrames();
+    // The frame of a layer index, null when that layer was not loaded.
+    fx::Frame* GetFrame(int layerIndex) const;
+
+private:
+    bool WantsLayer(int layerIndex) const;
+    void BuildEntries();
+    bool EraseEntryAt(int position);
+
+    std::vector<fx::Frame*> frames_;
+    std::int32_t measure_;
+    std::int32_t staffID_;
+    std::int32_t layerSelection_ = ShownLayers;
+    bool loadFlag_ = true;
+};
+
+class FCNoteEntryLayer : public __FCNoteEntryCollection {
+public:
+    // A last measure of -1 stands for the end of the score as the host reports it.
+    FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure, int lastMeasure);
+    FCNoteEntryLayer(const FCNoteEntryLayer&) = delete;
+    FCNoteEntryLayer& operator=(const FCNoteEntryLayer&) = delete;
+    ~FCNoteEntryLayer() override;
+
+    const char* ClassName() const override { return "FCNoteEntryLayer"; }
+    void SetLoadFlag(bool load) { loadFlag_ = load; }
+    void SetVisibleOnly(bool visibleOnly) { visibleOnly_ = visibleOnly; }
+    int GetLayerIndex() const { return layerIndex_; }
+    int GetStaff() const { return staffID_; }
+    int GetStartMeasure() const { return firstMeasure_; }
+    int GetEndMeasure() const { return lastMeasure_; }
+    // The frame of a measure of the layer's range, null when it was left out.
+    fx::Frame* GetFrame(int measure) const;
+
+    bool Load();
+    bool Save();
+    bool EraseZeroDurationEntries();
+    bool RemoveRestMeasures();
+    FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);
+    // A copy of the layer's entries in another layer, staff and place; the caller owns it and
+    // saves it.
+    FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
+    bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
+    void FreeFrames();
+
+private:
+    int MeasureCount() const { return lastMeasure_ - firstMeasure_ + 1; }
+    bool SkipsLayer(int layerIndex) const;
+    void BuildEntries();
+    bool EveryEntryHasNumber() const;
+    bool SaveFrame(int slot);
+    bool ReloadFrame(int slot);
+    int PositionOf(const FCNoteEntry* entry) const;
+    void RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame, int index,
+                        int count);
+    bool CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID);
+
+    int layerIndex_;
+    int staffID_;
+    int firstMeasure_;
+    int lastMeasure_;
+    bool loadFlag_ = true;
+    bool visibleOnly_ = true;
+    std::vector<fx::Frame*> frames_;
+};
+
+class FCNoteEntryLayers : public __FCCollection {
+public:
+    FCNoteEntryLayers(std::int32_t staffID, std::int32_t firstMeasure, std::int32_t lastMeasure)
+        : staffID_(staffID), firstMeasure_(firstMeasure), lastMeasure_(lastMeasure) {}
+
+    const char* ClassName() const override { return "FCNoteEntryLayers"; }
+    void SetVisibleOnly(bool visibleOnly) { visibleOnly_ = visibleOnly; }
+    bool LoadLayers();
+    FCNoteEntryLayer* GetItemAt(int index) const {
+        return static_cast<FCNoteEntryLayer*>(__FCCollection::GetItemAt(index));
+    }
+
+private:
+    std::int32_t staffID_;
+    std::int32_t firstMeasure_;
+    std::int32_t lastMeasure_;
+    bool visibleOnly_ = true;
+};
+
+// Deletes one zero-duration entry, and the zero-duration entries right after it, from its
+// frame. It finds the record again by entry number, since earlier jobs move records.
+class _FCNoteEntryErase : public __FCBase {
+public:
+    _FCNoteEntryErase(FCNoteEntry* entry, fx::Frame* frame, std::uint32_t entryNumber)
+        : entry_(entry), frame_(frame), entryNumber_(entryNumber) {}
+
+    const char* ClassName() const override { return "_FCNoteEntryErase"; }
+    FCNoteEntry* GetEntry() const { return entry_; }
+    void Run();
+
+private:
+    FCNoteEntry* entry_;
+    fx::Frame* frame_;
+    std::uint32_t entryNumber_;
+};
+
+// Normalizes the frame first, as the host takes no other.
+fx::Result16 SaveEntryFrame(fx::Frame* frame);
