@@ -80,7 +80,7 @@ bool FCTimeSignature::HasDottedBeat() {
     return durations > 0;
 }
 
-int __FCCompositeTimeSigElements::GetGroupCount() const {
+int _FCCompositeTimeSigElements::GetGroupCount() const {
     int groups = 0;
     for (const CompositeElement& element : elements_) {
         if (element.startsGroup) ++groups;
@@ -88,7 +88,7 @@ int __FCCompositeTimeSigElements::GetGroupCount() const {
     return groups;
 }
 
-const CompositeElement* __FCCompositeTimeSigElements::FindGroupElement(int group,
+const CompositeElement* _FCCompositeTimeSigElements::FindGroupElement(int group,
                                                                        int index) const {
     if (group < 0 || index < 0) return nullptr;
     int currentGroup = -1;

@@ -61,7 +61,7 @@ struct CompositeElement {
 
 // The elements of all records of one number, in record order, grouped by their markers: an
 // element before the first marker belongs to no group.
-class __FCCompositeTimeSigElements {
+class _FCCompositeTimeSigElements {
 public:
     int GetElementCount() const { return static_cast<int>(elements_.size()); }
     const CompositeElement& GetElement(int index) const { return elements_[index]; }
@@ -121,7 +121,7 @@ private:
     std::uint8_t data_[12] = {};
 };
 
-class FCCompositeTimeSigTop : public __FCCollectionInciOther, public __FCCompositeTimeSigElements {
+class FCCompositeTimeSigTop : public __FCCollectionInciOther, public _FCCompositeTimeSigElements {
 public:
     const char* ClassName() const override { return "FCCompositeTimeSigTop"; }
     __FCCompositeTimeSigTopElement* CreateElement() override {
@@ -134,7 +134,7 @@ public:
 };
 
 class FCCompositeTimeSigBottom : public __FCCollectionInciOther,
-                                 public __FCCompositeTimeSigElements {
+                                 public _FCCompositeTimeSigElements {
 public:
     const char* ClassName() const override { return "FCCompositeTimeSigBottom"; }
     __FCCompositeTimeSigBottomElement* CreateElement() override {
