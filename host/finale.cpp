@@ -100,6 +100,7 @@ void Finale::NewDocument() {
     state.layerShown = {true, true, true, true};
     state.redraws.clear();
     state.menuCommands.clear();
+    state.percussionMaps.clear();
 }
 
 std::int16_t Finale::CurrentDocument() const { return state_->document.Number(); }

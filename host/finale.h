@@ -58,6 +58,13 @@ struct MenuCommand {
 // Finale's menu commands that the plug-in runs.
 constexpr std::int32_t RespaceCommand = 12106;
 
+// Where a percussion map's note names are: the path of a note-name XML document and the name
+// of the note-name list in it (8-bit, as the host hands it over).
+struct PercussionMap {
+    std::u16string documentPath;
+    std::string listName;
+};
+
 class Finale {
 public:
     // The process's one stand-in; the first call registers "FINALE.EXE" and opens an empty
@@ -65,8 +72,8 @@ public:
     static Finale& Instance();
 
     // Replaces every document by one new empty document, which becomes current; clears the
-    // violation log, the call counts, the undo history and the folders, so that no test sees
-    // another's. The host version is kept.
+    // violation log, the call counts, the undo history, the folders and the percussion maps,
+    // so that no test sees another's. The host version is kept.
     void NewDocument();
     std::int16_t CurrentDocument() const;
 
@@ -148,8 +155,13 @@ public:
     std::string Notation() const;
 
     // The folder FX_GetFinalePath reports for a path kind (7, 14, 15); unset kinds report an
-    // empty path and fail.
+    // empty path and fail. Kind 14 is the path of the percussion note-type definition file
+    // itself, folder and file name.
     void SetFolder(std::int32_t pathKind, std::u16string folder);
+
+    // What FX_GetPercMapRefData reports for a map number; unset maps fail. Cleared with the
+    // document, like the folders.
+    void SetPercussionMap(std::int32_t mapNumber, PercussionMap map);
 
 private:
     Finale();

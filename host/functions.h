@@ -40,6 +40,7 @@
     X(FX_MidiNoteToString)          \
     X(FX_GetCurrentEnigmaDocument)  \
     X(FX_GetFinalePath)             \
+    X(FX_GetPercMapRefData)         \
     X(FX_StartFinaleEdit)           \
     X(FX_StartFinaleEdit_UTF16)     \
     X(FX_EndFinaleEdit)             \
@@ -94,6 +95,9 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_MidiNoteToString(std::int16_t midiKey, char
 ZK_HOST_EXPORT std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,
                                                    fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetPercMapRefData(std::int32_t mapNumber, void* pathBuffer,
+                                                       char* nameBuffer, std::int32_t nameSize,
+                                                       fx::Stamp stamp);
 
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_StartFinaleEdit(const char* name, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_StartFinaleEdit_UTF16(const WCHAR* name, fx::Stamp stamp);

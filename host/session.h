@@ -51,6 +51,7 @@ struct Finale::State {
     std::array<bool, 4> layerShown{true, true, true, true};
     std::vector<Region> redraws;
     std::vector<MenuCommand> menuCommands;
+    std::map<std::int32_t, PercussionMap> percussionMaps;
 };
 
 struct FinaleAccess {
