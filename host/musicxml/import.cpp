@@ -529,24 +529,6 @@ std::string ParseProblem(const tinyxml2::XMLDocument& document) {
     return "not MusicXML: the XML is malformed or truncated (" + problem + ")";
 }
 
-// Processing instructions after the XML declaration (Finale writes some) say nothing about the
-// music, and the parser takes them for misplaced declarations.
-std::string WithoutProcessingInstructions(const std::string& xml) {
-    std::string text;
-    std::size_t at = 0;
-    for (std::size_t found = xml.find("<?", at); found != std::string::npos;
-         found = xml.find("<?", at)) {
-        std::size_t end = xml.find("?>", found);
-        if (end == std::string::npos) break;
-        bool declaration = xml.compare(found, 5, "<?xml") == 0 && xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
-        text.append(xml, at, found - at);
-        if (declaration) text.append(xml, found, end + 2 - found);
-        at = end + 2;
-    }
-    text.append(xml, at, std::string::npos);
-    return text;
-}
-
 ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses) {
     std::string xml = WithoutProcessingInstructions(source);
     tinyxml2::XMLDocument document;
@@ -1210,6 +1192,24 @@ private:
 };
 
 }  // namespace
+
+// Processing instructions after the XML declaration (Finale writes some) say nothing about the
+// music, and the parser takes them for misplaced declarations.
+std::string WithoutProcessingInstructions(const std::string& xml) {
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t found = xml.find("<?", at); found != std::string::npos;
+         found = xml.find("<?", at)) {
+        std::size_t end = xml.find("?>", found);
+        if (end == std::string::npos) break;
+        bool declaration = xml.compare(found, 5, "<?xml") == 0 && xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
+        text.append(xml, at, found - at);
+        if (declaration) text.append(xml, found, end + 2 - found);
+        at = end + 2;
+    }
+    text.append(xml, at, std::string::npos);
+    return text;
+}
 
 Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName) {
     if (!finale.StaffOrder().empty() || finale.MeasureCount() != 0) {
