@@ -22,3 +22,16 @@ if(ZK_BUILD_TESTS)
 endif()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
+
+# The MusicXML bridge: scores in and out of the host stand-in (native only).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+zk_sources(musicxml_sources host/musicxml)
+add_library(zk_musicxml STATIC ${musicxml_sources})
+target_include_directories(zk_musicxml PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP)
+
+# The zklamello command.
+zk_sources(cli_sources cli)
+add_executable(zklamello ${cli_sources})
+target_link_libraries(zklamello PRIVATE zk_musicxml)

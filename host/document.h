@@ -23,6 +23,7 @@ enum class Space : std::uint8_t {
     Parts,      // key: part ID; bytes: the part's staff IDs in score order (16-bit each)
     Selection,  // key: part ID; bytes: the part's selected region (20-byte region record)
     StaffNames, // key: staff ID; bytes: the name as UTF-8
+    MusicXML,   // kind and key: what host/musicxml/ keeps of a score that the records do not hold
 };
 
 // One piece that an edit can change, and its state: absent, or its bytes.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Shows the plug-in at work: the stand-in program registers it as Finale does and prints what it
+# Converts the bundled sample score with the zklamello command and describes it; then shows the
+# plug-in at work: the stand-in program registers it as Finale does and prints what it
 # answered; where the Windows build exists (scripts/test.sh makes it), the real DLL too, loaded
 # by FINALE.EXE under Wine.
 set -euo pipefail
@@ -10,7 +11,13 @@ build="${ZK_BUILD_DIR:-$root/build}"
 
 bash scripts/setup.sh >/dev/null
 cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build/release" -j "$(nproc)" --target finale-standin >/dev/null
+cmake --build "$build/release" -j "$(nproc)" --target finale-standin zklamello >/dev/null
+
+echo "== zklamello: the bundled sample score, converted and described"
+"$build/release/zklamello" convert samples/sample.musicxml -o "$build/sample-converted.musicxml"
+"$build/release/zklamello" info "$build/sample-converted.musicxml"
+"$build/release/zklamello" roundtrip samples/sample.musicxml
+echo
 
 echo "== finale-standin (native build)"
 "$build/release/finale-standin"

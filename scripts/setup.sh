@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config
   googletest libgtest-dev libbenchmark-dev libtinyxml2-dev valgrind
+  libzip-dev libxml2-utils
   g++-mingw-w64-i686 dpkg-dev
   wine wine32:i386 xvfb xauth
 )

@@ -1,0 +1,155 @@
+// zklamello: ZK Lamello's tasks for musicians with MusicXML files. One job per subcommand;
+// messages go to standard error, results to standard output or the named file.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/finale.h"
+#include "host/musicxml/export.h"
+#include "host/musicxml/files.h"
+#include "host/musicxml/import.h"
+#include "host/musicxml/survey.h"
+
+namespace {
+
+// Exit statuses, as the help text lists them.
+constexpr int Success = 0;
+constexpr int SomeFailed = 1;
+constexpr int BadScore = 2;
+constexpr int Usage = 64;
+
+constexpr const char* HelpText =
+    "usage: zklamello COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Moves music between layers, staves and chord lines of MusicXML scores.\n"
+    "\n"
+    "commands:\n"
+    "  info FILE                 describe the score: staves, measures, time and key changes,\n"
+    "                            layers and voices in use, counts of entries, chords, ties,\n"
+    "                            tuplets, slurs, articulations and expressions\n"
+    "  convert IN -o OUT         read IN and write it as OUT (.musicxml, .xml or compressed .mxl)\n"
+    "          [--overwrite]     allow OUT to be IN\n"
+    "  roundtrip FILE...         import, export and import again each file and compare the two\n"
+    "                            scores musically; one line per file, then 'N passed, N failed'\n"
+    "  help                      show this text\n"
+    "\n"
+    "Files are MusicXML (partwise): .musicxml, .xml, or .mxl. Output files are written whole\n"
+    "or not at all, and never over the input unless --overwrite is given. What the score\n"
+    "cannot hold is reported as a warning on standard error, naming the part and measure.\n"
+    "\n"
+    "exit status:\n"
+    "  0   success\n"
+    "  1   roundtrip: some file did not come back the same\n"
+    "  2   a file could not be read or written (not MusicXML, truncated, out of range)\n"
+    "  64  wrong usage\n";
+
+int UsageError(const std::string& what) {
+    std::cerr << "zklamello: " << what << "\n(see 'zklamello help')\n";
+    return Usage;
+}
+
+void PrintWarnings(const std::string& file, const musicxml::Warnings& warnings) {
+    for (const musicxml::Warning& warning : warnings) {
+        std::cerr << file << ": warning: " << musicxml::Describe(warning) << "\n";
+    }
+}
+
+host::Finale& FreshDocument() {
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    return finale;
+}
+
+int Info(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return UsageError("info takes one file");
+    host::Finale& finale = FreshDocument();
+    PrintWarnings(arguments[0], musicxml::ImportFile(finale, arguments[0]));
+    std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
+    return Success;
+}
+
+int Convert(const std::vector<std::string>& arguments) {
+    std::string input;
+    std::string output;
+    bool overwrite = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-o" && i + 1 < arguments.size()) {
+            output = arguments[++i];
+        } else if (arguments[i] == "--overwrite") {
+            overwrite = true;
+        } else if (input.empty() && arguments[i].rfind("-", 0) != 0) {
+            input = arguments[i];
+        } else {
+            return UsageError("convert: unexpected argument '" + arguments[i] + "'");
+        }
+    }
+    if (input.empty() || output.empty()) return UsageError("convert needs IN and -o OUT");
+    if (!overwrite && (input == output || musicxml::SameFile(input, output))) {
+        return UsageError("convert: the output is the input; add --overwrite to replace it");
+    }
+    host::Finale& finale = FreshDocument();
+    PrintWarnings(input, musicxml::ImportFile(finale, input));
+    musicxml::Warnings warnings;
+    std::string xml = musicxml::ExportScore(finale, warnings);
+    PrintWarnings(output, warnings);
+    musicxml::WriteScoreFile(output, xml);
+    return Success;
+}
+
+// One file's round trip; the reason it failed, or "" when it passed.
+std::string RoundTrip(const std::string& path) {
+    host::Finale& finale = FreshDocument();
+    musicxml::ImportFile(finale, path);
+    std::string before = musicxml::MusicOf(finale);
+    musicxml::Warnings warnings;
+    std::string xml = musicxml::ExportScore(finale, warnings);
+    finale.NewDocument();
+    musicxml::ImportScore(finale, xml, path + " (exported)");
+    return musicxml::FirstDifference(before, musicxml::MusicOf(finale));
+}
+
+int RoundTrips(const std::vector<std::string>& files) {
+    if (files.empty()) return UsageError("roundtrip needs at least one file");
+    int passed = 0;
+    int failed = 0;
+    for (const std::string& file : files) {
+        std::string problem;
+        try {
+            problem = RoundTrip(file);
+        } catch (const std::exception& error) {
+            problem = error.what();
+        }
+        if (problem.empty()) {
+            ++passed;
+            std::cout << "passed " << file << "\n";
+        } else {
+            ++failed;
+            std::cout << "FAILED " << file << ": " << problem << "\n";
+        }
+    }
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? Success : SomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) return UsageError("no command given");
+    std::string command = arguments.front();
+    arguments.erase(arguments.begin());
+    try {
+        if (command == "help" || command == "--help" || command == "-h") {
+            std::cout << HelpText;
+            return Success;
+        }
+        if (command == "info") return Info(arguments);
+        if (command == "convert") return Convert(arguments);
+        if (command == "roundtrip") return RoundTrips(arguments);
+    } catch (const musicxml::ScoreError& error) {
+        std::cerr << "zklamello: " << error.what() << "\n";
+        return BadScore;
+    }
+    return UsageError("unknown command '" + command + "'");
+}

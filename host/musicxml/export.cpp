@@ -1,0 +1,747 @@
+#include "host/musicxml/export.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <tinyxml2.h>
+#include <vector>
+
+#include "host/bytes.h"
+#include "host/frames.h"
+#include "host/musicxml/exacttime.h"
+#include "host/musicxml/files.h"
+#include "host/musicxml/keeping.h"
+#include "host/musicxml/vocabulary.h"
+#include "host/pitch.h"
+#include "host/score.h"
+#include "host/smartshapes.h"
+
+namespace musicxml {
+namespace {
+
+constexpr int LayersPerStaff = host::MaximumLayers;
+constexpr int SlurNumbers = 16;
+
+const std::set<std::string>& OrnamentNames() {
+    static const std::set<std::string> names = {
+        "trill-mark",  "turn",         "delayed-turn",     "inverted-turn",
+        "delayed-inverted-turn", "vertical-turn", "inverted-vertical-turn", "shake",
+        "mordent",     "inverted-mordent", "schleifer",    "haydn"};
+    return names;
+}
+
+const std::set<std::string>& ArticulationNames() {
+    static const std::set<std::string> names = {
+        "accent", "strong-accent", "staccato", "tenuto", "detached-legato", "staccatissimo",
+        "spiccato", "scoop", "plop", "doit", "falloff", "breath-mark", "caesura", "stress",
+        "unstress", "soft-accent"};
+    return names;
+}
+
+const std::set<std::string>& DynamicNames() {
+    static const std::set<std::string> names = {
+        "p", "pp", "ppp", "pppp", "ppppp", "pppppp", "f", "ff", "fff", "ffff", "fffff", "ffffff",
+        "mp", "mf", "sf", "sfp", "sfpp", "fp", "rf", "rfz", "sfz", "sffz", "fz", "n", "pf",
+        "sfzp"};
+    return names;
+}
+
+struct PartOut {
+    std::string id;
+    std::string name;
+    std::vector<std::uint16_t> staves;
+    std::map<std::string, std::string> instruments;  // id → name
+};
+
+// One entry as the export sees it: its record, where it starts and how long it sounds.
+struct EntryOut {
+    const std::uint8_t* record;
+    ExactTime onset;
+    ExactTime played;
+    int actual = 1;  // time modification: actual notes in the time of normal notes
+    int normal = 1;
+    std::vector<std::pair<host::TupletRatio, bool>> starts;  // ratio, and whether one stops too
+    int stops = 0;
+};
+
+struct CellOut {
+    host::Bytes entries;
+    std::vector<EntryOut> out;
+};
+
+struct SlurMark {
+    int number;
+    bool start;
+};
+
+struct TimeOut {
+    std::vector<std::pair<std::string, int>> signatures;  // beats text, beat type
+    std::int64_t length = 0;
+    bool operator==(const TimeOut&) const = default;
+};
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+class Exporter {
+public:
+    Exporter(const host::Finale& finale, Warnings& warnings)
+        : finale_(finale), warnings_(warnings) {}
+
+    std::string Write() {
+        measures_ = finale_.MeasureCount();
+        CollectParts();
+        CollectCells();
+        CollectEntryNumbers();
+        CollectSlurs();
+        ReportOrphans();
+        ChooseDivisions();
+        printer_.PushHeader(false, true);
+        printer_.PushUnknown(
+            "DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+            "\"http://www.musicxml.org/dtds/partwise.dtd\"");
+        printer_.OpenElement("score-partwise");
+        printer_.PushAttribute("version", "4.0");
+        WritePartList();
+        for (const PartOut& part : parts_) WritePart(part);
+        printer_.CloseElement();
+        return printer_.CStr();
+    }
+
+private:
+    void Warn(const std::string& part, int measure, const std::string& text) {
+        warnings_.push_back({{part, measure}, text});
+    }
+
+    void Element(const char* name, const std::string& text) {
+        printer_.OpenElement(name);
+        printer_.PushText(text.c_str());
+        printer_.CloseElement();
+    }
+
+    void Empty(const char* name) {
+        printer_.OpenElement(name);
+        printer_.CloseElement();
+    }
+
+    // Parts: consecutive staves that the import remembered as one part stay one part.
+    void CollectParts() {
+        std::set<std::string> used;
+        for (std::uint16_t staffID : finale_.StaffOrder()) {
+            std::optional<StaffPart> kept = KeptStaffPart(finale_, staffID);
+            if (kept && !parts_.empty() && parts_.back().id == kept->id) {
+                parts_.back().staves.push_back(staffID);
+                continue;
+            }
+            PartOut part;
+            part.id = kept ? kept->id : "P" + Number(staffID);
+            while (!used.insert(part.id).second) part.id += "-" + Number(staffID);
+            part.name = kept ? kept->name : finale_.StaffName(staffID);
+            part.staves.push_back(staffID);
+            parts_.push_back(part);
+        }
+    }
+
+    std::optional<host::TupletDescription> TupletRecord(std::uint32_t entry, std::uint16_t n) const {
+        auto record = finale_.Record(host::TupletTag, host::EntryDetailKey(entry, n));
+        if (!record || record->size() != host::TupletDescriptionSize) return std::nullopt;
+        host::TupletDescription description;
+        std::copy(record->begin(), record->end(), description.begin());
+        return description;
+    }
+
+    void CollectCells() {
+        for (std::uint16_t staffID : finale_.StaffOrder()) {
+            for (int m = 1; m <= measures_; ++m) {
+                for (int layer = 0; layer < LayersPerStaff; ++layer) {
+                    CellOut cell;
+                    cell.entries = finale_.Entries(staffID, static_cast<std::uint16_t>(m), layer);
+                    if (cell.entries.empty()) continue;
+                    auto lookup = [this](std::uint32_t entry, std::uint16_t n) {
+                        return TupletRecord(entry, n);
+                    };
+                    std::vector<host::TupletSpan> spans = host::TupletSpans(cell.entries, lookup);
+                    LayOutCell(cell, spans);
+                    cells_[{staffID, m, layer}] = std::move(cell);
+                }
+            }
+        }
+    }
+
+    static void LayOutCell(CellOut& cell, const std::vector<host::TupletSpan>& spans) {
+        ExactTime onset;
+        for (int i = 0; i < host::EntryCount(cell.entries); ++i) {
+            const std::uint8_t* record = host::EntryAt(cell.entries, i);
+            EntryOut entry{record, onset, {}, 1, 1, {}, 0};
+            bool grace = (host::Read32(record + host::entryfield::Flags) & host::GraceFlag) != 0;
+            ExactTime played{grace ? 0 : host::Read16(record + host::entryfield::Duration), 1};
+            std::int64_t actual = 1;
+            std::int64_t normal = 1;
+            for (const host::TupletSpan& span : spans) {
+                if (i < span.first || i > span.last) continue;
+                host::TupletRatio ratio = host::RatioOf(span.description);
+                std::int64_t written = std::int64_t{ratio.count} * ratio.unit;
+                std::int64_t sounding = std::int64_t{ratio.referenceCount} * ratio.referenceUnit;
+                if (written == 0 || sounding == 0) continue;
+                played = played.Times(sounding, written);
+                actual *= written;
+                normal *= sounding;
+                if (span.first == i) entry.starts.push_back({ratio, span.last == i});
+                if (span.last == i && span.first != i) ++entry.stops;
+            }
+            ExactTime ratio = ExactTime::Of(actual, normal);
+            entry.actual = static_cast<int>(ratio.numerator);
+            entry.normal = static_cast<int>(ratio.denominator);
+            entry.played = played;
+            onset = onset + played;
+            cell.out.push_back(entry);
+        }
+    }
+
+    void CollectEntryNumbers() {
+        for (const auto& [place, cell] : cells_) {
+            for (const EntryOut& entry : cell.out) entryNumbers_.insert(host::Read32(entry.record));
+        }
+    }
+
+    bool EntryExists(std::uint32_t number) const { return entryNumbers_.count(number) > 0; }
+
+    void CollectSlurs() {
+        for (const auto& [keys, record] : finale_.Records(host::SmartShapeTag)) {
+            if (record.size() < 66) continue;
+            std::uint16_t shape = host::Read16(keys.data());
+            auto type = static_cast<std::int16_t>(host::Read16(record.data()));
+            bool attached = (host::Read32(record.data() + 2) & EntryAttachedShape) != 0;
+            auto measure = static_cast<int>(host::Read16(record.data() + 8));
+            if (type != SlurShape || !attached) {
+                Warn("", measure, "smart shape " + Number(shape) + " of type " + Number(type) +
+                                      " not exported");
+                continue;
+            }
+            std::uint32_t left = host::Read32(record.data() + 10);
+            std::uint32_t right = host::Read32(record.data() + 40);
+            if (!EntryExists(left) || !EntryExists(right)) {
+                Warn("", measure, "slur " + Number(shape) +
+                                      " left out: an entry it is attached to no longer exists");
+                continue;
+            }
+            int number = shape % SlurNumbers + 1;
+            slurs_[left].push_back({number, true});
+            slurs_[right].push_back({number, false});
+        }
+    }
+
+    void ReportOrphans() {
+        struct Kind {
+            std::uint32_t tag;
+            const char* what;
+        };
+        for (Kind kind : {Kind{ArticulationTag, "articulation"}, Kind{host::TupletTag, "tuplet"},
+                          Kind{PercussionNoteTag, "percussion note type"},
+                          Kind{EntryMarkTag, "smart shape entry mark"}}) {
+            for (const auto& [keys, record] : finale_.Records(kind.tag)) {
+                std::uint32_t entry = host::Read32(keys.data());
+                if (!EntryExists(entry)) {
+                    Warn("", 0, std::string(kind.what) + " of entry " + Number(entry) +
+                                    " left out: the entry no longer exists");
+                }
+            }
+        }
+    }
+
+    std::vector<std::pair<host::KeyBlock, host::Bytes>> ExpressionsOf(int measure) const {
+        std::vector<std::pair<host::KeyBlock, host::Bytes>> found;
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto record = finale_.Record(
+                ExpressionTag, host::OtherKey(static_cast<std::uint16_t>(measure), inci));
+            if (!record) break;
+            found.push_back({host::OtherKey(static_cast<std::uint16_t>(measure), inci), *record});
+        }
+        return found;
+    }
+
+    // The divisions of a quarter that make every duration and position a whole number.
+    void ChooseDivisions() {
+        std::int64_t divisions = 1;
+        auto need = [&divisions](const ExactTime& edus) {
+            ExactTime quarters = edus.Times(1, EdusPerQuarter);
+            divisions = std::lcm(divisions, quarters.denominator);
+        };
+        for (const auto& [place, cell] : cells_) {
+            for (const EntryOut& entry : cell.out) {
+                need(entry.onset);
+                need(entry.played);
+            }
+        }
+        for (int m = 1; m <= measures_; ++m) {
+            for (const auto& [keys, record] : ExpressionsOf(m)) {
+                need(ExactTime{host::Read32(record.data() + 4), 1});
+            }
+            need(ExactTime{TimeOf(m).length, 1});
+        }
+        divisions_ = divisions;
+    }
+
+    std::string Divisions(const ExactTime& edus) const {
+        ExactTime value = edus.Times(divisions_, EdusPerQuarter);
+        return Number(value.numerator / value.denominator);
+    }
+
+    // Time and key.
+    host::Bytes MeasureRecord(int measure) const {
+        return *finale_.Record(host::MeasureTag, host::OtherKey(static_cast<std::uint16_t>(measure)));
+    }
+
+    TimeOut TimeOf(int measure) const {
+        host::Bytes record = MeasureRecord(measure);
+        bool wide = record.size() >= 30;
+        int beats = host::Read16(record.data() + (wide ? 8 : 4));
+        int beatDuration = host::Read16(record.data() + (wide ? 10 : 6));
+        std::uint16_t flags = host::Read16(record.data() + (wide ? 12 : 8));
+        TimeOut time;
+        if ((flags & CompositeTopFlag) == 0) {
+            int unit = std::gcd(beatDuration, 4096);
+            time.signatures.push_back({Number(std::int64_t{beats} * beatDuration / unit), 4096 / unit});
+            time.length = std::int64_t{beats} * beatDuration;
+            return time;
+        }
+        std::vector<int> counts = CompositeValues(CompositeTopTag, beats, 6, 2);
+        std::vector<int> durations;
+        if ((flags & CompositeBottomFlag) != 0) {
+            durations = CompositeValues(CompositeBottomTag, beatDuration, 4, 3);
+        }
+        for (std::size_t g = 0; g < counts.size(); ++g) {
+            int duration = g < durations.size() ? durations[g]
+                           : durations.empty() ? beatDuration
+                                               : durations.back();
+            int type = 4096 / std::max(1, std::gcd(duration, 4096));
+            std::string count = Number(std::int64_t{counts[g]} * duration / (4096 / type));
+            if (!time.signatures.empty() && time.signatures.back().second == type) {
+                time.signatures.back().first += "+" + count;
+            } else {
+                time.signatures.push_back({count, type});
+            }
+            time.length += std::int64_t{counts[g]} * duration;
+        }
+        return time;
+    }
+
+    std::vector<int> CompositeValues(std::uint32_t tag, int number, int size, int perRecord) const {
+        std::vector<int> values;
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto record = finale_.Record(tag, host::OtherKey(static_cast<std::uint16_t>(number), inci));
+            if (!record) break;
+            for (int e = 0; e < perRecord; ++e) {
+                int value = static_cast<std::int16_t>(host::Read16(record->data() + size * e));
+                if (value == 0) return values;
+                values.push_back(value);
+            }
+        }
+        return values;
+    }
+
+    std::uint16_t KeyOf(std::uint16_t staffID, int measure) const {
+        auto staff = finale_.Record(host::StaffTag, host::OtherKey(staffID));
+        if (staff && (host::Read16(staff->data() + 22) & CellKeysAllowed) != 0) {
+            auto cell = finale_.Record(IndependentCellTag,
+                                       host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
+            if (cell && (host::Read16(cell->data() + 8) & OwnKeyFlag) != 0) return host::Read16(cell->data());
+        }
+        return host::Read16(MeasureRecord(measure).data() + 2);
+    }
+
+    bool IsPercussion(std::uint16_t staffID) const {
+        auto staff = finale_.Record(host::StaffTag, host::OtherKey(staffID));
+        return staff && (host::Read16(staff->data() + 10) & PercussionStaffFlag) != 0;
+    }
+
+    std::uint16_t ClefOf(std::uint16_t staffID, int measure) const {
+        auto hold = finale_.Record(host::FrameHoldTag,
+                                   host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
+        if (hold) return host::Read16(hold->data());
+        auto staff = finale_.Record(host::StaffTag, host::OtherKey(staffID));
+        return staff ? (*staff)[12] : 0;
+    }
+
+    // The part list.
+    std::optional<std::string> InstrumentOf(std::uint32_t entry, std::uint16_t noteID) const {
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto mod = finale_.Record(PercussionNoteTag, host::EntryDetailKey(entry, inci));
+            if (!mod) return std::nullopt;
+            if (host::Read16(mod->data()) != noteID) continue;
+            return KeptDefinition(finale_, DefinitionKind::Instrument, host::Read16(mod->data() + 2));
+        }
+    }
+
+    void CollectInstruments(PartOut& part) {
+        for (std::uint16_t staffID : part.staves) {
+            if (!IsPercussion(staffID)) continue;
+            for (auto& [place, cell] : cells_) {
+                if (std::get<0>(place) != staffID) continue;
+                for (const EntryOut& entry : cell.out) {
+                    int count = host::Read16(entry.record + host::entryfield::NoteCount);
+                    for (int n = 0; n < count; ++n) {
+                        std::uint16_t id = host::Read16(host::NoteAt(entry.record, n) + host::notefield::ID);
+                        auto text = InstrumentOf(host::Read32(entry.record), id);
+                        if (text && text->find('\t') != 0) {
+                            std::size_t tab = text->find('\t');
+                            part.instruments[text->substr(0, tab)] =
+                                tab == std::string::npos ? *text : text->substr(tab + 1);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    void WritePartList() {
+        printer_.OpenElement("part-list");
+        for (PartOut& part : parts_) {
+            CollectInstruments(part);
+            printer_.OpenElement("score-part");
+            printer_.PushAttribute("id", part.id.c_str());
+            Element("part-name", part.name);
+            for (const auto& [id, name] : part.instruments) {
+                printer_.OpenElement("score-instrument");
+                printer_.PushAttribute("id", id.c_str());
+                Element("instrument-name", name.empty() ? id : name);
+                printer_.CloseElement();
+            }
+            printer_.CloseElement();
+        }
+        printer_.CloseElement();
+    }
+
+    // A part, measure by measure.
+    void WritePart(const PartOut& part) {
+        printer_.OpenElement("part");
+        printer_.PushAttribute("id", part.id.c_str());
+        std::map<std::pair<std::uint16_t, int>, std::set<int>> tiedFrom;
+        for (int m = 1; m <= measures_; ++m) {
+            printer_.OpenElement("measure");
+            printer_.PushAttribute("number", Number(m).c_str());
+            WriteAttributes(part, m);
+            ExactTime cursor;
+            for (std::size_t s = 0; s < part.staves.size(); ++s) {
+                for (int layer = 0; layer < LayersPerStaff; ++layer) {
+                    auto cell = cells_.find({part.staves[s], m, layer});
+                    if (cell == cells_.end()) continue;
+                    MoveTo(cursor, {});
+                    WriteCell(part, static_cast<int>(s), layer, m, cell->second,
+                              tiedFrom[{part.staves[s], layer}], cursor);
+                }
+                WriteDirections(part, static_cast<int>(s), m, cursor);
+            }
+            printer_.CloseElement();
+        }
+        printer_.CloseElement();
+    }
+
+    void MoveTo(ExactTime& cursor, const ExactTime& target) {
+        if (cursor == target) return;
+        bool back = target < cursor;
+        printer_.OpenElement(back ? "backup" : "forward");
+        Element("duration", Divisions(back ? cursor - target : target - cursor));
+        printer_.CloseElement();
+        cursor = target;
+    }
+
+    void WriteAttributes(const PartOut& part, int measure) {
+        bool first = measure == 1;
+        std::uint16_t key = KeyOf(part.staves.front(), measure);
+        bool keyChanged = first || key != KeyOf(part.staves.front(), measure - 1);
+        TimeOut time = TimeOf(measure);
+        bool timeChanged = first || !(time == TimeOf(measure - 1));
+        std::vector<std::size_t> clefs;
+        for (std::size_t s = 0; s < part.staves.size(); ++s) {
+            if (first || ClefOf(part.staves[s], measure) != ClefOf(part.staves[s], measure - 1)) {
+                clefs.push_back(s);
+            }
+        }
+        if (!keyChanged && !timeChanged && clefs.empty()) return;
+        printer_.OpenElement("attributes");
+        if (first) Element("divisions", Number(divisions_));
+        if (keyChanged) {
+            printer_.OpenElement("key");
+            Element("fifths", Number(FifthsOf(key)));
+            Element("mode", IsMinorKey(key) ? "minor" : "major");
+            printer_.CloseElement();
+        }
+        if (timeChanged) {
+            printer_.OpenElement("time");
+            for (const auto& [beats, type] : time.signatures) {
+                Element("beats", beats);
+                Element("beat-type", Number(type));
+            }
+            printer_.CloseElement();
+        }
+        if (first && part.staves.size() > 1) Element("staves", Number(static_cast<std::int64_t>(part.staves.size())));
+        for (std::size_t s : clefs) WriteClef(part, s, ClefOf(part.staves[s], measure));
+        printer_.CloseElement();
+    }
+
+    void WriteClef(const PartOut& part, std::size_t staff, std::uint16_t number) {
+        const std::vector<Clef>& list = ClefList();
+        const Clef& clef = number < list.size() ? list[number] : list.front();
+        printer_.OpenElement("clef");
+        if (part.staves.size() > 1) printer_.PushAttribute("number", Number(static_cast<std::int64_t>(staff + 1)).c_str());
+        Element("sign", clef.sign);
+        if (clef.sign != "percussion" && clef.sign != "none") Element("line", Number(clef.line));
+        if (clef.octaveChange != 0) Element("clef-octave-change", Number(clef.octaveChange));
+        printer_.CloseElement();
+    }
+
+    static std::string Voice(int staff, int layer) { return Number(staff * LayersPerStaff + layer + 1); }
+
+    void WriteCell(const PartOut& part, int staff, int layer, int measure, const CellOut& cell,
+                   std::set<int>& tiedFrom, ExactTime& cursor) {
+        std::uint16_t staffID = part.staves[static_cast<std::size_t>(staff)];
+        std::uint16_t key = IsPercussion(staffID) ? 0 : KeyOf(staffID, measure);
+        bool lone = cell.out.size() == 1;
+        for (const EntryOut& entry : cell.out) {
+            bool rest = (host::Read32(entry.record + host::entryfield::Flags) & host::NoteEntryFlag) == 0;
+            bool wholeMeasure = lone && rest && entry.played == ExactTime{TimeOf(measure).length, 1};
+            WriteEntry(part, staff, layer, entry, key, wholeMeasure, tiedFrom);
+            cursor = cursor + entry.played;
+        }
+    }
+
+    void WriteEntry(const PartOut& part, int staff, int layer, const EntryOut& entry,
+                    std::uint16_t key, bool wholeMeasure, std::set<int>& tiedFrom) {
+        std::uint32_t flags = host::Read32(entry.record + host::entryfield::Flags);
+        bool rest = (flags & host::NoteEntryFlag) == 0;
+        int count = rest ? 1 : host::Read16(entry.record + host::entryfield::NoteCount);
+        std::set<int> tiedNow;
+        std::uint32_t number = host::Read32(entry.record);
+        bool percussion = IsPercussion(part.staves[static_cast<std::size_t>(staff)]);
+        for (int n = 0; n < count; ++n) {
+            const std::uint8_t* note = host::NoteAt(entry.record, n);
+            printer_.OpenElement("note");
+            if ((flags & InvisibleFlag) != 0) printer_.PushAttribute("print-object", "no");
+            bool grace = (flags & host::GraceFlag) != 0;
+            if (grace) Empty("grace");
+            if (n > 0) Empty("chord");
+            int midi = 0;
+            bool tieStop = false;
+            bool tieStart = false;
+            if (rest) {
+                printer_.OpenElement("rest");
+                if (wholeMeasure) printer_.PushAttribute("measure", "yes");
+                printer_.CloseElement();
+            } else {
+                KeyRelative relative{static_cast<std::int16_t>(host::Read16(note + host::notefield::Displacement)),
+                                     static_cast<std::int16_t>(host::Read16(note + host::notefield::Alteration))};
+                WritePitch(SpelledInKey(relative, key), percussion);
+                midi = host::MidiKeyOf(relative.displacement, relative.alteration, key);
+                tieStop = tiedFrom.count(midi) > 0;
+                tieStart = (host::Read32(note + host::notefield::Flags) & host::TieFlag) != 0;
+                if (tieStart) tiedNow.insert(midi);
+            }
+            if (!grace) Element("duration", Divisions(entry.played));
+            if (tieStop) TieElement("tie", "stop");
+            if (tieStart) TieElement("tie", "start");
+            if (percussion && !rest) {
+                auto instrument = InstrumentOf(number, host::Read16(note + host::notefield::ID));
+                if (instrument && instrument->find('\t') != 0) {
+                    printer_.OpenElement("instrument");
+                    printer_.PushAttribute("id", instrument->substr(0, instrument->find('\t')).c_str());
+                    printer_.CloseElement();
+                }
+            }
+            Element("voice", Voice(staff, layer));
+            WriteValue(entry, wholeMeasure);
+            if (!rest && (flags & FrozenStemFlag) != 0) {
+                Element("stem", (flags & StemUpFlag) != 0 ? "up" : "down");
+            }
+            if (part.staves.size() > 1) Element("staff", Number(staff + 1));
+            WriteNotations(entry, n == 0, tieStop, tieStart);
+            printer_.CloseElement();
+        }
+        tiedFrom = std::move(tiedNow);
+    }
+
+    void TieElement(const char* name, const char* type) {
+        printer_.OpenElement(name);
+        printer_.PushAttribute("type", type);
+        printer_.CloseElement();
+    }
+
+    void WritePitch(const Spelled& pitch, bool unpitched) {
+        printer_.OpenElement(unpitched ? "unpitched" : "pitch");
+        Element(unpitched ? "display-step" : "step", std::string(1, LetterOfStep(pitch.step)));
+        if (!unpitched && pitch.alter != 0) Element("alter", Number(pitch.alter));
+        Element(unpitched ? "display-octave" : "octave", Number(pitch.octave));
+        printer_.CloseElement();
+    }
+
+    void WriteValue(const EntryOut& entry, bool wholeMeasure) {
+        int written = host::Read16(entry.record + host::entryfield::Duration);
+        if (std::optional<WrittenValue> value = WrittenValueOf(written)) {
+            if (!wholeMeasure || value->dots == 0) {
+                Element("type", value->type);
+                for (int dot = 0; dot < value->dots; ++dot) Empty("dot");
+            }
+        }
+        if (entry.actual != entry.normal) {
+            printer_.OpenElement("time-modification");
+            Element("actual-notes", Number(entry.actual));
+            Element("normal-notes", Number(entry.normal));
+            printer_.CloseElement();
+        }
+    }
+
+    bool HasNotations(const EntryOut& entry, bool firstNote, bool tie) const {
+        std::uint32_t number = host::Read32(entry.record);
+        bool marks = firstNote && (!entry.starts.empty() || entry.stops > 0 || slurs_.count(number) ||
+                                   finale_.Record(ArticulationTag, host::EntryDetailKey(number, 0)));
+        return tie || marks;
+    }
+
+    void WriteNotations(const EntryOut& entry, bool firstNote, bool tieStop, bool tieStart) {
+        if (!HasNotations(entry, firstNote, tieStop || tieStart)) return;
+        printer_.OpenElement("notations");
+        if (tieStop) TieElement("tied", "stop");
+        if (tieStart) TieElement("tied", "start");
+        if (firstNote) {
+            WriteTuplets(entry);
+            WriteSlurs(host::Read32(entry.record));
+            WriteArticulations(host::Read32(entry.record));
+        }
+        printer_.CloseElement();
+    }
+
+    // Nested tuplets are numbered by depth; a tuplet of one entry starts and stops at once.
+    void WriteTuplets(const EntryOut& entry) {
+        int depth = 0;
+        for (const auto& [ratio, alsoStops] : entry.starts) {
+            ++depth;
+            printer_.OpenElement("tuplet");
+            printer_.PushAttribute("type", "start");
+            printer_.PushAttribute("number", Number(depth).c_str());
+            int sounding = ratio.referenceCount * ratio.referenceUnit;
+            if (ratio.unit > 0 && sounding % ratio.unit == 0 && sounding >= ratio.unit) {
+                TupletPart("tuplet-actual", ratio.count);
+                TupletPart("tuplet-normal", sounding / ratio.unit);
+            }
+            printer_.CloseElement();
+            if (alsoStops) {
+                printer_.OpenElement("tuplet");
+                printer_.PushAttribute("type", "stop");
+                printer_.PushAttribute("number", Number(depth).c_str());
+                printer_.CloseElement();
+            }
+        }
+        for (int stop = 0; stop < entry.stops; ++stop) {
+            printer_.OpenElement("tuplet");
+            printer_.PushAttribute("type", "stop");
+            printer_.PushAttribute("number", Number(entry.stops - stop).c_str());
+            printer_.CloseElement();
+        }
+    }
+
+    void TupletPart(const char* name, int number) {
+        printer_.OpenElement(name);
+        Element("tuplet-number", Number(number));
+        printer_.CloseElement();
+    }
+
+    void WriteSlurs(std::uint32_t entry) {
+        auto found = slurs_.find(entry);
+        if (found == slurs_.end()) return;
+        for (const SlurMark& slur : found->second) {
+            printer_.OpenElement("slur");
+            printer_.PushAttribute("type", slur.start ? "start" : "stop");
+            printer_.PushAttribute("number", Number(slur.number).c_str());
+            printer_.CloseElement();
+        }
+    }
+
+    void WriteArticulations(std::uint32_t entry) {
+        std::vector<std::string> articulations;
+        std::vector<std::string> ornaments;
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto record = finale_.Record(ArticulationTag, host::EntryDetailKey(entry, inci));
+            if (!record) break;
+            std::uint16_t definition = host::Read16(record->data());
+            std::optional<std::string> name =
+                KeptDefinition(finale_, DefinitionKind::Articulation, definition);
+            if (name && *name == "fermata") {
+                Empty("fermata");
+            } else if (name && ArticulationNames().count(*name)) {
+                articulations.push_back(*name);
+            } else if (name && OrnamentNames().count(*name)) {
+                ornaments.push_back(*name);
+            } else {
+                Warn("", 0, "articulation definition " + Number(definition) + " of entry " +
+                                Number(entry) + " has no MusicXML name; left out");
+            }
+        }
+        for (auto [group, names] : {std::pair{"articulations", &articulations},
+                                    std::pair{"ornaments", &ornaments}}) {
+            if (names->empty()) continue;
+            printer_.OpenElement(group);
+            for (const std::string& name : *names) Empty(name.c_str());
+            printer_.CloseElement();
+        }
+    }
+
+    void WriteDirections(const PartOut& part, int staff, int measure, ExactTime& cursor) {
+        std::uint16_t staffID = part.staves[static_cast<std::size_t>(staff)];
+        for (const auto& [keys, record] : ExpressionsOf(measure)) {
+            if (host::Read16(record.data() + 8) != staffID) continue;
+            std::optional<std::string> text =
+                KeptDefinition(finale_, DefinitionKind::Expression, host::Read16(record.data()));
+            if (!text || text->find(':') == std::string::npos) {
+                Warn(part.id, measure, "an expression without a MusicXML text left out");
+                continue;
+            }
+            MoveTo(cursor, ExactTime{host::Read32(record.data() + 4), 1});
+            WriteDirection(part, staff, *text, host::Read16(record.data() + 10) & 0x7);
+        }
+    }
+
+    void WriteDirection(const PartOut& part, int staff, const std::string& text, int layer) {
+        std::string kind = text.substr(0, text.find(':'));
+        std::string value = text.substr(text.find(':') + 1);
+        printer_.OpenElement("direction");
+        printer_.OpenElement("direction-type");
+        if (kind == "dynamics") {
+            printer_.OpenElement("dynamics");
+            if (DynamicNames().count(value)) {
+                Empty(value.c_str());
+            } else {
+                Element("other-dynamics", value);
+            }
+            printer_.CloseElement();
+        } else {
+            Element("words", value);
+        }
+        printer_.CloseElement();
+        if (layer >= 1 && layer <= LayersPerStaff) Element("voice", Voice(staff, layer - 1));
+        if (part.staves.size() > 1) Element("staff", Number(staff + 1));
+        printer_.CloseElement();
+    }
+
+    const host::Finale& finale_;
+    Warnings& warnings_;
+    tinyxml2::XMLPrinter printer_;
+    int measures_ = 0;
+    std::int64_t divisions_ = 1;
+    std::vector<PartOut> parts_;
+    std::map<std::tuple<std::uint16_t, int, int>, CellOut> cells_;
+    std::set<std::uint32_t> entryNumbers_;
+    std::map<std::uint32_t, std::vector<SlurMark>> slurs_;
+};
+
+}  // namespace
+
+std::string ExportScore(const host::Finale& finale, Warnings& warnings) {
+    return Exporter(finale, warnings).Write();
+}
+
+void ExportFile(const host::Finale& finale, const std::string& path, Warnings& warnings) {
+    WriteScoreFile(path, ExportScore(finale, warnings));
+}
+
+}  // namespace musicxml

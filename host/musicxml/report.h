@@ -1,0 +1,38 @@
+// What the bridge tells the user: an error that stops a file (it names the file, the part and the
+// measure) and the warnings about music that the host document cannot hold.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace musicxml {
+
+// Where in a score something was found; an empty part or a measure 0 means the whole file.
+struct Place {
+    std::string part;
+    int measure = 0;
+};
+
+std::string Describe(const Place& place);
+
+class ScoreError : public std::runtime_error {
+public:
+    ScoreError(std::string file, Place place, const std::string& what);
+    const std::string& File() const { return file_; }
+    const Place& Where() const { return place_; }
+
+private:
+    std::string file_;
+    Place place_;
+};
+
+struct Warning {
+    Place place;
+    std::string text;
+};
+using Warnings = std::vector<Warning>;
+
+std::string Describe(const Warning& warning);
+
+}  // namespace musicxml

@@ -1,0 +1,84 @@
+// The words both directions share: note types and their EDUs, the clefs of the clef list a
+// MusicXML score gets, pitches against the key in effect, and the entry flags the bridge reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace musicxml {
+
+constexpr int EdusPerQuarter = 1024;
+
+// "quarter" → 1024 ... "1024th" → 4, "breve" 8192, "long" 16384, "maximum" 32768.
+std::optional<int> EdusOfType(const std::string& type);
+// The type and dots whose value is exactly `edus`, none when no written value has it.
+struct WrittenValue {
+    std::string type;
+    int dots = 0;
+};
+std::optional<WrittenValue> WrittenValueOf(int edus);
+int EdusOf(const WrittenValue& value);
+
+// The clef list: each number's sign, line and octave change, and where middle C sits.
+struct Clef {
+    std::string sign;
+    int line = 0;
+    int octaveChange = 0;
+    std::int16_t middleCPosition = 0;
+};
+const std::vector<Clef>& ClefList();
+std::optional<std::uint16_t> ClefNumber(const std::string& sign, int line, int octaveChange);
+
+// A written pitch as MusicXML spells it; step 0 is C ... 6 is B.
+struct Spelled {
+    int step = 0;
+    int alter = 0;
+    int octave = 4;
+};
+struct KeyRelative {
+    std::int16_t displacement = 0;
+    std::int16_t alteration = 0;
+};
+KeyRelative RelativeToKey(const Spelled& pitch, std::uint16_t keyWord);
+Spelled SpelledInKey(const KeyRelative& pitch, std::uint16_t keyWord);
+int StepOfLetter(char letter);  // 'C' → 0 ... 'B' → 6, -1 for others
+char LetterOfStep(int step);
+
+// Key words: sharps (negative: flats) in the low byte, the mode (0 major, 1 minor) above.
+std::uint16_t KeyWordOf(int fifths, bool minor);
+int FifthsOf(std::uint16_t keyWord);
+bool IsMinorKey(std::uint16_t keyWord);
+
+// The entry flag the host keeps for an invisible entry; MusicXML's forward and unprinted rests.
+constexpr std::uint32_t InvisibleFlag = 0x00004000;
+constexpr std::uint32_t FrozenStemFlag = 0x00000100;
+constexpr std::uint32_t StemUpFlag = 0x00000001;
+constexpr std::uint32_t ArticulationFlag = 0x00200000;
+
+// Record types the bridge writes besides entries and measures.
+constexpr std::uint32_t IndependentCellTag = 0x4402464C;
+constexpr std::uint32_t CompositeTopTag = 0x6F745455;
+constexpr std::uint32_t CompositeBottomTag = 0x6F74544C;
+constexpr std::uint32_t ArticulationTag = 0x6564494D;
+constexpr std::uint32_t ArticulationDefinitionTag = 0x4F044958;
+constexpr std::uint32_t ExpressionTag = 0x534F4459;
+constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
+constexpr std::uint32_t EntryMarkTag = 0x65644578;
+constexpr std::uint32_t PercussionNoteTag = 0x65646E43;
+
+// Staff record word at offset 22: cells may carry their own key.
+constexpr std::uint16_t CellKeysAllowed = 0x8000;
+constexpr std::uint16_t OwnKeyFlag = 0x0800;
+constexpr std::uint16_t PercussionStaffFlag = 0x2000;
+constexpr std::uint16_t CompositeTopFlag = 0x0080;
+constexpr std::uint16_t CompositeBottomFlag = 0x0040;
+constexpr std::uint16_t MeasureHasShapes = 0x2000;
+constexpr std::uint32_t EntryAttachedShape = 0x40000000;
+constexpr std::uint16_t EntryHasShapes = 0x0020;
+
+// Smart shape types the bridge writes: its own numbering of MusicXML's spanners.
+constexpr std::int16_t SlurShape = 1;
+
+}  // namespace musicxml

@@ -1,0 +1,94 @@
+// The zklamello command as a user runs it: exit statuses, messages, and files written whole or
+// not at all.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome Command(const std::string& arguments) {
+    std::string line = std::string(ZK_COMMAND) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(line.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("zk-cli-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    fs::path folder_;
+};
+
+TEST_F(CommandTest, ConvertsTheSampleAndItsCopyComesBackTheSame) {
+    for (const char* name : {"copy.musicxml", "copy.mxl"}) {
+        Outcome convert = Command(std::string("convert ") + ZK_SAMPLE + " -o " + Path(name));
+        EXPECT_EQ(convert.status, 0) << convert.output;
+        Outcome roundtrip = Command("roundtrip " + Path(name));
+        EXPECT_EQ(roundtrip.status, 0) << roundtrip.output;
+        EXPECT_NE(roundtrip.output.find("1 passed, 0 failed"), std::string::npos);
+    }
+}
+
+TEST_F(CommandTest, InfoNamesWhatTheScoreHolds) {
+    Outcome info = Command(std::string("info ") + ZK_SAMPLE);
+    EXPECT_EQ(info.status, 0);
+    for (const char* line : {"staves: 2", "measures: 2", "layers 1 2", "chords: 1", "ties: 1",
+                             "tuplets: 1", "slurs: 1", "expressions: 1", "time 3/4"}) {
+        EXPECT_NE(info.output.find(line), std::string::npos) << line << " in\n" << info.output;
+    }
+}
+
+TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
+    std::ofstream(Path("broken.musicxml")) << "<score-partwise><part-list><score-part id=\"P1\">";
+    Outcome convert = Command("convert " + Path("broken.musicxml") + " -o " + Path("out.musicxml"));
+    EXPECT_EQ(convert.status, 2);
+    EXPECT_NE(convert.output.find("broken.musicxml"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("out.musicxml")));
+    EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
+}
+
+TEST_F(CommandTest, NeverWritesOverTheInputUnlessAsked) {
+    fs::copy_file(ZK_SAMPLE, Path("score.musicxml"));
+    Outcome refused = Command("convert " + Path("score.musicxml") + " -o " + Path("score.musicxml"));
+    EXPECT_EQ(refused.status, 64);
+    Outcome allowed = Command("convert " + Path("score.musicxml") + " -o " + Path("score.musicxml") +
+                          " --overwrite");
+    EXPECT_EQ(allowed.status, 0) << allowed.output;
+}
+
+TEST_F(CommandTest, RoundtripCountsFailuresAndExitsOne) {
+    std::ofstream(Path("notes.txt")) << "not a score";
+    Outcome run = Command(std::string("roundtrip ") + ZK_SAMPLE + " " + Path("notes.txt"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("1 passed, 1 failed"), std::string::npos) << run.output;
+}
+
+TEST_F(CommandTest, HelpListsTheCommandsAndExitStatuses) {
+    Outcome help = Command("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"info FILE", "convert IN -o OUT", "roundtrip FILE...", "exit status"}) {
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(Command("transmogrify").status, 64);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The shared corpus of real scores: every file imports, comes back the same after an export and
+// a new import, and its export holds the same notes and is valid MusicXML 4.0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "host/finale.h"
+#include "host/musicxml/export.h"
+#include "host/musicxml/files.h"
+#include "host/musicxml/import.h"
+#include "host/musicxml/survey.h"
+#include "notelist.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The test list is made when the program starts, also when CTest only asks for the names, so
+// the folder the build knows stands in for the one the environment may name.
+fs::path CorpusFolder() {
+    const char* named = std::getenv("ZK_CORPUS");
+    return named != nullptr ? fs::path(named) : fs::path(ZK_CORPUS_DIR);
+}
+
+std::vector<std::string> CorpusFiles() {
+    std::vector<std::string> files;
+    fs::path folder = CorpusFolder();
+    if (!fs::is_directory(folder)) return files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string extension = entry.path().extension().string();
+        if (extension == ".xml" || extension == ".musicxml" || extension == ".mxl") {
+            files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The host stand-in lays a tuplet over the entries whose written durations fill it, without
+// counting a tuplet inside it at its reference value, so nested tuplets cannot be held yet.
+bool HasNestedTuplets(const std::string& path) {
+    return path.find("Tuplets-Nested") != std::string::npos ||
+           path.find("nested_tuplet") != std::string::npos;
+}
+
+// A chord whose notes lie on two staves is held as one entry on each staff, in that staff's own
+// layer, so the export gives the other staff's notes a voice of their own there.
+bool HasChordsAcrossStaves(const std::string& path) {
+    return path.find("43d-MultiStaff") != std::string::npos ||
+           path.find("43h-MultiStaff") != std::string::npos;
+}
+
+class CorpusFile : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { host::Finale::Instance().NewDocument(); }
+    void TearDown() override { EXPECT_EQ(host::Finale::Instance().ProtocolViolations(), 0); }
+
+    std::string Exported() {
+        host::Finale& finale = host::Finale::Instance();
+        musicxml::ImportFile(finale, GetParam());
+        musicxml::Warnings warnings;
+        return musicxml::ExportScore(finale, warnings);
+    }
+};
+
+TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
+    if (HasNestedTuplets(GetParam())) GTEST_SKIP() << "nested tuplets: see HasNestedTuplets";
+    host::Finale& finale = host::Finale::Instance();
+    musicxml::ImportFile(finale, GetParam());
+    std::string before = musicxml::MusicOf(finale);
+    musicxml::Warnings warnings;
+    std::string xml = musicxml::ExportScore(finale, warnings);
+    finale.NewDocument();
+    musicxml::ImportScore(finale, xml, "export");
+    EXPECT_EQ(musicxml::FirstDifference(before, musicxml::MusicOf(finale)), "");
+}
+
+TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
+    if (HasNestedTuplets(GetParam())) GTEST_SKIP() << "nested tuplets: see HasNestedTuplets";
+    if (HasChordsAcrossStaves(GetParam())) GTEST_SKIP() << "see HasChordsAcrossStaves";
+    auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
+    musicxml::Warnings warnings = musicxml::ImportFile(host::Finale::Instance(), GetParam());
+    musicxml::Warnings exportWarnings;
+    auto exported = musicxml::testing::NotesOf(
+        musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
+    // A voice whose notes overlap is split over two layers, as the import reports; its notes
+    // then stay on their staff but not in one voice.
+    bool split = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
+        return w.text.find("overlapping notes") != std::string::npos;
+    });
+    // Where the file's durations disagree with its note values the document keeps the values,
+    // as the import reports, so the onsets after them move.
+    bool retimed = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
+        return w.text.find("differing from its note value") != std::string::npos;
+    });
+    if (retimed) GTEST_SKIP() << "durations that disagree with their note values";
+    if (split) {
+        original = musicxml::testing::PerStaff(original);
+        exported = musicxml::testing::PerStaff(exported);
+    }
+    EXPECT_EQ(exported, original);
+}
+
+TEST_P(CorpusFile, ExportIsValidMusicXml) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
+    fs::path folder = fs::temp_directory_path() / ("zk-schema-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::path schema = CorpusFolder() / ".." / "schema";
+    std::ofstream(folder / "catalog.xml")
+        << "<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n"
+        << "<system systemId=\"http://www.musicxml.org/xsd/xml.xsd\" uri=\""
+        << (schema / "xml.xsd").string() << "\"/>\n"
+        << "<system systemId=\"http://www.musicxml.org/xsd/xlink.xsd\" uri=\""
+        << (schema / "xlink.xsd").string() << "\"/>\n</catalog>\n";
+    std::ofstream(folder / "score.musicxml") << Exported();
+    std::string command = "XML_CATALOG_FILES='" + (folder / "catalog.xml").string() +
+                          "' xmllint --noout --nonet --schema '" + (schema / "musicxml.xsd").string() +
+                          "' '" + (folder / "score.musicxml").string() + "' 2>'" +
+                          (folder / "errors.txt").string() + "'";
+    int status = std::system(command.c_str());
+    std::ifstream errors(folder / "errors.txt");
+    std::string text((std::istreambuf_iterator<char>(errors)), {});
+    fs::remove_all(folder);
+    EXPECT_EQ(status, 0) << text;
+}
+
+std::string FileName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = fs::path(info.param).filename().string();
+    for (char& character : name) {
+        if (!std::isalnum(static_cast<unsigned char>(character))) character = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, ::testing::ValuesIn(CorpusFiles()), FileName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusFile);
+
+}  // namespace

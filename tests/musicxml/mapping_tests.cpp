@@ -1,0 +1,110 @@
+// Small scores of our own for the mapping's details and for each kind of file the import refuses.
+#include <gtest/gtest.h>
+
+#include "host/bytes.h"
+#include "host/finale.h"
+#include "host/frames.h"
+#include "host/musicxml/export.h"
+#include "host/musicxml/import.h"
+#include "host/musicxml/survey.h"
+#include "host/smartshapes.h"
+
+namespace {
+
+std::string Score(const std::string& measures, const std::string& attributes =
+                      "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>") {
+    return "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>Flute"
+           "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>" +
+           attributes + "</attributes>" + measures + "</measure></part></score-partwise>";
+}
+
+std::string Note(const std::string& pitch, int duration, const std::string& type,
+                 const std::string& voice = "1", const std::string& extra = "") {
+    return "<note>" + extra + "<pitch><step>" + pitch.substr(0, 1) + "</step><octave>" +
+           pitch.substr(1) + "</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration><voice>" + voice + "</voice><type>" + type + "</type></note>";
+}
+
+class MappingTest : public ::testing::Test {
+protected:
+    void SetUp() override { finale().NewDocument(); }
+    void TearDown() override { EXPECT_EQ(finale().ProtocolViolations(), 0); }
+    static host::Finale& finale() { return host::Finale::Instance(); }
+};
+
+TEST_F(MappingTest, VoicesBecomeLayersChordsOneEntryAndPitchesKeyRelative) {
+    std::string music = Note("C5", 2, "quarter", "1") + Note("E5", 2, "quarter", "1", "<chord/>") +
+                        Note("D5", 2, "quarter", "1") + "<backup><duration>4</duration></backup>" +
+                        Note("G4", 4, "half", "2");
+    musicxml::ImportScore(finale(), Score(music, "<divisions>2</divisions><key><fifths>1</fifths>"
+                                                 "</key><time><beats>2</beats><beat-type>4</beat-type></time>"),
+                          "fixture");
+    EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 1 <C5 E5>q D5q L2: G4h |\n");
+}
+
+TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
+    std::string thirteen = Note("C4", 4, "half");
+    for (int n = 1; n < 13; ++n) thirteen += Note("D4", 4, "half", "1", "<chord/>");
+    std::string fiveVoices;
+    for (int voice = 1; voice <= 5; ++voice) {
+        fiveVoices += Note("C5", 4, "half", std::to_string(voice)) +
+                      (voice < 5 ? "<backup><duration>4</duration></backup>" : "");
+    }
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"not MusicXML", "<html><body/></html>", "fixture: not MusicXML"},
+        {"truncated", Score(Note("C4", 4, "half")).substr(0, 120), "fixture: not MusicXML"},
+        {"thirteen notes in a chord", Score(thirteen), "part P1, measure 1: a chord of 13 notes"},
+        {"five voices", Score(fiveVoices), "part P1, measure 1: more than 4 voices on staff 1"},
+        {"a duration that does not fit",
+         Score("<note><rest/><duration>300</duration><voice>1</voice></note>",
+               "<divisions>1</divisions><time><beats>300</beats><beat-type>4</beat-type></time>"),
+         "part P1, measure 1: a duration that does not fit"},
+        {"a measure too long", Score(Note("C4", 4, "half") + Note("D4", 4, "half")),
+         "part P1, measure 1: measure too long"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        try {
+            musicxml::ImportScore(finale(), test.xml, "fixture");
+            ADD_FAILURE() << test.what << " was read";
+        } catch (const musicxml::ScoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos)
+                << test.what << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(MappingTest, WhatTheDocumentCannotHoldIsAWarningWithItsPlace) {
+    std::string music = "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>" +
+                        Note("C5", 4, "half", "1", "") ;
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(musicxml::Describe(warnings[0]), "part P1, measure 1: wedge not represented");
+}
+
+TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
+    std::string music =
+        "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
+        "<type>quarter</type><notations><slur type=\"start\"/></notations></note>"
+        "<note><pitch><step>D</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
+        "<type>quarter</type><notations><slur type=\"stop\"/></notations></note>";
+    musicxml::ImportScore(finale(), Score(music), "fixture");
+    musicxml::Warnings none;
+    EXPECT_NE(musicxml::ExportScore(finale(), none).find("<slur"), std::string::npos);
+    EXPECT_TRUE(none.empty());
+    host::Bytes entries = finale().Entries(1, 1, 0);
+    entries.resize(host::EntrySize);  // the slur's end entry is erased
+    finale().PutEntries(1, 1, 0, entries);
+    musicxml::Warnings warnings;
+    std::string xml = musicxml::ExportScore(finale(), warnings);
+    EXPECT_EQ(xml.find("<slur"), std::string::npos);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].text.find("no longer exists"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "notelist.h"
+
+#include <algorithm>
+#include <tinyxml2.h>
+
+#include "host/musicxml/exacttime.h"
+#include "host/musicxml/import.h"
+
+namespace musicxml::testing {
+namespace {
+
+using tinyxml2::XMLElement;
+
+std::string Text(const XMLElement* element, const char* fallback = "") {
+    return element && element->GetText() ? element->GetText() : fallback;
+}
+
+std::string TimeText(const ExactTime& time) {
+    return std::to_string(time.numerator) + "/" + std::to_string(time.denominator);
+}
+
+std::string PitchOf(const XMLElement* note) {
+    if (note->FirstChildElement("rest")) return "rest";
+    const XMLElement* pitch = note->FirstChildElement("pitch");
+    if (pitch) {
+        return Text(pitch->FirstChildElement("step")) + Text(pitch->FirstChildElement("alter"), "0") +
+               Text(pitch->FirstChildElement("octave"));
+    }
+    const XMLElement* unpitched = note->FirstChildElement("unpitched");
+    if (unpitched == nullptr || unpitched->FirstChildElement("display-step") == nullptr) return "x";
+    return "x" + Text(unpitched->FirstChildElement("display-step")) +
+           Text(unpitched->FirstChildElement("display-octave"));
+}
+
+}  // namespace
+
+std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml) {
+    tinyxml2::XMLDocument document;
+    std::string text = WithoutProcessingInstructions(xml);
+    document.Parse(text.c_str(), text.size());
+    std::map<VoiceKey, std::vector<NoteLine>> notes;
+    const XMLElement* root = document.RootElement();
+    for (const XMLElement* part = root->FirstChildElement("part"); part;
+         part = part->NextSiblingElement("part")) {
+        std::string id = part->Attribute("id");
+        std::map<std::pair<int, std::string>, int> voiceNumbers;
+        std::map<int, int> voicesOnStaff;
+        int measureIndex = 0;
+        int divisions = 1;
+        for (const XMLElement* measure = part->FirstChildElement("measure"); measure;
+             measure = measure->NextSiblingElement("measure")) {
+            ++measureIndex;
+            ExactTime cursor;
+            ExactTime chordOnset;
+            std::string chordStaff = "1";
+            std::string chordVoice = "1";
+            for (const XMLElement* child = measure->FirstChildElement(); child;
+                 child = child->NextSiblingElement()) {
+                std::string name = child->Name();
+                auto length = [&]() {
+                    return ExactTime::Of(std::stoll(Text(child->FirstChildElement("duration"), "0")),
+                                         divisions);
+                };
+                if (name == "attributes" && child->FirstChildElement("divisions")) {
+                    divisions = std::stoi(Text(child->FirstChildElement("divisions")));
+                } else if (name == "backup") {
+                    cursor = cursor - length();
+                } else if (name == "forward") {
+                    cursor = cursor + length();
+                } else if (name == "note") {
+                    bool grace = child->FirstChildElement("grace") != nullptr;
+                    ExactTime duration = grace ? ExactTime{} : length();
+                    bool chord = child->FirstChildElement("chord") != nullptr;
+                    ExactTime onset = chord ? chordOnset : cursor;
+                    if (!chord) cursor = cursor + duration;
+                    chordOnset = onset;
+                    // A chord note without voice or staff of its own is the chord's.
+                    if (!chord || child->FirstChildElement("staff")) {
+                        chordStaff = Text(child->FirstChildElement("staff"), "1");
+                    }
+                    if (!chord || child->FirstChildElement("voice")) {
+                        chordVoice = Text(child->FirstChildElement("voice"), "1");
+                    }
+                    int staff = std::stoi(chordStaff);
+                    std::string voice = chordVoice;
+                    auto [found, added] = voiceNumbers.try_emplace({staff, voice}, 0);
+                    if (added) found->second = ++voicesOnStaff[staff];
+                    bool silent = child->FirstChildElement("rest") &&
+                                  child->Attribute("print-object", "no");
+                    if (silent) continue;
+                    notes[{id, staff, found->second}].push_back(
+                        "m" + std::to_string(measureIndex) + " " + TimeText(onset) + " " +
+                        TimeText(duration) + " " +
+                        PitchOf(child) + (grace ? " grace" : ""));
+                }
+            }
+        }
+    }
+    for (auto& [key, lines] : notes) std::sort(lines.begin(), lines.end());
+    return notes;
+}
+
+std::map<VoiceKey, std::vector<NoteLine>> PerStaff(
+    const std::map<VoiceKey, std::vector<NoteLine>>& notes) {
+    std::map<VoiceKey, std::vector<NoteLine>> merged;
+    for (const auto& [key, lines] : notes) {
+        auto& target = merged[{std::get<0>(key), std::get<1>(key), 0}];
+        target.insert(target.end(), lines.begin(), lines.end());
+    }
+    for (auto& [key, lines] : merged) std::sort(lines.begin(), lines.end());
+    return merged;
+}
+
+}  // namespace musicxml::testing
