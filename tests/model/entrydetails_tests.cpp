@@ -144,6 +144,9 @@ struct ShapeCase {
     int destinationNotes;
 };
 
+// GoogleTest would otherwise print the case's raw bytes, padding included.
+void PrintTo(const ShapeCase& shape, std::ostream* out) { *out << shape.name; }
+
 class CopiesWithoutNoteDetails : public EntryDetailCopies,
                                  public ::testing::WithParamInterface<ShapeCase> {};
 

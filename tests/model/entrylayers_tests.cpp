@@ -57,6 +57,9 @@ struct SelectionCase {
     std::vector<int> layers;
 };
 
+// GoogleTest would otherwise print the case's raw bytes, padding included.
+void PrintTo(const SelectionCase& selection, std::ostream* out) { *out << selection.name; }
+
 class CellLayerSelection : public EntryLoaders,
                            public ::testing::WithParamInterface<SelectionCase> {};
 

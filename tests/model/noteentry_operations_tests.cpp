@@ -40,6 +40,9 @@ struct NoteIDCase {
     std::vector<std::uint16_t> after;
 };
 
+// GoogleTest would otherwise print the case's raw bytes, padding included.
+void PrintTo(const NoteIDCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class NormalizedNoteIDs : public HostTest, public ::testing::WithParamInterface<NoteIDCase> {};
 
 TEST_P(NormalizedNoteIDs, AreUniqueWithinOneToThirtyOneAndMirroredIntoTheFlags) {
@@ -409,6 +412,9 @@ struct BeamCase {
     bool hasNextInMeasure;
     bool starts;
 };
+
+// GoogleTest would otherwise print the case's raw bytes, padding included.
+void PrintTo(const BeamCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class NoteBeamGroupStart : public HostTest, public ::testing::WithParamInterface<BeamCase> {};
 
