@@ -8,6 +8,7 @@
 
 #include "host/bytes.h"
 #include "host/frames.h"
+#include "host/pitch.h"
 #include "host/score.h"
 
 namespace host {
@@ -62,33 +63,18 @@ struct StaffText {
     std::vector<MeasureText> measures;
 };
 
-// Keys: the tonic's steps above C and the letters the signature alters. A key that is not
-// standard (bits 14 and 15) reads as C major.
-struct Key {
-    int sharps = 0;
-    bool minor = false;
+// Keys as the host's MIDI functions read them, so that a note written here sounds as its name
+// says. Steps count from C (C = 0 ... B = 6).
+class Key {
+public:
+    explicit Key(std::uint16_t word) : key_(KeyOfWord::From(word)) {}
 
-    explicit Key(std::uint16_t word) {
-        if ((word & 0xC000) != 0) return;
-        sharps = static_cast<std::int8_t>(word & 0xFF);
-        minor = ((word >> 8) & 0x3F) == 1;
-    }
+    int TonicStep() const { return key_.TonicStepAboveC(); }
+    // The host numbers its letters from A, two below C.
+    int Alteration(int step) const { return key_.AccidentalOn((step + 2) % 7); }
 
-    int TonicStep() const {
-        int step = sharps > 0 ? (4 * sharps) % 7 : sharps < 0 ? 7 - (4 * -sharps) % 7 : 0;
-        if (minor) step -= 2;
-        return step < 0 ? step + 7 : step;
-    }
-
-    int Alteration(int step) const {
-        static constexpr int SharpOrder[] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
-        static constexpr int FlatOrder[] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
-        for (int i = 0; i < 7; ++i) {
-            if (i < sharps && SharpOrder[i] == step) return 1;
-            if (i < -sharps && FlatOrder[i] == step) return -1;
-        }
-        return 0;
-    }
+private:
+    KeyOfWord key_;
 };
 
 int FloorDivide(int value, int divisor) {

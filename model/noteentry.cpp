@@ -405,6 +405,31 @@ void FCNoteEntry::CopyContentsFrom(const FCNoteEntry* other) {
     SetFlagBit(RewrittenBit, true);
 }
 
+int FCNoteEntry::MergeNotesFrom(FCNoteEntry* other, bool copyTies) {
+    if (other == nullptr || !IsNote() || !other->IsNote()) return 0;
+    int added = 0;
+    for (int index = 0; index < other->GetCount(); ++index) {
+        FCNote* source = other->GetItemAt(index);
+        if (FindSamePitchNote(source) != nullptr) continue;
+        FCNote* note = AddNewNote();
+        if (note == nullptr) break;
+        note->SetDisplacement(source->GetDisplacement());
+        note->SetRaiseLower(source->GetRaiseLower());
+        if (copyTies) note->SetTie(source->GetTie());
+        ++added;
+    }
+    if (added > 0) MarkForUpdate();
+    return added;
+}
+
+FCNote* FCNoteEntry::FindSamePitchNote(FCNote* note) const {
+    if (!IsNote()) return nullptr;
+    for (int index = 0; index < GetCount(); ++index) {
+        if (GetItemAt(index)->IsSamePitch(note)) return GetItemAt(index);
+    }
+    return nullptr;
+}
+
 FCNote* FCNoteEntry::FindNextLowerNote(const FCNote* given) const {
     FCNote* result = nullptr;
     bool seen = false;

@@ -162,6 +162,9 @@ public:
     bool HasTiedNote() const;
     void CopyNotesFrom(const FCNoteEntry* other);
     void CopyContentsFrom(const FCNoteEntry* other);
+    // Adds the other's notes whose pitch this entry lacks; the number added.
+    int MergeNotesFrom(FCNoteEntry* other, bool copyTies);
+    FCNote* FindSamePitchNote(FCNote* note) const;
     // Walks the notes of a chord from the top (or bottom) one by one; a unison twin after the
     // given note comes next, so that no note of the chord is left out. The notes of one entry
     // share their cell's key, so notes of the same pitch have the same pitch fields.

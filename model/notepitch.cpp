@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include "model/entrydetails.h"
 #include "model/measures.h"
 #include "model/noteentry.h"
+#include "model/percussion.h"
 #include "model/pitch.h"
 #include "model/staves.h"
 #include "model/strings.h"
@@ -18,6 +20,11 @@ constexpr std::int32_t HighestOctave = 15;
 constexpr int NoteNameBufferSize = 20;
 // Asks the host for names spelled with sharps.
 constexpr std::int32_t SharpSpelling = 1;
+// A layout counts its staff positions this many steps above those of notes.
+constexpr std::int32_t LayoutPositionOffset = 10;
+// How far a note without a sound of the layout is moved when the lowest note is sought.
+constexpr std::int32_t UnlaidNoteOffset = 8;
+constexpr std::int32_t AboveEveryNote = 10000;
 
 // The key word of the cell of the note's entry; none for a note outside every entry or a cell
 // whose key does not load.
@@ -67,6 +74,32 @@ std::int16_t MiddleCPositionOfClef(std::uint16_t clefIndex) {
 std::int32_t NoteNameOctaveShift() {
     FCGeneralPrefs preferences;
     return preferences.Load(1) ? preferences.GetNoteNameOffset() / 12 : 0;
+}
+
+// The layout notes of the percussion staff that the staff specification names; null without.
+std::unique_ptr<FCPercussionLayoutNotes> LayoutNotesOf(FCCurrentStaffSpec& spec) {
+    std::unique_ptr<FCPercussionStaff> percussion(spec.CreatePercussionStaff());
+    if (percussion == nullptr) return nullptr;
+    return std::unique_ptr<FCPercussionLayoutNotes>(percussion->CreateLayoutNotes());
+}
+
+// The note type of the note's percussion modification; none when it has none.
+std::optional<std::uint16_t> PercussionNoteType(FCNote* note) {
+    FCPercussionNoteMod mod;
+    if (!mod.LoadForNote(note)) return std::nullopt;
+    return mod.GetNoteType();
+}
+
+// The staff position of the layout's sound for the note, any copy of it; none when the note
+// has no sound of the layout.
+std::optional<std::int32_t> LayoutPositionOfSound(FCNote* note, FCCurrentStaffSpec& spec) {
+    std::optional<std::uint16_t> noteType = PercussionNoteType(note);
+    if (!noteType) return std::nullopt;
+    std::unique_ptr<FCPercussionLayoutNotes> layout = LayoutNotesOf(spec);
+    if (layout == nullptr) return std::nullopt;
+    FCPercussionLayoutNote* sound = layout->FindByNoteTypeBase(*noteType);
+    if (sound == nullptr) return std::nullopt;
+    return sound->GetStaffPosition();
 }
 
 struct NoteName {
@@ -143,6 +176,8 @@ std::int16_t FCNote::CalcStaffPosition() {
     FCCurrentStaffSpec spec;
     bool specLoaded = LoadStaffSpec(spec, this);
     if (specLoaded && spec.IsPercussion()) {
+        std::optional<std::int32_t> laid = LayoutPositionOfSound(this, spec);
+        if (laid) return static_cast<std::int16_t>(*laid - LayoutPositionOffset);
         return static_cast<std::int16_t>(middleC + GetDisplacement());
     }
     std::int32_t transposition = specLoaded ? TranspositionSteps(spec.GetTranspositionWord()) : 0;
@@ -177,4 +212,28 @@ void FCNote::SetFromMIDIKey(std::int16_t midiKey) {
     text[NoteNameBufferSize - 1] = '\0';
     FCString name(text);
     SetFromNoteName(&name);
+}
+
+FCNote* FCNoteEntry::FindLowestStaffNote() {
+    FCCurrentStaffSpec spec;
+    if (!spec.LoadForEntry(this)) return nullptr;
+    std::unique_ptr<FCPercussionStaff> percussion(spec.CreatePercussionStaff());
+    if (percussion == nullptr) return nullptr;
+    std::unique_ptr<FCPercussionLayoutNotes> layout(percussion->CreateLayoutNotes());
+    FCNote* lowestNote = nullptr;
+    std::int32_t lowest = AboveEveryNote;
+    for (int index = 0; index < GetCount(); ++index) {
+        FCNote* note = GetItemAt(index);
+        std::optional<std::uint16_t> noteType = PercussionNoteType(note);
+        // Only the exact copy of the sound counts here.
+        FCPercussionLayoutNote* sound =
+            noteType && layout != nullptr ? layout->FindByNoteType(*noteType) : nullptr;
+        std::int32_t position = sound != nullptr ? sound->GetStaffPosition()
+                                                 : note->CalcStaffPosition() - UnlaidNoteOffset;
+        if (position < lowest) {
+            lowest = position;
+            lowestNote = note;
+        }
+    }
+    return lowestNote;
 }

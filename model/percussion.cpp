@@ -299,6 +299,9 @@ void GetNoteTypeDisplayName(FCString* name, int copy, const FCPercussionNoteType
     name->Replace("%g", "");
     std::string copyNumber = std::to_string(copy);
     if (name->ContainsCString("%d")) {
+        // Names write the mark after a blank ("Snare %d"); the copy brings its own blank.
+        while (name->Replace(" %d", "%d")) {
+        }
         name->Replace("%d", copy > 1 ? (" (" + copyNumber + ")").c_str() : "");
     } else if (copy > 1) {
         name->AppendCString((" " + copyNumber).c_str());

@@ -1,8 +1,10 @@
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/bytes.h"
 #include "host/frames.h"
+#include "host/functions.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -39,6 +41,30 @@ TEST_F(HostTest, NotationStoresPitchesRelativeToTheKey) {
             << "measure " << c.measure << " entry " << c.entry;
         EXPECT_EQ(static_cast<std::int16_t>(Read16(note + 2)), c.alteration)
             << "measure " << c.measure << " entry " << c.entry;
+    }
+}
+
+// Names written near the octave's edge, where a tonic counted from the wrong C shows.
+TEST_F(HostTest, NotationPitchesSoundAsNamedInEveryStandardKey) {
+    const std::string notes = " Cb4e C4e B#3e B3e Fx4e Gbb4e A4e Bb4e |";
+    const std::vector<int> midi = {59, 60, 60, 59, 67, 65, 69, 70};
+    std::string score = "staff |";
+    std::vector<std::uint16_t> keyWords;
+    for (int sharps = -7; sharps <= 7; ++sharps) {
+        for (bool minor : {false, true}) {
+            score += " key " + std::to_string(sharps) + (minor ? "m" : "") + notes;
+            keyWords.push_back(static_cast<std::uint16_t>((minor ? 0x0100 : 0) | (sharps & 0xFF)));
+        }
+    }
+    finale.Build(score);
+    for (std::size_t measure = 1; measure <= keyWords.size(); ++measure) {
+        host::Bytes entries = finale.Entries(1, static_cast<std::uint16_t>(measure), 0);
+        std::uint16_t keyWord = keyWords[measure - 1];
+        for (std::size_t i = 0; i < midi.size(); ++i) {
+            const std::uint8_t* note = host::NoteAt(host::EntryAt(entries, static_cast<int>(i)), 0);
+            EXPECT_EQ(FX_NoteToMidi(note, keyWord, 0x12050000), midi[i])
+                << "key word 0x" << std::hex << keyWord << std::dec << " note " << i;
+        }
     }
 }
 

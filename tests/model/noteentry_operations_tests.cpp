@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/notation.h"
+#include "model/entrylayers.h"
 #include "model/noteentry.h"
 #include "tests/model/noteentry_localframe.h"
 #include "tests/support/hosttest.h"
@@ -349,6 +353,123 @@ TEST_F(NoteEntryOperations, TheUnisonTwinAfterTheGivenNoteIsItsNextLowerNote) {
     EXPECT_EQ(chord.FindNextLowerNote(chord.GetItemAt(2)), nullptr);
     EXPECT_EQ(chord.FindNextHigherNote(chord.GetItemAt(0)), chord.GetItemAt(1));
     EXPECT_EQ(chord.FindNextHigherNote(chord.GetItemAt(1)), nullptr);
+}
+
+// ---- merging the notes of another entry ----
+
+struct MergeCase {
+    std::string name;
+    std::vector<NoteFields> target;
+    std::vector<NoteFields> other;
+    bool copyTies;
+    int added;
+    // Displacement, alteration and tie of every note of the target afterwards.
+    std::vector<std::array<int, 3>> after;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+
+class MergedNotes : public HostTest, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(MergedNotes, AreTheOthersPitchesThatWereMissing) {
+    const MergeCase& c = GetParam();
+    // Older hosts must be told that the entry changed.
+    UseHostVersion(0x11000000);
+    LocalFrame frame(2);
+    frame.SetEntry(0, 1, 1024, NoteFlag);
+    frame.SetEntry(1, 2, 1024, NoteFlag);
+    for (std::size_t note = 0; note < c.target.size(); ++note) {
+        frame.SetNote(0, static_cast<int>(note), c.target[note]);
+    }
+    for (std::size_t note = 0; note < c.other.size(); ++note) {
+        frame.SetNote(1, static_cast<int>(note), c.other[note]);
+    }
+    frame.Put(0, 14, static_cast<std::uint32_t>(c.target.size()), 2);
+    frame.Put(1, 14, static_cast<std::uint32_t>(c.other.size()), 2);
+    auto entries = frame.MakeEntries();
+
+    EXPECT_EQ(entries[0]->MergeNotesFrom(entries[1].get(), c.copyTies), c.added);
+    std::vector<std::array<int, 3>> after;
+    std::vector<std::uint16_t> ids;
+    for (int note = 0; note < entries[0]->GetCount(); ++note) {
+        const FCNote* n = entries[0]->GetItemAt(note);
+        after.push_back({n->GetDisplacement(), n->GetRaiseLower(), n->GetTie() ? 1 : 0});
+        ids.push_back(n->GetNoteID());
+    }
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(frame.NoteCount(0), c.after.size());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "note IDs repeat";
+    EXPECT_EQ(entries[0]->GetUpdateFlag(), c.added > 0);
+}
+
+constexpr std::uint32_t Tied = 0x40000000;
+
+std::vector<NoteFields> Eleven() {
+    std::vector<NoteFields> notes;
+    for (int note = 0; note < 11; ++note) {
+        notes.push_back({static_cast<std::int16_t>(note), 0, static_cast<std::uint16_t>(note + 1)});
+    }
+    return notes;
+}
+
+std::vector<std::array<int, 3>> ElevenAnd(int displacement) {
+    std::vector<std::array<int, 3>> notes;
+    for (int note = 0; note < 11; ++note) notes.push_back({note, 0, 0});
+    notes.push_back({displacement, 0, 0});
+    return notes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergedNotes,
+    ::testing::Values(
+        MergeCase{"AllPresentAddsNothing", {{0, 0, 1}, {2, 0, 2}, {4, 0, 3}},
+                  {{4, 0, 1}, {0, 0, 2}}, true, 0, {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}},
+        MergeCase{"MissingPitchesAppendedInTheOthersOrder", {{0, 0, 1}},
+                  {{4, 0, 1}, {0, 0, 2}, {2, 0, 3}}, false, 2, {{0, 0, 0}, {4, 0, 0}, {2, 0, 0}}},
+        MergeCase{"AnAlterationMakesAnotherPitch", {{0, 0, 1}}, {{0, 1, 1}, {0, -1, 2}}, false, 2,
+                  {{0, 0, 0}, {0, 1, 0}, {0, -1, 0}}},
+        MergeCase{"AUnisonInTheOtherIsAddedOnce", {{0, 0, 1}}, {{3, 0, 1}, {3, 0, 2}}, false, 1,
+                  {{0, 0, 0}, {3, 0, 0}}},
+        MergeCase{"TiesCopiedWhenAsked", {{0, 0, 1}}, {{2, 0, 1, Tied}, {4, 0, 2}}, true, 2,
+                  {{0, 0, 0}, {2, 0, 1}, {4, 0, 0}}},
+        MergeCase{"TiesLeftWhenNotAsked", {{0, 0, 1}}, {{2, 0, 1, Tied}}, false, 1,
+                  {{0, 0, 0}, {2, 0, 0}}},
+        MergeCase{"AFullEntryStopsWithTheNotesAddedSoFar", Eleven(),
+                  {{20, 0, 1}, {21, 0, 2}, {22, 0, 3}}, false, 1, ElevenAnd(20)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(NoteEntryOperations, NotesAreMergedOnlyBetweenNoteEntries) {
+    UseHostVersion(0x11000000);
+    LocalFrame frame(3);
+    frame.SetEntry(0, 1, 1024, NoteFlag, {{0, 0, 1}});
+    frame.SetEntry(1, 2, 1024, 0, {{0, 0, 31}});
+    frame.SetEntry(2, 3, 1024, NoteFlag, {{5, 0, 1}});
+    auto entries = frame.MakeEntries();
+    EXPECT_EQ(entries[0]->MergeNotesFrom(entries[1].get(), true), 0);
+    EXPECT_EQ(entries[1]->MergeNotesFrom(entries[2].get(), true), 0);
+    EXPECT_EQ(entries[0]->MergeNotesFrom(nullptr, true), 0);
+    EXPECT_EQ(frame.NoteCount(0), 1);
+    EXPECT_EQ(frame.NoteCount(1), 1);
+    EXPECT_FALSE(entries[0]->GetUpdateFlag());
+    EXPECT_FALSE(entries[1]->GetUpdateFlag());
+    EXPECT_EQ(entries[1]->FindSamePitchNote(entries[0]->GetItemAt(0)), nullptr)
+        << "a rest's placing note is no pitch";
+}
+
+// Notes of another key are found by their sound, not by their fields.
+TEST_F(NoteEntryOperations, TheSamePitchIsFoundAcrossKeys) {
+    host::BuildScore(finale, "staff | <C4 G4>q rq rh | key 1 G4q C4q rh |");
+    FCNoteEntryCell inC(1, 1);
+    FCNoteEntryCell inG(2, 1);
+    ASSERT_TRUE(inC.Load() && inG.Load());
+    FCNoteEntry* chord = inC.GetItemAt(0);
+    FCNote* gInG = inG.GetItemAt(0)->GetItemAt(0);
+    ASSERT_EQ(gInG->GetDisplacement(), chord->GetItemAt(0)->GetDisplacement());
+    EXPECT_EQ(chord->FindSamePitchNote(gInG), chord->GetItemAt(1));
+    EXPECT_EQ(chord->FindSamePitchNote(inG.GetItemAt(1)->GetItemAt(0)), chord->GetItemAt(0));
+    EXPECT_EQ(chord->FindSamePitchNote(nullptr), nullptr);
+    EXPECT_EQ(chord->MergeNotesFrom(inG.GetItemAt(0), false), 0);
 }
 
 // ---- places in the chain ----

@@ -2,10 +2,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/notation.h"
+#include "host/percussion.h"
+#include "model/entrydetails.h"
 #include "model/entrylayers.h"
 #include "model/noteentry.h"
 #include "model/pitch.h"
@@ -180,6 +183,91 @@ TEST_F(NotePitchTest, StaffPositionsCountFromTheClefsMiddleCAndTheTonic) {
     FCNoteEntryCell bassInG(2, 2);
     ASSERT_TRUE(bassInG.Load());
     EXPECT_EQ(bassInG.GetItemAt(0)->GetItemAt(0)->CalcStaffPosition(), 6);
+}
+
+// A percussion staff (staff 1) whose layout holds the snare (type 1) at 5 and its second copy
+// at 3, the bass drum (type 2) at 9, and a tom (type 3) only as its second copy, at 7; staff 2
+// is a percussion staff without a layout, staff 3 a pitched staff. The percussion clef puts
+// middle C at -4.
+class PercussionPlacementTest : public NotePitchTest {
+protected:
+    struct Sound {
+        int entry;
+        int note;
+        std::uint16_t noteType;
+    };
+
+    void SetUp() override {
+        NotePitchTest::SetUp();
+        host::BuildScore(finale,
+                         "staff percussion | <C4 E4 G4 B4>q <C4 E4>q <D4 F6>q rq |\n"
+                         "staff percussion | <E4 C4>q rq rh |\n"
+                         "staff | <E4 C4>q rq rh |\n");
+        host::PutPercussionStaff(finale, 1, 0x4453, 7, 21);
+        host::PutPercussionLayout(finale, 21, {{0x0001, 5}, {0x1001, 3}, {0x0002, 9}, {0x1003, 7}});
+        host::PutPercussionStaff(finale, 2, 0x4453, 8, 0);
+        GiveSounds({{0, 0, 0x0002}, {0, 1, 0x0001}, {0, 2, 0x0003}, {1, 0, 0x0002}, {2, 0, 0x0001}});
+    }
+
+    void GiveSounds(const std::vector<Sound>& sounds) {
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        for (const Sound& sound : sounds) {
+            FCPercussionNoteMod mod;
+            mod.SetNoteType(sound.noteType);
+            ASSERT_TRUE(mod.SaveForNote(cell.GetItemAt(sound.entry)->GetItemAt(sound.note)));
+        }
+        ASSERT_TRUE(cell.Save());
+    }
+
+    std::unique_ptr<FCNoteEntryCell> StaffCell(int staffID) {
+        auto cell = std::make_unique<FCNoteEntryCell>(1, staffID);
+        EXPECT_TRUE(cell->Load());
+        return cell;
+    }
+};
+
+TEST_F(PercussionPlacementTest, NotesSitWhereTheLayoutPutsTheirSoundElseByTheClef) {
+    auto cell = StaffCell(1);
+    FCNoteEntry* chord = cell->GetItemAt(0);
+    struct Case {
+        const char* what;
+        int note;
+        std::int16_t position;
+    };
+    for (const Case& c : {Case{"bass drum", 0, 9 - 10}, Case{"snare, its first copy", 1, 5 - 10},
+                          Case{"tom, by any copy", 2, 7 - 10}, Case{"no sound: B4", 3, -4 + 6}}) {
+        EXPECT_EQ(chord->GetItemAt(c.note)->CalcStaffPosition(), c.position) << c.what;
+    }
+    auto withoutLayout = StaffCell(2);
+    EXPECT_EQ(withoutLayout->GetItemAt(0)->GetItemAt(0)->CalcStaffPosition(), -4 + 2)
+        << "a percussion staff without a layout places by the clef";
+}
+
+// A sound of the layout counts by its own position, a note without one by its clef position
+// less 8; only the exact copy of a sound counts.
+TEST_F(PercussionPlacementTest, TheLowestStaffNote) {
+    auto drums = StaffCell(1);
+    struct Case {
+        const char* what;
+        FCNoteEntry* entry;
+        int lowest;
+    };
+    for (const Case& c : {
+             Case{"the tom lacks its first copy: 7 - 10 - 8", drums->GetItemAt(0), 2},
+             Case{"E4 without a sound: -2 - 8 against the bass drum's 9", drums->GetItemAt(1), 1},
+             Case{"the snare at 5 and F6 at 13 - 8: the earlier stays", drums->GetItemAt(2), 0},
+         }) {
+        FCNote* lowest = c.entry->FindLowestStaffNote();
+        ASSERT_NE(lowest, nullptr) << c.what;
+        EXPECT_EQ(lowest->GetIndex(), c.lowest) << c.what;
+    }
+    auto withoutLayout = StaffCell(2);
+    FCNote* lowest = withoutLayout->GetItemAt(0)->FindLowestStaffNote();
+    ASSERT_NE(lowest, nullptr);
+    EXPECT_EQ(lowest->GetIndex(), 1) << "placed by the clef alone";
+    auto pitched = StaffCell(3);
+    EXPECT_EQ(pitched->GetItemAt(0)->FindLowestStaffNote(), nullptr);
 }
 
 }  // namespace
