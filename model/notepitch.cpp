@@ -182,6 +182,9 @@ std::int16_t FCNote::CalcStaffPosition() {
     }
     std::int32_t transposition = specLoaded ? TranspositionSteps(spec.GetTranspositionWord()) : 0;
     std::int32_t tonicStep = KeyOf(CellKeyWord(this))->GetTonicStep();
+    // The major key of seven flats gives its tonic C as step 7, but its displacements count from
+    // Cb4 as note names set them (Cb4 is 0), so the step taken here is the letter's own.
+    if (tonicStep == 7) tonicStep = 0;
     return static_cast<std::int16_t>(GetDisplacement() + tonicStep + transposition + middleC);
 }
 

@@ -185,6 +185,19 @@ TEST_F(NotePitchTest, StaffPositionsCountFromTheClefsMiddleCAndTheTonic) {
     EXPECT_EQ(bassInG.GetItemAt(0)->GetItemAt(0)->CalcStaffPosition(), 6);
 }
 
+// Cb4 in the key of seven flats stands where C4 stands in C major, as its note name says.
+TEST_F(NotePitchTest, StaffPositionsInTheKeyOfSevenFlatsKeepTheOctaveOfTheNoteName) {
+    host::BuildScore(finale, "staff | C4q | key -7 Cb4q Fb4q |");
+    auto inC = Cell(1);
+    auto inSevenFlats = Cell(2);
+    FCNote* cFlat = FirstNote(*inSevenFlats);
+    ASSERT_EQ(cFlat->GetDisplacement(), 0);
+    EXPECT_EQ(cFlat->CalcStaffPosition(), FirstNote(*inC)->CalcStaffPosition());
+    FCString name("Fb4");
+    ASSERT_TRUE(cFlat->SetFromNoteName(&name));
+    EXPECT_EQ(cFlat->CalcStaffPosition(), FirstNote(*inC)->CalcStaffPosition() + 3);
+}
+
 // A percussion staff (staff 1) whose layout holds the snare (type 1) at 5 and its second copy
 // at 3, the bass drum (type 2) at 9, and a tom (type 3) only as its second copy, at 7; staff 2
 // is a percussion staff without a layout, staff 3 a pitched staff. The percussion clef puts
