@@ -114,6 +114,8 @@ public:
     std::int32_t GetDuration() const;
     void SetDuration(std::int32_t duration);
     std::int32_t GetMeasurePos() const;
+    // Until the host lays the frame out again on its next save.
+    void SetMeasurePos(std::int32_t position);
     std::int32_t GetActualDuration() const;
     std::uint16_t GetClefIndex() const;
     bool IsNote() const { return GetFlagBit(NoteEntryBit); }
@@ -162,6 +164,8 @@ public:
     bool HasTiedNote() const;
     void CopyNotesFrom(const FCNoteEntry* other);
     void CopyContentsFrom(const FCNoteEntry* other);
+    // Note entries only: the first note of the same pitch as the given one (notepitch.cpp).
+    FCNote* FindSamePitchNote(FCNote* note) const;
     // Walks the notes of a chord from the top (or bottom) one by one; a unison twin after the
     // given note comes next, so that no note of the chord is left out. The notes of one entry
     // share their cell's key, so notes of the same pitch have the same pitch fields.

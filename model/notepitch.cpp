@@ -129,6 +129,14 @@ bool FCNote::IsSamePitch(FCNote* other) {
     return HasSamePitchFields(other);
 }
 
+FCNote* FCNoteEntry::FindSamePitchNote(FCNote* note) const {
+    if (!IsNote()) return nullptr;
+    for (int index = 0; index < GetCount(); ++index) {
+        if (GetItemAt(index)->IsSamePitch(note)) return GetItemAt(index);
+    }
+    return nullptr;
+}
+
 std::int16_t FCNote::CalcMIDIKey() {
     FCCurrentStaffSpec spec;
     bool keyIgnored = LoadStaffSpec(spec, this) && spec.HasOption(FCStaff::KeyIgnoredForMidi);
