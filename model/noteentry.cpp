@@ -193,6 +193,11 @@ std::int32_t FCNoteEntry::GetMeasurePos() const {
     return bytes::ReadSigned32(record_, MeasurePosOffset);
 }
 
+void FCNoteEntry::SetMeasurePos(std::int32_t position) {
+    if (record_ == nullptr) return;
+    bytes::Write32(record_, MeasurePosOffset, static_cast<std::uint32_t>(position));
+}
+
 std::int32_t FCNoteEntry::GetActualDuration() const {
     if (record_ == nullptr) return 0;
     return bytes::ReadSigned32(record_, ActualDurationOffset);

@@ -114,6 +114,8 @@ public:
     std::int32_t GetDuration() const;
     void SetDuration(std::int32_t duration);
     std::int32_t GetMeasurePos() const;
+    // Until the host lays the frame out again on its next save.
+    void SetMeasurePos(std::int32_t position);
     std::int32_t GetActualDuration() const;
     std::uint16_t GetClefIndex() const;
     bool IsNote() const { return GetFlagBit(NoteEntryBit); }
@@ -164,6 +166,7 @@ public:
     void CopyContentsFrom(const FCNoteEntry* other);
     // Adds the other's notes whose pitch this entry lacks; the number added.
     int MergeNotesFrom(FCNoteEntry* other, bool copyTies);
+    // Note entries only: the first note of the same pitch as the given one.
     FCNote* FindSamePitchNote(FCNote* note) const;
     // Walks the notes of a chord from the top (or bottom) one by one; a unison twin after the
     // given note comes next, so that no note of the chord is left out. The notes of one entry

@@ -83,8 +83,8 @@ TEST_F(HostTest, NewDocumentStartsEmptyWithNoHistory) {
     EXPECT_EQ(finale.CallCount("FX_StartFinaleEdit_UTF16"), 0);
 }
 
-// The plug-in finds the record functions under "FINALE.EXE" and nothing that is not
-// implemented yet.
+// The plug-in finds the host functions under "FINALE.EXE" by name, and nothing the host does
+// not have.
 TEST_F(HostTest, RegisteredUnderFinaleWithItsFunctionsByName) {
     HMODULE module = GetModuleHandleA("FINALE.EXE");
     ASSERT_NE(module, nullptr);

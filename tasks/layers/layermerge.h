@@ -1,0 +1,67 @@
+// Folds the layers of each staff of a region into one: a later layer of exactly the same rhythm
+// as an earlier one gives its notes to the earlier layer's chords and is emptied.
+#pragma once
+
+#include <vector>
+
+#include "model/base.h"
+
+class FCMusicRegion;
+class FCNote;
+class FCNoteEntry;
+class FCNoteEntryCell;
+class FCNoteEntryLayer;
+
+class FCMergeLayersProcessor : public __FCBase {
+public:
+    explicit FCMergeLayersProcessor(FCMusicRegion* region) : region_(region) {}
+
+    const char* ClassName() const override { return "FCMergeLayersProcessor"; }
+
+    // The task's two options, as the stored task settings hold them.
+    void SetRemoveUnisons(bool on) { removeUnisons_ = on; }
+    void SetCenterOneLayerRests(bool on) { centerOneLayerRests_ = on; }
+
+    // True when some pair of layers of some staff was merged.
+    bool Run();
+    // Merges the later layer into the earlier one of the same staff; false, with nothing
+    // changed, when their rhythms differ or the merge would lose music of the later layer.
+    bool MergeLayerPair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later);
+    // The same entries in the same places: notes facing notes and rests facing rests, of equal
+    // durations, grace and tuplet membership, over the whole region at once.
+    static bool HaveSameRhythm(const FCNoteEntryLayer* first, const FCNoteEntryLayer* second);
+    // Erases every entry of the layer from its frames; the frames go back to the host when the
+    // layer is saved.
+    static void ClearLayer(FCNoteEntryLayer* layer);
+    // The note of the entry that sounds the same percussion note type, or the same pitch when
+    // the note has no percussion note type.
+    static FCNote* FindPercussionUnison(FCNoteEntry* entry, FCNote* note);
+    static void CopyNoteDetails(FCNote* from, FCNote* to, bool percussion);
+    static bool HasSeveralLayers(const FCNoteEntryCell* cell);
+
+private:
+    // The later entry's notes that join the earlier chord at one position, in order.
+    struct ChordPlan {
+        std::vector<FCNote*> notes;
+        bool percussion = false;
+    };
+
+    void MergeLayersOfStaff(int staffID, bool& merged);
+    void CenterRestsOfStaff(int staffID);
+    bool CenterRestsOfCell(FCNoteEntryCell* cell);
+    // Whether clearing the later layer would take music with it that the merge does not carry
+    // over: a frame that cannot be written, or an entry that a smart shape is attached to.
+    static bool WouldLoseMusic(const FCNoteEntryLayer* earlier, const FCNoteEntryLayer* later);
+    ChordPlan PlanChord(FCNoteEntry* earlier, FCNoteEntry* later) const;
+    // False when some chord would grow beyond the notes an entry can hold.
+    bool PlanLayerPair(const FCNoteEntryLayer* earlier, const FCNoteEntryLayer* later,
+                       std::vector<ChordPlan>& plan) const;
+    bool IsUnisonOfKept(FCNote* note, const std::vector<FCNote*>& kept, bool percussion) const;
+    FCNote* FindUnisonInChord(FCNoteEntry* chord, FCNote* note, bool percussion,
+                              bool pitchUnisons) const;
+    static void AddNotes(FCNoteEntry* earlier, const ChordPlan& plan);
+
+    FCMusicRegion* region_;
+    bool removeUnisons_ = false;
+    bool centerOneLayerRests_ = false;
+};

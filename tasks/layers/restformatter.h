@@ -1,0 +1,75 @@
+// Rewrites the rests that the split tasks leave behind into the notation a copyist would write:
+// rests cut at beat starts, joined within a beat into one plain or dotted rest, and joined into
+// whole-measure and half-measure rests.
+#pragma once
+
+#include <cstdint>
+
+#include "model/base.h"
+
+class FCMusicRegion;
+class FCNoteEntry;
+class FCNoteEntryLayer;
+class FCTimeSignature;
+
+class FCBeamBeatInfoElement : public __FCBase {
+public:
+    explicit FCBeamBeatInfoElement(std::int32_t start) : start_(start) {}
+    const char* ClassName() const override { return "FCBeamBeatInfoElement"; }
+    std::int32_t GetStart() const { return start_; }
+
+private:
+    std::int32_t start_;
+};
+
+// The beats of one measure in ascending order of their starts; the first starts at 0.
+class FCBeamBeatInfo : public __FCCollection {
+public:
+    const char* ClassName() const override { return "FCBeamBeatInfo"; }
+    FCBeamBeatInfoElement* GetItemAt(int index) const {
+        return static_cast<FCBeamBeatInfoElement*>(__FCCollection::GetItemAt(index));
+    }
+
+    // Empty when a composite signature's top and bottom disagree on their groups.
+    void BuildFromTimeSignature(FCTimeSignature* timeSignature);
+    // The beat a position lies in, -1 when there are no beats.
+    std::int32_t FindBeat(std::int32_t position) const;
+
+private:
+    void AddBeat(std::int32_t start) { Add(new FCBeamBeatInfoElement(start)); }
+    void BuildComposite(FCTimeSignature* timeSignature);
+};
+
+class FCRestFormatter : public __FCBase {
+public:
+    explicit FCRestFormatter(bool allowHalfMeasureRests)
+        : allowHalfMeasureRests_(allowHalfMeasureRests) {}
+    const char* ClassName() const override { return "FCRestFormatter"; }
+
+    // The layer must be loaded; on return it is saved and may have been loaded again.
+    bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
+    // Every layer of every staff of the region.
+    bool SimplifyRegionRests(const FCMusicRegion* region);
+
+    bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
+    bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
+                            const FCMusicRegion* region);
+    // Joins the rest and those after it into one rest of the target duration when it starts
+    // at the given place of a measure of four units.
+    bool CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
+                            const FCMusicRegion* region, std::int32_t unit, std::int32_t start,
+                            std::int32_t target);
+    static bool IsPlainOrDottedLength(std::int32_t duration);
+
+private:
+    bool CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
+    bool JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
+    bool JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicRegion* region);
+    bool JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
+                           const FCMusicRegion* region);
+    // Gives the first rest the total duration, erases the others and saves and reloads.
+    static void JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count,
+                        std::int32_t total);
+
+    bool allowHalfMeasureRests_;
+};
