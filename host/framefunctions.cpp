@@ -7,6 +7,7 @@
 #include <set>
 
 #include "host/bytes.h"
+#include "host/entrydetails.h"
 #include "host/functions.h"
 #include "host/score.h"
 #include "host/session.h"
@@ -182,6 +183,8 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     Bytes entries = lent->entries;
     AssignEntryNumbers(state, entries);
     Piece piece = SpacePiece(Space::Frames, target);
+    Bytes before = StoredEntries(state.document, FrameStaff(target), FrameMeasure(target),
+                                 FrameLayer(target));
     if (entries.empty()) {
         Change(state, piece, std::nullopt);
     } else {
@@ -189,6 +192,9 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
                LaidOutEntries(state.document, FrameStaff(target), FrameMeasure(target),
                               std::move(entries)));
     }
+    RemoveDetailsOfLeavingEntries(state, before, StoredEntries(state.document, FrameStaff(target),
+                                                               FrameMeasure(target),
+                                                               FrameLayer(target)));
     return 1;
 }
 

@@ -39,6 +39,11 @@
     X(FX_GetCurrentPartID)          \
     X(FX_SetCurrentPartID)          \
     X(FX_GetNextPartID)             \
+    X(FX_NoteToMidi)                \
+    X(FX_MidiNoteToString)          \
+    X(FX_GetEntryMetrics2009a)      \
+    X(FX_GetEntryMetrics2014)       \
+    X(FX_FreeEntryMetrics)          \
     X(FX_GetCurrentEnigmaDocument)  \
     X(FX_GetFinalePath)             \
     X(FX_StartFinaleEdit)           \
@@ -103,6 +108,24 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::S
 ZK_HOST_EXPORT std::int32_t FXAPI FX_GetCurrentPartID(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetCurrentPartID(std::int32_t partID, fx::Stamp stamp);
 ZK_HOST_EXPORT std::int32_t FXAPI FX_GetNextPartID(std::int32_t partID, fx::Stamp stamp);
+
+ZK_HOST_EXPORT std::int16_t FXAPI FX_NoteToMidi(const void* noteRecord, std::uint16_t keyWord,
+                                                fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_MidiNoteToString(std::int16_t midiKey, char* buffer,
+                                                      std::int32_t bufferSize,
+                                                      std::int32_t spelling, fx::Stamp stamp);
+
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetEntryMetrics2009a(std::int16_t staffID,
+                                                          std::int16_t measure,
+                                                          std::int32_t entryNumber, void* buffer,
+                                                          std::int32_t reserved,
+                                                          std::int32_t refresh, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetEntryMetrics2014(std::int16_t staffID,
+                                                         std::int16_t measure,
+                                                         std::int32_t entryNumber, void* buffer,
+                                                         std::int32_t reserved,
+                                                         std::int32_t refresh, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_FreeEntryMetrics(void* buffer, fx::Stamp stamp);
 
 ZK_HOST_EXPORT std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,

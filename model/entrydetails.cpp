@@ -1,5 +1,6 @@
 #include "model/entrydetails.h"
 
+#include "model/noteentry.h"
 #include "shell/hostversion.h"
 
 fx::Stamp FCArticulationDef::GetVersionStamp() {
@@ -14,4 +15,21 @@ fx::Stamp FCAccidentalMod::GetVersionStamp() {
 
 fx::Stamp FCNoteheadMod::GetVersionStamp() {
     return fx::HostIsAtLeast(0x11000000) ? 0x11000000 : 0x07000000;
+}
+
+bool FCArticulation::SaveNewAt(FCNoteEntry* entry, std::uint16_t inci) {
+    if (entry == nullptr) return false;
+    SetNoteEntry(entry);
+    SetEntryDetailKeys(entry->GetEntryNumber(), inci);
+    if (!CreateWithCurrentKeys()) return false;
+    TakeSaveSizeAsLoaded();
+    SetEntryFlag(entry, true);
+    return true;
+}
+
+bool FCArticulations::HasDefinition(std::uint16_t definitionNumber) const {
+    for (int index = 0; index < GetCount(); ++index) {
+        if (GetItemAt(index)->GetDefinitionNumber() == definitionNumber) return true;
+    }
+    return false;
 }

@@ -48,7 +48,14 @@ public:
         SetEntryFlagBit(entry, EntryFlagBit, on);
     }
 
+    std::uint16_t GetDefinitionNumber() { return Field16(DefinitionOffset); }
+    void SetDefinitionNumber(std::uint16_t number) { SetField16(DefinitionOffset, number); }
+    // A new record of the entry at the given increment, with this object's data.
+    bool SaveNewAt(FCNoteEntry* entry, std::uint16_t inci);
+
 private:
+    static constexpr int DefinitionOffset = 0;
+
     std::uint8_t data_[12] = {};
 };
 
@@ -180,6 +187,12 @@ class FCTieMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 12;
 
+    // A tie the user has not edited: the host's defaults for its shape.
+    FCTieMod() {
+        bytes::Write16(data_, 6, 1023);
+        bytes::Write32(data_, 16, 0x60066006);
+    }
+
     const char* ClassName() const override { return "FCTieMod"; }
     void* GetDataBuffer() override { return data_; }
     FCTieMod* CreateElement() override { return new FCTieMod; }
@@ -246,7 +259,12 @@ public:
     }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
+    std::uint16_t GetNoteType() { return Field16(NoteTypeOffset); }
+    void SetNoteType(std::uint16_t noteType) { SetField16(NoteTypeOffset, noteType); }
+
 private:
+    static constexpr int NoteTypeOffset = 2;
+
     std::uint8_t data_[10] = {};
 };
 
@@ -276,6 +294,7 @@ public:
     FCArticulation* GetItemAt(int index) const {
         return static_cast<FCArticulation*>(__FCCollection::GetItemAt(index));
     }
+    bool HasDefinition(std::uint16_t definitionNumber) const;
 };
 
 class FCTuplets : public __FCCollectionEntryDetail {

@@ -9,6 +9,7 @@
 #include "shell/finaleapi.h"
 
 class FCNoteEntry;
+class FCString;
 
 // One note of an entry: a view on its 10-byte note record inside the entry record.
 class FCNote : public __FCBase {
@@ -37,6 +38,14 @@ public:
     void SetFlagBit(int bit, bool on);
     std::uint32_t GetFlags() const;
     bool HasSamePitchFields(const FCNote* other) const;
+
+    // Pitch against the key of the note's cell (notepitch.cpp).
+    bool IsSamePitch(FCNote* other);
+    std::int16_t CalcMIDIKey();
+    std::int16_t CalcStaffPosition();
+    // A letter A to G, accidentals (#, b, x) and an octave, such as C#4 or Bbb3.
+    bool SetFromNoteName(const FCString* name);
+    void SetFromMIDIKey(std::int16_t midiKey);
 
     void MarkForDeletion(bool on) { markedForDeletion_ = on; }
     bool IsMarkedForDeletion() const { return markedForDeletion_; }
@@ -165,6 +174,17 @@ public:
     // The 30-byte description of tuplet n starting at this entry.
     bool GetFrameTuplet(int n, std::uint8_t* description) const;
     bool IsBeamGroupStart() const;
+    // From the host's entry metrics; rests and entries without metrics give false.
+    bool IsStemUp();
+
+    // Detail records copied between entries (noteentrydetails.cpp); copying adds records and
+    // never removes any of this entry's.
+    void CopyDetailsFrom(FCNoteEntry* source);
+    void CopyPercussionModsFrom(FCNoteEntry* source);
+    // The source's articulations whose definitions this entry lacks; the number added.
+    int MergeArticulationsFrom(FCNoteEntry* source);
+    // The note placed lowest on a percussion staff (notepitch.cpp).
+    FCNote* FindLowestStaffNote();
 
 private:
     int NoteCount() const;

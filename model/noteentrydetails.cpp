@@ -1,0 +1,93 @@
+// Copying the detail records of one entry onto another. Records are keyed by entry number,
+// so both entries must have records in the host; the copies are new records of the
+// destination, and nothing the destination already has is removed.
+#include <memory>
+
+#include "model/entrydetails.h"
+#include "model/noteentry.h"
+#include "model/staves.h"
+
+namespace {
+
+bool HasHostRecord(const FCNoteEntry* entry) {
+    return entry != nullptr && entry->GetEntryNumber() != 0;
+}
+
+// Loads the source's records of one kind and saves them as new records of the destination.
+template <typename Collection>
+void CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
+    Collection records;
+    records.SetNoteEntry(source);
+    if (records.LoadAll() == 0) return;
+    records.SetNoteEntry(destination);
+    records.SaveAll();
+}
+
+void CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
+    FCEntryAlterMod alteration;
+    if (!alteration.Load(source->GetEntryNumber(), 0)) return;
+    alteration.SetNoteEntry(destination);
+    alteration.SaveNew();
+}
+
+// Note details name their note by ID, and the IDs of two entries correspond only when both
+// hold the same notes.
+bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) {
+    return source->IsNote() && source->GetCount() == destination->GetCount();
+}
+
+bool IsOnPercussionStaff(const FCNoteEntry* entry) {
+    FCCurrentStaffSpec spec;
+    return spec.LoadForEntry(entry) && spec.IsPercussion();
+}
+
+}  // namespace
+
+void FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || !HasHostRecord(source)) return;
+    CopyRecordsOfKind<FCArticulations>(source, this);
+    CopyRecordsOfKind<FCTuplets>(source, this);
+    CopyEntryAlteration(source, this);
+    if (!NotesCorrespond(source, this)) return;
+    CopyRecordsOfKind<FCNoteheadMods>(source, this);
+    CopyRecordsOfKind<FCAccidentalMods>(source, this);
+    CopyRecordsOfKind<FCPerformanceMods>(source, this);
+    CopyRecordsOfKind<FCStartTieMods>(source, this);
+    CopyRecordsOfKind<FCEndTieMods>(source, this);
+}
+
+void FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || !HasHostRecord(source)) return;
+    if (source->GetCount() != GetCount()) return;
+    if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return;
+    CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
+}
+
+int FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || source == nullptr) return 0;
+    FCArticulations own;
+    own.SetNoteEntry(this);
+    own.LoadAll();
+    auto* attached = dynamic_cast<FCArticulations*>(source->GetAttachment());
+    FCArticulations loaded;
+    if (attached == nullptr) {
+        loaded.SetNoteEntry(source);
+        loaded.LoadAll();
+    }
+    FCArticulations* sourceArticulations = attached != nullptr ? attached : &loaded;
+    // Readers walk increments 0, 1, 2 ... and stop at the first missing one, so the merged
+    // records follow this entry's own without a gap, whatever the source skipped.
+    int added = 0;
+    for (int index = 0; index < sourceArticulations->GetCount(); ++index) {
+        FCArticulation* candidate = sourceArticulations->GetItemAt(index);
+        if (own.HasDefinition(candidate->GetDefinitionNumber())) continue;
+        auto merged = std::make_unique<FCArticulation>();
+        merged->CopyData(candidate);
+        auto inci = static_cast<std::uint16_t>(own.GetCount());
+        if (!merged->SaveNewAt(this, inci)) continue;
+        own.Add(merged.release());
+        ++added;
+    }
+    if (added > 0) SetFlagBit(ArticulationBit, true);
+    return added;
+}

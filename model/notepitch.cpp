@@ -1,0 +1,180 @@
+// The pitch operations of notes: their record holds a pitch relative to the key of the cell
+// (staff steps from the tonic and an alteration against the key), which these turn into MIDI
+// keys and staff positions and set from note names.
+#include <memory>
+#include <optional>
+
+#include "model/measures.h"
+#include "model/noteentry.h"
+#include "model/pitch.h"
+#include "model/staves.h"
+#include "model/strings.h"
+#include "shell/hostinterface.h"
+
+namespace {
+
+constexpr std::int32_t LowestOctave = -5;
+constexpr std::int32_t HighestOctave = 15;
+constexpr int NoteNameBufferSize = 20;
+// Asks the host for names spelled with sharps.
+constexpr std::int32_t SharpSpelling = 1;
+
+// The key word of the cell of the note's entry; none for a note outside every entry or a cell
+// whose key does not load.
+std::optional<std::uint16_t> CellKeyWord(const FCNote* note) {
+    const FCNoteEntry* entry = note->GetEntry();
+    if (entry == nullptr) return std::nullopt;
+    FCCell cell(entry->GetMeasure(), entry->GetStaff());
+    FCKeySignature* key = cell.GetKeySignature();
+    if (key == nullptr) return std::nullopt;
+    return key->GetKeyWord();
+}
+
+// C major stands in for a key that cannot be read.
+std::unique_ptr<FCKeySignature> KeyOf(std::optional<std::uint16_t> keyWord) {
+    auto key = std::make_unique<FCKeySignature>();
+    key->SetKeyWord(keyWord.value_or(0));
+    return key;
+}
+
+bool LoadStaffSpec(FCCurrentStaffSpec& spec, const FCNote* note) {
+    return note->GetEntry() != nullptr && spec.LoadForEntry(note->GetEntry());
+}
+
+bool InSameCell(const FCNote* note, const FCNote* other) {
+    return note->GetEntry()->GetStaff() == other->GetEntry()->GetStaff() &&
+           note->GetEntry()->GetMeasure() == other->GetEntry()->GetMeasure();
+}
+
+// Staff steps of a transposing staff, from its transposition word: a step count in bits 6 to
+// 11, or with bit 13 a key-based form in the low byte.
+std::int32_t TranspositionSteps(std::uint16_t word) {
+    if ((word & 0xBFFF) == 0) return 0;
+    if ((word & 0x2000) == 0) {
+        std::int32_t steps = word >> 6 & 0x3F;
+        return steps >= 32 ? steps - 64 : steps;
+    }
+    std::int32_t signedByte = static_cast<std::int8_t>(word & 0xFF);
+    return signedByte >= 0 ? signedByte + 1 : signedByte;
+}
+
+std::int16_t MiddleCPositionOfClef(std::uint16_t clefIndex) {
+    FCClefDef clef;
+    return clef.Load(clefIndex) ? clef.GetMiddleCPosition() : 0;
+}
+
+// The octaves by which the document shifts its note names.
+std::int32_t NoteNameOctaveShift() {
+    FCGeneralPrefs preferences;
+    return preferences.Load(1) ? preferences.GetNoteNameOffset() / 12 : 0;
+}
+
+struct NoteName {
+    int letter;
+    std::int32_t accidentals;
+    std::int32_t octave;
+};
+
+// Accidentals follow the letter as a run of # or of b, or a single x.
+std::int32_t ReadAccidentals(std::u16string_view text, std::size_t& at) {
+    if (at >= text.size()) return 0;
+    char16_t first = text[at];
+    if (first == u'x' || first == u'X') {
+        ++at;
+        return 2;
+    }
+    std::int32_t accidentals = 0;
+    if (first == u'#') {
+        for (; at < text.size() && text[at] == u'#'; ++at) ++accidentals;
+    } else if (first == u'b' || first == u'B') {
+        for (; at < text.size() && (text[at] == u'b' || text[at] == u'B'); ++at) --accidentals;
+    }
+    return accidentals;
+}
+
+// The decimal number at the place, 0 when none begins there; large values stop growing, as
+// anything beyond the octave range is refused anyway.
+std::int32_t ReadOctave(std::u16string_view text, std::size_t at) {
+    bool negative = at < text.size() && text[at] == u'-';
+    if (negative) ++at;
+    std::int32_t value = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+        if (value < 1000) value = value * 10 + (text[at] - u'0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<NoteName> ParseNoteName(const FCString* name) {
+    if (name == nullptr) return std::nullopt;
+    std::u16string_view text(name->GetUnicodeString(), name->GetLength());
+    if (text.empty() || text[0] < u'A' || text[0] > u'G') return std::nullopt;
+    std::size_t at = 1;
+    NoteName parsed{text[0] - u'A', 0, 0};
+    parsed.accidentals = ReadAccidentals(text, at);
+    parsed.octave = ReadOctave(text, at);
+    if (parsed.octave < LowestOctave || parsed.octave > HighestOctave) return std::nullopt;
+    return parsed;
+}
+
+}  // namespace
+
+bool FCNote::IsSamePitch(FCNote* other) {
+    if (other == nullptr) return false;
+    if (GetEntry() != nullptr && other->GetEntry() != nullptr && !InSameCell(this, other)) {
+        std::optional<std::uint16_t> mine = CellKeyWord(this);
+        std::optional<std::uint16_t> theirs = CellKeyWord(other);
+        bool sameKey = mine && theirs && KeyOf(mine)->IsSameKey(KeyOf(theirs).get());
+        if (!sameKey) return CalcMIDIKey() == other->CalcMIDIKey();
+    }
+    return HasSamePitchFields(other);
+}
+
+std::int16_t FCNote::CalcMIDIKey() {
+    FCCurrentStaffSpec spec;
+    bool keyIgnored = LoadStaffSpec(spec, this) && spec.HasOption(FCStaff::KeyIgnoredForMidi);
+    std::uint16_t keyWord = keyIgnored ? 0 : CellKeyWord(this).value_or(0);
+    return fx::NoteToMidi(GetRecord(), keyWord);
+}
+
+std::int16_t FCNote::CalcStaffPosition() {
+    const FCNoteEntry* entry = GetEntry();
+    if (entry == nullptr) return GetDisplacement();
+    std::int32_t middleC = MiddleCPositionOfClef(entry->GetClefIndex());
+    FCCurrentStaffSpec spec;
+    bool specLoaded = LoadStaffSpec(spec, this);
+    if (specLoaded && spec.IsPercussion()) {
+        return static_cast<std::int16_t>(middleC + GetDisplacement());
+    }
+    std::int32_t transposition = specLoaded ? TranspositionSteps(spec.GetTranspositionWord()) : 0;
+    std::int32_t tonicStep = KeyOf(CellKeyWord(this))->GetTonicStep();
+    return static_cast<std::int16_t>(GetDisplacement() + tonicStep + transposition + middleC);
+}
+
+bool FCNote::SetFromNoteName(const FCString* name) {
+    std::optional<NoteName> parsed = ParseNoteName(name);
+    if (!parsed) return false;
+    FCCurrentStaffSpec spec;
+    if (!LoadStaffSpec(spec, this)) return false;
+    auto key = KeyOf(spec.IsPercussion() ? std::optional<std::uint16_t>(0) : CellKeyWord(this));
+    std::int32_t alteration = parsed->accidentals;
+    // The record holds the alteration against the key's own accidental on the letter.
+    if (key->FlattensLetter(parsed->letter)) ++alteration;
+    if (key->SharpensLetter(parsed->letter)) --alteration;
+    std::int32_t tonic = key->GetTonicLetter();
+    std::int32_t letterCode = 'A' + parsed->letter;
+    std::int32_t displacement =
+        (parsed->octave - NoteNameOctaveShift()) * 7 - tonic + (letterCode - 93);
+    if (tonic < letters::C) displacement -= 7;
+    if (parsed->letter < letters::C) displacement += 7;
+    SetDisplacement(static_cast<std::int16_t>(displacement));
+    SetRaiseLower(static_cast<std::int16_t>(alteration));
+    return true;
+}
+
+void FCNote::SetFromMIDIKey(std::int16_t midiKey) {
+    char text[NoteNameBufferSize] = {};
+    if (fx::MidiNoteToString(midiKey, text, NoteNameBufferSize, SharpSpelling) == 0) return;
+    text[NoteNameBufferSize - 1] = '\0';
+    FCString name(text);
+    SetFromNoteName(&name);
+}
