@@ -1,30 +1,7 @@
 // The current document and Finale's folders.
-#include <cstring>
-
 #include "host/functions.h"
 #include "host/session.h"
 #include "host/text.h"
-
-namespace host {
-namespace {
-
-constexpr std::size_t PathBufferSize = 520;
-
-// Writes the text and its terminator when both fit the buffer, else an empty text.
-template <typename Unit>
-bool WritePath(const std::basic_string<Unit>& path, void* buffer) {
-    auto* units = static_cast<Unit*>(buffer);
-    std::size_t bytes = (path.size() + 1) * sizeof(Unit);
-    if (bytes > PathBufferSize) {
-        units[0] = 0;
-        return false;
-    }
-    std::memcpy(units, path.c_str(), bytes);
-    return true;
-}
-
-}  // namespace
-}  // namespace host
 
 using namespace host;
 
@@ -44,7 +21,6 @@ extern "C" fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buff
     if (buffer == nullptr) return Refuse(state, function, "no buffer");
     auto folder = state.folders.find(pathKind);
     std::u16string path = folder == state.folders.end() ? std::u16string() : folder->second;
-    bool written = state.hostVersion < FirstUnicodeHost ? WritePath(ToEightBit(path), buffer)
-                                                        : WritePath(path, buffer);
+    bool written = WritePathBuffer(state.hostVersion, path, buffer);
     return written && folder != state.folders.end() ? 1 : 0;
 }

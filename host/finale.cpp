@@ -93,6 +93,7 @@ void Finale::NewDocument() {
     state.violations.clear();
     state.calls.clear();
     state.folders.clear();
+    state.percussionMaps.clear();
     state.lastEntryNumber = 0;
     state.lentFrames.clear();
     state.readOnlyFrames.clear();

@@ -27,6 +27,13 @@ KeyBlock EntryDetailKey(std::uint32_t entryNumber, std::uint16_t inci = 0);
 // The staff specification in effect at a place: staff ID, measure, measure position (32-bit @4).
 KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position);
 
+// Where a percussion map's note names are: the path of a note-name XML document and the name
+// of the note-name list in it (8-bit, as the host hands it over).
+struct PercussionMap {
+    std::u16string documentPath;
+    std::string listName;
+};
+
 // A region as the host's 20-byte region record holds it (staff lists, slots, measures, positions
 // in EDUs; an end position of 0x7FFFFFFF is the end of the measure).
 struct Region {
@@ -67,8 +74,8 @@ public:
     static Finale& Instance();
 
     // Replaces every document by one new empty document, which becomes current; clears the
-    // violation log, the call counts, the undo history and the folders, so that no test sees
-    // another's. The host version is kept.
+    // violation log, the call counts, the undo history, the folders and the percussion maps,
+    // so that no test sees another's. The host version is kept.
     void NewDocument();
     std::int16_t CurrentDocument() const;
 
@@ -150,7 +157,8 @@ public:
     std::string Notation() const;
 
     // The folder FX_GetFinalePath reports for a path kind (7, 14, 15); unset kinds report an
-    // empty path and fail.
+    // empty path and fail. Kind 14 is the path of the percussion note-type definition file
+    // itself, folder and file name.
     void SetFolder(std::int32_t pathKind, std::u16string folder);
 
     // The plug-in's module: FX_Dialog makes dialogs from the templates in its resources.
@@ -160,6 +168,9 @@ public:
     HWND MainWindow();
     // The dialogs FX_Dialog opened that are still open, oldest first.
     std::vector<HWND> OpenDialogs() const;
+    // What FX_GetPercMapRefData reports for a map number; unset maps fail. Cleared with the
+    // document, like the folders.
+    void SetPercussionMap(std::int32_t mapNumber, PercussionMap map);
 
 private:
     Finale();

@@ -46,6 +46,7 @@
     X(FX_FreeEntryMetrics)          \
     X(FX_GetCurrentEnigmaDocument)  \
     X(FX_GetFinalePath)             \
+    X(FX_GetPercMapRefData)         \
     X(FX_StartFinaleEdit)           \
     X(FX_StartFinaleEdit_UTF16)     \
     X(FX_EndFinaleEdit)             \
@@ -130,6 +131,9 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_FreeEntryMetrics(void* buffer, fx::Stamp st
 ZK_HOST_EXPORT std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,
                                                    fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetPercMapRefData(std::int32_t mapNumber, void* pathBuffer,
+                                                       char* nameBuffer, std::int32_t nameSize,
+                                                       fx::Stamp stamp);
 
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_StartFinaleEdit(const char* name, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_StartFinaleEdit_UTF16(const WCHAR* name, fx::Stamp stamp);

@@ -8,6 +8,7 @@
 #include "host/recordtypes.h"
 #include "host/score.h"
 #include "host/session.h"
+#include "host/smartshapes.h"
 
 namespace host {
 namespace {
@@ -87,10 +88,16 @@ Bytes CopyIn(const void* buffer, std::int32_t size) {
 
 // The keys a creation asks for, with the unassigned cmper and inci given the next free
 // numbers: a cmper above the highest in use (from 1), an inci above the highest under the same
-// other keys (from 0). None when the numbers are used up.
+// other keys (from 0); center shapes are numbered under their shape. None when the numbers are
+// used up.
 std::optional<KeyOrder> AssignKeys(const Document& document, std::uint32_t tag, KeyKind kind,
                                    KeyOrder requested) {
     KeyOrder order = requested;
+    if (tag == CenterShapeTag) {
+        auto numbered = AssignCenterShapeNumber(document, order);
+        if (!numbered) return std::nullopt;
+        order = *numbered;
+    }
     if (HasCmper(kind) && GroupOf(order) == Unassigned) {
         auto highest = document.HighestKey(tag, 0, Join(Unassigned - 1, Unassigned));
         KeyOrder cmper = highest ? GroupOf(*highest) + 1 : 1;
@@ -163,6 +170,11 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
     if (!call) return 0;
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
     if (!CheckSize(state, function, *call, size)) return 0;
+    if (tag == CenterShapeTag) {
+        if (auto refusal = CenterShapeRefusal(state.document, call->Order())) {
+            return Refuse(state, function, *refusal);
+        }
+    }
     auto order = AssignKeys(state.document, tag, call->type->keys, call->Order());
     if (!order) return 0;  // a full document, not a fault of the caller
     if (state.document.FindRecord(tag, *order) != nullptr) {

@@ -49,6 +49,7 @@ struct Finale::State {
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
     std::map<std::int32_t, std::u16string> folders;
+    std::map<std::int32_t, PercussionMap> percussionMaps;
 
     // Not document state: entry numbers stay used after a cancel or an undo.
     std::uint32_t lastEntryNumber = 0;

@@ -1,8 +1,28 @@
 #include "host/text.h"
 
+#include <cstring>
+
 #include "platform/win32.h"
 
 namespace host {
+namespace {
+
+constexpr std::size_t PathBufferSize = 520;
+constexpr std::uint32_t FirstUnicodeVersion = 0x11000000;
+
+template <typename Unit>
+bool WriteTerminated(const std::basic_string<Unit>& path, void* buffer) {
+    auto* units = static_cast<Unit*>(buffer);
+    std::size_t bytes = (path.size() + 1) * sizeof(Unit);
+    if (bytes > PathBufferSize) {
+        units[0] = 0;
+        return false;
+    }
+    std::memcpy(units, path.c_str(), bytes);
+    return true;
+}
+
+}  // namespace
 
 std::u16string FromEightBit(const std::string& text) {
     std::u16string wide;
@@ -31,6 +51,11 @@ std::string ToUtf8(const std::u16string& text) {
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
+}
+
+bool WritePathBuffer(std::uint32_t hostVersion, const std::u16string& path, void* buffer) {
+    return hostVersion < FirstUnicodeVersion ? WriteTerminated(ToEightBit(path), buffer)
+                                             : WriteTerminated(path, buffer);
 }
 
 }  // namespace host

@@ -101,6 +101,8 @@ protected:
     bool SaveWithCurrentKeys();
     // After a create or save of data that was not loaded.
     void TakeSaveSizeAsLoaded() { loadedSize_ = GetSaveSize(); }
+    // For a record filled in by the plug-in itself, so that it can be saved without a load.
+    void TakeDataSizeAsLoaded() { loadedSize_ = GetDataSize(); }
     // The code of a custom kind: the object's custom code when set, else the kind's own.
     std::uint32_t CustomTagOr(std::uint32_t tag) const { return customTag_ != 0 ? customTag_ : tag; }
 

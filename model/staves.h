@@ -7,7 +7,9 @@
 #include "model/records.h"
 #include "model/strings.h"
 
+class FCInstrumentDef;
 class FCNoteEntry;
+class FCPercussionStaff;
 
 // The fields named here sit at the same offsets in the record of every host version.
 class FCStaff : public __FCNoInciOther {
@@ -37,6 +39,11 @@ public:
     std::uint16_t GetPlaybackDataNumber() { return Field16(PlaybackDataOffset); }
     std::uint16_t GetPercussionStaffTypeCode() { return Field16(PercussionTypeCodeOffset); }
     std::uint16_t GetPercussionStaffNumber() { return Field16(PercussionNumberOffset); }
+    // Both made with the percussion classes (percussion.cpp); the caller owns the result.
+    // The staff's percussion staff record, or null when it is no percussion staff or has none.
+    FCPercussionStaff* CreatePercussionStaff();
+    // The instrument definition that plays a layer (1 to 4), or null.
+    FCInstrumentDef* GetLayerInstrumentDef(int layer);
 
 private:
     static constexpr int FlagsOffset = 10;

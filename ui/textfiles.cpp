@@ -41,6 +41,9 @@ FCFileStream::FCFileStream(const char* folder, const char* fileName)
 FCFileStream::FCFileStream(const FolderBuffer& folder, const char* fileName)
     : folderBuffer_(folder), fileName_(fileName == nullptr ? "" : fileName) {}
 
+FCFileStream::FCFileStream(const FCString& folder, const FCString& fileName)
+    : folderPath_(folder), fileName_(fileName) {}
+
 FCFileStream::~FCFileStream() { Close(); }
 
 FCString FCFileStream::FolderText() const {

@@ -24,6 +24,8 @@ class FCFileStream : public __FCBaseStream {
 public:
     FCFileStream(const char* folder, const char* fileName);
     FCFileStream(const FolderBuffer& folder, const char* fileName);
+    // A folder and name as whole text, for paths that need not be 8-bit.
+    FCFileStream(const FCString& folder, const FCString& fileName);
     FCFileStream(const FCFileStream&) = delete;
     FCFileStream& operator=(const FCFileStream&) = delete;
     ~FCFileStream() override;

@@ -91,7 +91,7 @@ TEST_F(HostTest, RegisteredUnderFinaleWithOnlyImplementedFunctions) {
     EXPECT_EQ(GetProcAddress(module, "FX_LoadEData"),
               reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FX_LoadEData)));
     EXPECT_NE(GetProcAddress(module, "FX_CancelFinaleEdit"), nullptr);
-    EXPECT_EQ(GetProcAddress(module, "FX_GetPercMapRefData"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "FX_GetDlgItemVal"), nullptr);
 }
 
 TEST_F(HostTest, ThePlugInsInterfaceReachesTheStore) {
