@@ -83,15 +83,15 @@ TEST_F(HostTest, NewDocumentStartsEmptyWithNoHistory) {
     EXPECT_EQ(finale.CallCount("FX_StartFinaleEdit_UTF16"), 0);
 }
 
-// The plug-in finds the record functions under "FINALE.EXE" and nothing that is not
-// implemented yet.
+// The plug-in finds the record functions under "FINALE.EXE" and nothing that the host does
+// not implement.
 TEST_F(HostTest, RegisteredUnderFinaleWithOnlyImplementedFunctions) {
     HMODULE module = GetModuleHandleA("FINALE.EXE");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(GetProcAddress(module, "FX_LoadEData"),
               reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FX_LoadEData)));
     EXPECT_NE(GetProcAddress(module, "FX_CancelFinaleEdit"), nullptr);
-    EXPECT_EQ(GetProcAddress(module, "FX_GetDlgItemVal"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "FX_NoSuchFunction"), nullptr);
 }
 
 TEST_F(HostTest, ThePlugInsInterfaceReachesTheStore) {
