@@ -111,6 +111,20 @@ bool FCLayerToolkit::CopyLayer(const FCMusicRegion& region, bool isMove, int sou
     return changed;
 }
 
+bool FCLayerToolkit::MoveNonConflictingMeasures(const FCMusicRegion& region, int sourceLayer,
+                                                int destinationLayer) {
+    bool changed = false;
+    for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
+        FCMusicRegion single = region;
+        single.SetStartMeasure(static_cast<std::int16_t>(measure));
+        single.SetEndMeasure(static_cast<std::int16_t>(measure));
+        if (CopyLayer(single, true, sourceLayer, destinationLayer, false, false, 0)) {
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // The copy is made before anything is cleared: a staff whose copy would not hold every source
 // entry (a destination frame that is read-only or does not load) keeps both layers as they
 // were. A hidden layer on either side is left alone: its music is not loaded, so copying from

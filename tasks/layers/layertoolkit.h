@@ -23,6 +23,11 @@ public:
                    int destinationLayer, bool overwrite, bool copyExpressions,
                    int destinationStaffID);
 
+    // Each measure of the region on its own: measures whose destination layer holds entries
+    // keep both layers as they were.
+    bool MoveNonConflictingMeasures(const FCMusicRegion& region, int sourceLayer,
+                                    int destinationLayer);
+
     // The beam and stem modifications of the source's note entries, each to be saved on the
     // copied entry at the same place once the copy has its entry numbers.
     void CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
