@@ -34,16 +34,19 @@ bool ForEachMeasure(const FCMusicRegion& region, Visit visit) {
 
 }  // namespace
 
+// Readers of a measure's expressions stop at the first missing increment, and the host does not
+// close the gap a deletion leaves; so the measure's remaining expressions are written anew, in
+// their order, from increment 0 on.
 bool DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int layer) {
-    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
+    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
         bool deleted = false;
         for (int index = expressions.GetCount() - 1; index >= 0; --index) {
-            FCExpression* expression = expressions.GetItemAt(index);
-            if (IsAssignedTo(expression, staffID, layer) && expression->DeleteData()) {
+            if (IsAssignedTo(expressions.GetItemAt(index), staffID, layer)) {
+                expressions.ClearItemAt(index);
                 deleted = true;
             }
         }
-        return deleted;
+        return deleted && expressions.SaveAllAsNew(measure);
     });
 }
 

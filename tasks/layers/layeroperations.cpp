@@ -1,6 +1,7 @@
 #include "tasks/layers/layeroperations.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "model/entrylayers.h"
 #include "model/region.h"
@@ -40,6 +41,46 @@ void Relabel(FCNoteEntryLayer* layer, int layerIndex) {
     }
 }
 
+bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
+    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
+        const fx::Frame* frame = layer->GetFrame(measure);
+        if (frame != nullptr && frame->readOnly != 0) return true;
+    }
+    return false;
+}
+
+// The host lets an entry's details go as soon as no cell holds the entry. Before the two layers
+// are written over each other, the first one's cell holds both layers' entries for a moment, so
+// that each entry is held somewhere at every save. A host that refuses leaves that measure's
+// second layer without its details, as a plain exchange would.
+void HoldBothInFirstCell(const fx::Frame* first, const fx::Frame* second) {
+    if (second->entryCount == 0) return;
+    fx::Frame* both = fx::LoadTGF(first->staffList, static_cast<std::int16_t>(first->slot),
+                                  static_cast<std::int16_t>(first->measure),
+                                  static_cast<std::int16_t>(first->layerIndex), 0);
+    if (both == nullptr) return;
+    int start = both->entryCount;
+    NormalizeEntryFrame(both);
+    if (fx::InsertEXENTRY(both, start, second->entryCount) != 0) {
+        for (int index = 0; index < second->entryCount; ++index) {
+            std::memcpy(FrameRecord(both, start + index), FrameRecord(second, index),
+                        fx::EntryRecordSize);
+        }
+        SaveEntryFrame(both);
+    }
+    fx::FreeTGF(both);
+}
+
+void HoldBothLayersInFirst(const FCNoteEntryLayer* first, const FCNoteEntryLayer* second) {
+    for (int measure = first->GetStartMeasure(); measure <= first->GetEndMeasure(); ++measure) {
+        const fx::Frame* firstFrame = first->GetFrame(measure);
+        const fx::Frame* secondFrame = second->GetFrame(measure);
+        if (firstFrame != nullptr && secondFrame != nullptr) {
+            HoldBothInFirstCell(firstFrame, secondFrame);
+        }
+    }
+}
+
 }  // namespace
 
 bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpressions) {
@@ -60,8 +101,9 @@ bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpress
     return changed;
 }
 
-// A hidden layer loads without frames: swapping with it would leave the visible layer's music
-// in both layers and lose the hidden one's, so such a staff is passed over.
+// A hidden layer loads without frames, and a read-only frame is not saved: swapping with either
+// would leave one layer's music in both places and lose the other's, so such a staff is passed
+// over.
 bool SwapLayers(const FCMusicRegion& region, int layerMask) {
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
@@ -79,6 +121,8 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         int indexA = a->GetLayerIndex();
         int indexB = b->GetLayerIndex();
         if (!IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) continue;
+        if (HasReadOnlyFrame(a) || HasReadOnlyFrame(b)) continue;
+        HoldBothLayersInFirst(a, b);
         Relabel(a, indexB);
         Relabel(b, indexA);
         a->Save();

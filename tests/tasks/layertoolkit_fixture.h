@@ -7,6 +7,7 @@
 
 #include "host/entrydetails.h"
 #include "host/finale.h"
+#include "model/records.h"
 #include "model/region.h"
 #include "tests/support/hosttest.h"
 
