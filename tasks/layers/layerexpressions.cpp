@@ -1,0 +1,98 @@
+#include "tasks/layers/layerexpressions.h"
+
+#include <cstdint>
+
+#include "model/region.h"
+#include "model/smartshapes.h"
+
+namespace {
+
+bool IsAssignedTo(FCExpression* expression, int staffID, int layer) {
+    return expression->GetStaff() == staffID && expression->GetLayerAssignment() == layer;
+}
+
+// The second layer number travels with the layer assignment.
+void Reassign(FCExpression* expression, int sourceLayer, int destinationLayer,
+              int destinationStaffID) {
+    expression->SetStaff(static_cast<std::uint16_t>(destinationStaffID));
+    expression->SetLayerAssignment(destinationLayer);
+    if (expression->GetSecondLayer() == sourceLayer) expression->SetSecondLayer(destinationLayer);
+}
+
+int Other(int layer, int layerA, int layerB) { return layer == layerA ? layerB : layerA; }
+
+template <typename Visit>
+bool ForEachMeasure(const FCMusicRegion& region, Visit visit) {
+    bool changed = false;
+    for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
+        FCExpressions expressions;
+        expressions.LoadAllForItem(static_cast<std::uint16_t>(measure));
+        if (visit(expressions, static_cast<std::uint16_t>(measure))) changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+// Readers of a measure's expressions stop at the first missing increment, and the host does not
+// close the gap a deletion leaves; so the measure's remaining expressions are written anew, in
+// their order, from increment 0 on.
+bool DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int layer) {
+    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
+        bool deleted = false;
+        for (int index = expressions.GetCount() - 1; index >= 0; --index) {
+            if (IsAssignedTo(expressions.GetItemAt(index), staffID, layer)) {
+                expressions.ClearItemAt(index);
+                deleted = true;
+            }
+        }
+        return deleted && expressions.SaveAllAsNew(measure);
+    });
+}
+
+bool SwapLayerExpressions(const FCMusicRegion& region, int staffID, int layerA, int layerB) {
+    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
+        bool swapped = false;
+        for (int index = 0; index < expressions.GetCount(); ++index) {
+            FCExpression* expression = expressions.GetItemAt(index);
+            if (expression->GetStaff() != staffID) continue;
+            int layer = expression->GetLayerAssignment();
+            if (layer != layerA && layer != layerB) continue;
+            expression->SetLayerAssignment(Other(layer, layerA, layerB));
+            int second = expression->GetSecondLayer();
+            if (second == layerA || second == layerB) {
+                expression->SetSecondLayer(Other(second, layerA, layerB));
+            }
+            if (expression->Save()) swapped = true;
+        }
+        return swapped;
+    });
+}
+
+bool MoveLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
+                          int destinationLayer, int destinationStaffID) {
+    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
+        bool moved = false;
+        for (int index = 0; index < expressions.GetCount(); ++index) {
+            FCExpression* expression = expressions.GetItemAt(index);
+            if (!IsAssignedTo(expression, sourceStaffID, sourceLayer)) continue;
+            Reassign(expression, sourceLayer, destinationLayer, destinationStaffID);
+            if (expression->Save()) moved = true;
+        }
+        return moved;
+    });
+}
+
+bool CopyLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
+                          int destinationLayer, int destinationStaffID) {
+    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
+        bool copied = false;
+        for (int index = 0; index < expressions.GetCount(); ++index) {
+            FCExpression* expression = expressions.GetItemAt(index);
+            if (!IsAssignedTo(expression, sourceStaffID, sourceLayer)) continue;
+            Reassign(expression, sourceLayer, destinationLayer, destinationStaffID);
+            if (expression->SaveNew(measure)) copied = true;
+        }
+        return copied;
+    });
+}

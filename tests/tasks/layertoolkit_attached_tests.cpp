@@ -1,0 +1,146 @@
+// What the host attaches to entries travels with a copied layer: entry details, beam and stem
+// modifications and entry-attached smart shapes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/entrylayers.h"
+#include "model/smartshapes.h"
+#include "tasks/layers/layertoolkit.h"
+#include "tests/tasks/layertoolkit_fixture.h"
+
+namespace {
+
+using layertoolkit_testing::LayerToolkitTest;
+
+constexpr std::uint32_t ShapeTag = 0x4F085378;
+constexpr std::uint32_t EntryMarkTag = 0x65644578;
+
+struct DetailCase {
+    std::string name;
+    std::uint32_t tag;
+    std::uint32_t entryFlags;
+    int size;
+    int records;
+};
+
+class LayerCopyDetails : public LayerToolkitTest,
+                         public ::testing::WithParamInterface<DetailCase> {};
+
+// The second entry of staff 1 carries the records; the copy on staff 2 gets the same ones.
+TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
+    const DetailCase& c = GetParam();
+    finale.Build("staff | C4q D4q E4q F4q |\nstaff | r@4096 |");
+    for (int inci = 0; inci < c.records; ++inci) {
+        host::Bytes data(static_cast<std::size_t>(c.size), static_cast<std::uint8_t>(0x30 + inci));
+        data[0] = 1;  // the note ID, for details of one note
+        data[1] = 0;
+        SetEntryFlags(1, 1, 0, 1, c.entryFlags);
+        finale.PutRecord(c.tag,
+                         host::EntryDetailKey(EntryNumber(1, 1, 0, 1), static_cast<std::uint16_t>(inci)),
+                         data);
+    }
+    FCLayerToolkit toolkit;
+    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), false, 1, 1, true, false, 2));
+    EXPECT_EQ(DetailCount(c.tag, 2, 1, 0, 1), c.records);
+    EXPECT_EQ(DetailCount(c.tag, 2, 1, 0, 0), 0);
+    EXPECT_EQ(DetailCount(c.tag, 1, 1, 0, 1), c.records) << "the source keeps its own";
+    std::uint32_t copied = EntryNumber(2, 1, 0, 1);
+    for (int inci = 0; inci < c.records; ++inci) {
+        auto record = finale.Record(c.tag, host::EntryDetailKey(copied, static_cast<std::uint16_t>(inci)));
+        ASSERT_TRUE(record.has_value()) << "increment " << inci;
+        EXPECT_EQ(record->at(2), 0x30 + inci) << "increment " << inci;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LayerCopyDetails,
+    ::testing::Values(DetailCase{"Articulations", 0x6564494D, 0x00200000, 12, 2},
+                      DetailCase{"EntryAlteration", 0x65644153, 0x00400000, 10, 1},
+                      DetailCase{"DotModification", 0x6564646F, 0x00401000, 10, 1},
+                      DetailCase{"Notehead", 0x4502636E, 0x00400000, 20, 1},
+                      DetailCase{"StartTie", 0x45035473, 0x00401000, 30, 1},
+                      DetailCase{"StemModification", 0x65645354, 0x00000080, 10, 1},
+                      DetailCase{"SecondStemModification", 0x65645374, 0x00000080, 10, 1},
+                      DetailCase{"CustomStem", 0x65645355, 0x00000080, 10, 1},
+                      DetailCase{"PrimaryAndSecondaryBeams", 0x4502424C, 0x00000080, 20, 3},
+                      DetailCase{"BrokenBeam", 0x65647562, 0x00000080, 10, 1},
+                      DetailCase{"SecondaryBeamBreak", 0x65647342, 0x00000400, 10, 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
+    finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h |\nstaff | r@4096 |");
+    FCLayerToolkit toolkit;
+    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), false, 1, 2, true, false, 2));
+    EXPECT_EQ(finale.Notation(),
+              "staff | 4/4 key 0 {3:2 C4e D4e E4e} F4q G4h |\n"
+              "staff | rw L2: {3:2 C4e D4e E4e} F4q G4h |\n");
+}
+
+class LayerCopySmartShapes : public LayerToolkitTest {
+protected:
+    // An entry-attached shape from one entry of staff 1 layer 1 to another, made as the
+    // plug-in makes shapes.
+    void Slur(int leftPosition, int rightPosition) {
+        FCNoteEntryLayer layer(0, 1, 1, -1);
+        ASSERT_TRUE(layer.Load());
+        FCNoteEntry* left = layer.GetItemAt(leftPosition);
+        FCNoteEntry* right = layer.GetItemAt(rightPosition);
+        FCSmartShape shape;
+        shape.SetEntryAttached(true);
+        shape.GetLeftSegment()->SetStaff(1);
+        shape.GetLeftSegment()->SetMeasure(left->GetMeasure());
+        shape.GetRightSegment()->SetStaff(1);
+        shape.GetRightSegment()->SetMeasure(right->GetMeasure());
+        ASSERT_TRUE(shape.SaveNewAttached(left, right));
+        ASSERT_TRUE(layer.Save());
+    }
+
+    struct Ends {
+        std::uint16_t leftStaff;
+        std::uint32_t leftEntry;
+        std::uint16_t rightStaff;
+        std::uint32_t rightEntry;
+        bool operator==(const Ends&) const = default;
+    };
+
+    std::vector<Ends> Shapes() const {
+        std::vector<Ends> shapes;
+        for (const auto& [keys, data] : finale.Records(ShapeTag)) {
+            shapes.push_back({bytes::Read16(data.data(), 6), bytes::Read32(data.data(), 10),
+                              bytes::Read16(data.data(), 36), bytes::Read32(data.data(), 40)});
+        }
+        return shapes;
+    }
+};
+
+// Third to fifth entry across the bar line; a second shape ends in measure 3, outside the
+// copied measures.
+TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff) {
+    finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4q C5q | D5w |\nstaff | r@4096 | r@4096 | r@4096 |");
+    Slur(2, 4);
+    Slur(5, 8);
+    FCLayerToolkit toolkit;
+    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2), false, 1, 2, true, false, 2));
+    std::vector<Ends> shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[2], (Ends{2, EntryNumber(2, 1, 1, 2), 2, EntryNumber(2, 2, 1, 0)}));
+    EXPECT_EQ(DetailCount(EntryMarkTag, 2, 1, 1, 2), 1);
+    EXPECT_EQ(DetailCount(EntryMarkTag, 2, 2, 1, 0), 1);
+    EXPECT_EQ(DetailCount(EntryMarkTag, 2, 2, 1, 1), 0);
+}
+
+TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
+    finale.Build("staff | C4q D4q E4q F4q | G4w |");
+    Slur(0, 4);
+    FCLayerToolkit toolkit;
+    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2), true, 1, 3, true, false, 0));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L3: C4q D4q E4q F4q | L3: G4w |\n");
+    std::vector<Ends> shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[1], (Ends{1, EntryNumber(1, 1, 2, 0), 1, EntryNumber(1, 2, 2, 0)}));
+}
+
+}  // namespace
