@@ -6,6 +6,7 @@
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/score.h"
+#include "host/smartshapes.h"
 
 namespace host {
 namespace {
@@ -44,6 +45,45 @@ void RemoveDetailsOf(HostState& state, std::uint32_t entryNumber) {
             Change(state, RecordPiece(kind.tag, *key), std::nullopt);
         }
     }
+}
+
+constexpr std::uint32_t EntryAttachedShape = 0x40000000;
+constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
+constexpr std::uint32_t EntryMarkTag = 0x65644578;
+constexpr int LeftSegmentEntry = 6 + 4;
+constexpr int RightSegmentEntry = 36 + 4;
+
+bool IsAttachedToAny(const Bytes& shape, const std::set<std::uint32_t>& entryNumbers) {
+    if ((Read32(shape.data() + 2) & EntryAttachedShape) == 0) return false;
+    return entryNumbers.count(Read32(shape.data() + LeftSegmentEntry)) != 0 ||
+           entryNumbers.count(Read32(shape.data() + RightSegmentEntry)) != 0;
+}
+
+// Deletes the records of `tag` whose first word names one of the shapes.
+void RemoveRecordsNaming(HostState& state, std::uint32_t tag,
+                         const std::set<std::uint16_t>& shapes) {
+    for (const auto& [key, data] : state.document.Records(tag)) {
+        if (shapes.count(Read16(data.data())) != 0) Change(state, RecordPiece(tag, key), std::nullopt);
+    }
+}
+
+// As Finale does, a shape attached to an entry goes with the entry, and so do the marks that
+// index it by measure and by entry and its center shapes.
+void RemoveShapesAttachedTo(HostState& state, const std::set<std::uint32_t>& entryNumbers) {
+    std::set<std::uint16_t> shapes;
+    for (const auto& [key, data] : state.document.Records(SmartShapeTag)) {
+        if (!IsAttachedToAny(data, entryNumbers)) continue;
+        shapes.insert(static_cast<std::uint16_t>(key >> 16));
+        Change(state, RecordPiece(SmartShapeTag, key), std::nullopt);
+    }
+    if (shapes.empty()) return;
+    for (const auto& [key, data] : state.document.Records(CenterShapeTag)) {
+        if (shapes.count(static_cast<std::uint16_t>(key >> 32)) != 0) {
+            Change(state, RecordPiece(CenterShapeTag, key), std::nullopt);
+        }
+    }
+    RemoveRecordsNaming(state, MeasureMarkTag, shapes);
+    RemoveRecordsNaming(state, EntryMarkTag, shapes);
 }
 
 // The entry record of every entry number the document holds.
@@ -104,6 +144,8 @@ void RemoveDetailsOfLeavingEntries(HostState& state, const Bytes& before, const 
     for (std::uint32_t staying : EntryNumbersOf(after)) leaving.erase(staying);
     if (leaving.empty()) return;
     KeepOnlyUnheld(state.document, leaving);
+    if (leaving.empty()) return;
+    RemoveShapesAttachedTo(state, leaving);
     for (std::uint32_t entryNumber : leaving) RemoveDetailsOf(state, entryNumber);
 }
 

@@ -1,5 +1,6 @@
 #include "host/musicxml/survey.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -192,11 +193,15 @@ std::string MusicOf(const host::Finale& finale) {
             out << "\n";
         }
     }
+    // By their places, not their numbers: shapes saved anew take new numbers.
+    std::vector<std::string> shapes;
     for (const auto& [keys, record] : finale.Records(host::SmartShapeTag)) {
-        out << "shape " << host::Read16(record.data()) << " "
-            << places[host::Read32(record.data() + 10)] << " to "
-            << places[host::Read32(record.data() + 40)] << "\n";
+        shapes.push_back("shape " + std::to_string(host::Read16(record.data())) + " " +
+                         places[host::Read32(record.data() + 10)] + " to " +
+                         places[host::Read32(record.data() + 40)]);
     }
+    std::sort(shapes.begin(), shapes.end());
+    for (const std::string& shape : shapes) out << shape << "\n";
     for (int m = 1; m <= measures; ++m) {
         for (std::uint16_t inci = 0;; ++inci) {
             auto record = finale.Record(ExpressionTag, host::OtherKey(static_cast<std::uint16_t>(m), inci));

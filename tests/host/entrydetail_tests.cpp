@@ -93,6 +93,46 @@ TEST_F(EntryDetailConsistency, AnEntryMovedToAnotherCellKeepsItsDetails) {
     EXPECT_TRUE(host::EntryDetailFaults().empty());
 }
 
+// A slur from the second to the fourth entry, with its measure mark and entry marks, and a slur
+// between the first and the third that stays.
+TEST_F(EntryDetailConsistency, AShapeAttachedToAnErasedEntryGoesWithItsMarks) {
+    constexpr std::uint32_t ShapeTag = 0x4F085378;
+    constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
+    constexpr std::uint32_t EntryMarkTag = 0x65644578;
+    auto slur = [&](std::uint16_t number, int from, int to) {
+        Bytes shape(92, 0);
+        host::Write32(shape.data() + 2, 0x40000200);
+        host::Write16(shape.data() + 6, 1);
+        host::Write16(shape.data() + 8, 1);
+        host::Write32(shape.data() + 10, NumberAt(entries, from));
+        host::Write16(shape.data() + 36, 1);
+        host::Write16(shape.data() + 38, 1);
+        host::Write32(shape.data() + 40, NumberAt(entries, to));
+        finale.PutRecord(ShapeTag, host::OtherKey(number), shape);
+        Bytes mark(12, 0);
+        host::Write16(mark.data(), number);
+        finale.PutRecord(MeasureMarkTag, host::OtherKey(1, number - 1), mark);
+        Bytes entryMark(10, 0);
+        host::Write16(entryMark.data(), number);
+        for (int at : {from, to}) {
+            finale.PutRecord(EntryMarkTag, EntryDetailKey(NumberAt(entries, at), 0), entryMark);
+        }
+    };
+    slur(1, 1, 3);
+    slur(2, 0, 2);
+    Bytes before = finale.Snapshot();
+    ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
+    SaveWithoutSecondEntry();
+    EXPECT_FALSE(finale.Record(ShapeTag, host::OtherKey(1)));
+    EXPECT_TRUE(finale.Record(ShapeTag, host::OtherKey(2)));
+    ASSERT_EQ(finale.Records(MeasureMarkTag).size(), 1u);
+    EXPECT_EQ(host::Read16(finale.Records(MeasureMarkTag)[0].second.data()), 2);
+    EXPECT_FALSE(finale.Record(EntryMarkTag, EntryDetailKey(NumberAt(entries, 3), 0)));
+    EXPECT_TRUE(finale.Record(EntryMarkTag, EntryDetailKey(NumberAt(entries, 2), 0)));
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    EXPECT_EQ(finale.Snapshot(), before);
+}
+
 TEST_F(EntryDetailConsistency, RecordsTheHostWouldNotShowAreListed) {
     finale.PutRecord(ArticulationTag, EntryDetailKey(NumberAt(entries, 0), 0), Bytes(12, 4));
     finale.PutRecord(ArticulationTag, EntryDetailKey(999, 0), Bytes(12, 5));

@@ -138,9 +138,10 @@ TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2), true, 1, 3, true, false, 0));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L3: C4q D4q E4q F4q | L3: G4w |\n");
+    // The slur of the erased source entries went with them; the moved entries carry the copy.
     std::vector<Ends> shapes = Shapes();
-    ASSERT_EQ(shapes.size(), 2u);
-    EXPECT_EQ(shapes[1], (Ends{1, EntryNumber(1, 1, 2, 0), 1, EntryNumber(1, 2, 2, 0)}));
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0], (Ends{1, EntryNumber(1, 1, 2, 0), 1, EntryNumber(1, 2, 2, 0)}));
 }
 
 }  // namespace

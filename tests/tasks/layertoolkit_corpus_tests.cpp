@@ -1,0 +1,86 @@
+// Operations undone by their inverse on real scores: each file is imported from the shared corpus,
+// operated on as a whole and compared with the music it had.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "host/musicxml/import.h"
+#include "host/musicxml/survey.h"
+#include "tasks/layers/layeroperations.h"
+#include "tasks/layers/layertoolkit.h"
+#include "tests/tasks/layertoolkit_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using layertoolkit_testing::LayerToolkitTest;
+
+// Scores with two voices on a staff, chords, tuplets, ties, slurs and articulations; layer 4 is
+// free in all of them.
+const char* const CorpusScores[] = {
+    "lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml",
+    "music21-demos-voices_with_chords.xml",
+    "music21-bach-bwv248.23-2.mxl",
+    "music21-cpebach-h186.mxl",
+    "osmd-test_tuplet_multivoice_alignment.musicxml",
+    "lilypond-32a-Notations.xml",
+};
+
+class LayerInversesOnCorpus : public LayerToolkitTest,
+                              public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        LayerToolkitTest::SetUp();
+        fs::path file = fs::path(ZK_CORPUS_DIR) / GetParam();
+        if (!fs::exists(file)) GTEST_SKIP() << "no corpus score " << file;
+        musicxml::ImportFile(finale, file.string());
+        music_ = musicxml::MusicOf(finale);
+    }
+
+    FCMusicRegion Everything() {
+        return Select(1, static_cast<int>(finale.StaffOrder().size()), 1, finale.MeasureCount());
+    }
+
+    void ExpectTheOriginalMusic() {
+        EXPECT_EQ(musicxml::FirstDifference(music_, musicxml::MusicOf(finale)), "");
+    }
+
+    std::string music_;
+};
+
+TEST_P(LayerInversesOnCorpus, SwappingTwiceGivesTheOriginalDocument) {
+    FCMusicRegion region = Everything();
+    host::Bytes original = finale.Snapshot();
+    ASSERT_TRUE(SwapLayers(region, 0b0011));
+    ASSERT_TRUE(SwapLayers(region, 0b0011));
+    ExpectTheOriginalMusic();
+    EXPECT_TRUE(finale.Snapshot() == original) << "the document is not byte-identical";
+}
+
+TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
+    FCLayerToolkit toolkit;
+    ASSERT_TRUE(toolkit.CopyLayer(Everything(), false, 1, 4, false, true, 0));
+    EXPECT_NE(musicxml::MusicOf(finale), music_);
+    ASSERT_TRUE(RemoveLayers(Everything(), 0b1000, true));
+    ExpectTheOriginalMusic();
+}
+
+TEST_P(LayerInversesOnCorpus, MovingThereAndBackGivesTheOriginalMusic) {
+    FCLayerToolkit toolkit;
+    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 1, 4, false, true, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 4, 1, false, true, 0));
+    ExpectTheOriginalMusic();
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, LayerInversesOnCorpus, ::testing::ValuesIn(CorpusScores),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != 0; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
