@@ -5,7 +5,7 @@
 // The host keeps only the entry records of a cell; the tuplet table of a frame is derived from
 // the tuplet records (entry details keyed by the tuplet's first entry and its number there) of
 // entries that carry the tuplet-start flag, the span running over the entries whose notated
-// durations fill the tuplet.
+// durations fill the tuplet, a tuplet inside it counting at its reference duration.
 #pragma once
 
 #include <array>
