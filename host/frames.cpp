@@ -211,10 +211,20 @@ std::vector<TupletSpan> TupletSpans(const Bytes& entries, const TupletLookup& lo
     return laid;
 }
 
+// A voice-2 passage follows the voice-1 entry it starts from and runs from that entry's
+// position; voice 1 goes on after the passage as if it were not there.
 void LayOut(Bytes& entries, const std::vector<TupletSpan>& spans, std::uint16_t clef) {
-    Time elapsed;
+    Time voiceOne;
+    Time voiceTwo;
+    Time startOfLastVoiceOne;
+    bool inPassage = false;
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint8_t* entry = EntryAt(entries, i);
+        bool secondVoice = (Read32(entry + entryfield::Flags) & VoiceTwoFlag) != 0;
+        if (secondVoice && !inPassage) voiceTwo = startOfLastVoiceOne;
+        inPassage = secondVoice;
+        if (!secondVoice) startOfLastVoiceOne = voiceOne;
+        Time& elapsed = secondVoice ? voiceTwo : voiceOne;
         Time after = elapsed + ScaledDuration(entry, i, spans);
         Write32(entry + entryfield::Position, static_cast<std::uint32_t>(elapsed.Floor()));
         Write32(entry + entryfield::ActualDuration,

@@ -95,7 +95,8 @@ using TupletLookup =
 std::vector<TupletSpan> TupletSpans(const Bytes& entries, const TupletLookup& lookup);
 
 // Writes each entry's measure position and actual duration (tuplets scale, grace entries take
-// no time) and the clef in effect.
+// no time, a voice-2 passage starts where the voice-1 entry before it starts) and the clef in
+// effect.
 void LayOut(Bytes& entries, const std::vector<TupletSpan>& spans, std::uint16_t clef);
 
 // The tuplet table after deleting `count` entries from `index`: tuplets before the deletion

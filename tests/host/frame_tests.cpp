@@ -389,3 +389,51 @@ TEST(TupletSpansOfAFrame, NestedTupletsCountAtTheirReferenceDuration) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::uint32_t VoiceTwoStartFlag = 0x20000000;
+
+// A voice-2 passage starts where the voice-1 entry before it starts, and voice 1 goes on after
+// the passage as if it were not there.
+TEST(LayOutOfAFrame, VoiceTwoPassagesRunFromTheirStartEntry) {
+    struct Written {
+        std::uint16_t duration;
+        std::uint32_t flags;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Written> entries;
+        std::vector<std::uint32_t> positions;
+    };
+    const std::uint32_t start = VoiceTwoStartFlag;
+    const std::uint32_t two = host::VoiceTwoFlag;
+    const Case cases[] = {
+        {"one voice", {{1024, 0}, {1024, 0}, {2048, 0}}, {0, 1024, 2048}},
+        {"a passage from the first entry",
+         {{1024, start}, {512, two}, {512, two}, {1024, 0}, {2048, 0}},
+         {0, 0, 512, 1024, 2048}},
+        {"a passage from a later entry",
+         {{1024, 0}, {1024, start}, {2048, two}, {2048, 0}},
+         {0, 1024, 1024, 2048}},
+        {"two passages",
+         {{2048, start}, {1024, two}, {1024, two}, {2048, start}, {2048, two}},
+         {0, 0, 1024, 2048, 2048}},
+    };
+    for (const Case& c : cases) {
+        Bytes entries(c.entries.size() * host::EntrySize, 0);
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            std::uint8_t* entry = EntryAt(entries, static_cast<int>(i));
+            host::Write16(entry + entryfield::Duration, c.entries[i].duration);
+            host::Write32(entry + entryfield::Flags, c.entries[i].flags);
+        }
+        host::LayOut(entries, {}, 0);
+        std::vector<std::uint32_t> positions;
+        for (int i = 0; i < host::EntryCount(entries); ++i) {
+            positions.push_back(Read32(EntryAt(entries, i) + entryfield::Position));
+        }
+        EXPECT_EQ(positions, c.positions) << c.what;
+    }
+}
+
+}  // namespace
