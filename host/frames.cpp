@@ -144,35 +144,87 @@ std::optional<std::string> NormalizationFault(const std::uint8_t* entry) {
     return NoteIDFault(entry, count);
 }
 
-std::vector<TupletSpan> TupletSpans(const Bytes& entries, const TupletLookup& lookup) {
-    std::vector<TupletSpan> spans;
-    int count = EntryCount(entries);
-    for (int first = 0; first < count; ++first) {
+namespace {
+
+struct TupletStart {
+    int first;
+    std::uint16_t number;
+    TupletDescription description;
+};
+
+std::vector<TupletStart> TupletStarts(const Bytes& entries, const TupletLookup& lookup) {
+    std::vector<TupletStart> starts;
+    for (int first = 0; first < EntryCount(entries); ++first) {
         const std::uint8_t* entry = EntryAt(entries, first);
         if ((Read32(entry + entryfield::Flags) & TupletStartFlag) == 0) continue;
         std::uint32_t number = Read32(entry + entryfield::Number);
         for (std::uint16_t n = 0;; ++n) {
             std::optional<TupletDescription> description = lookup(number, n);
             if (!description) break;
-            TupletRatio ratio = RatioOf(*description);
-            std::int32_t needed = std::int32_t{ratio.count} * ratio.unit;
-            std::int32_t filled = 0;
-            int last = first;
-            for (; last < count - 1; ++last) {
-                if (!IsGrace(EntryAt(entries, last))) filled += Duration(EntryAt(entries, last));
-                if (filled >= needed) break;
-            }
-            spans.push_back({static_cast<std::int16_t>(first), static_cast<std::int16_t>(last), n,
-                             *description});
+            starts.push_back({first, n, *description});
         }
     }
-    return spans;
+    return starts;
 }
 
+// The outermost of the tuplets already laid that starts at `index` inside the tuplet starting at
+// (`first`, `number`): later at the same entry, or at a later entry.
+const TupletSpan* InnerTupletAt(const std::vector<TupletSpan>& laid, int index, int first,
+                                std::uint16_t number) {
+    const TupletSpan* outermost = nullptr;
+    for (const TupletSpan& span : laid) {
+        if (span.first != index || (index == first && span.number <= number)) continue;
+        if (outermost == nullptr || span.number < outermost->number) outermost = &span;
+    }
+    return outermost;
+}
+
+}  // namespace
+
+// Inner tuplets first (from the last start back), so that an outer tuplet counts each inner one
+// at its reference duration rather than at the written durations of its entries.
+std::vector<TupletSpan> TupletSpans(const Bytes& entries, const TupletLookup& lookup) {
+    std::vector<TupletStart> starts = TupletStarts(entries, lookup);
+    int count = EntryCount(entries);
+    std::vector<TupletSpan> laid;
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        TupletRatio ratio = RatioOf(start->description);
+        std::int32_t needed = std::int32_t{ratio.count} * ratio.unit;
+        std::int32_t filled = 0;
+        int last = start->first;
+        for (int index = start->first; index < count; index = last + 1) {
+            const TupletSpan* inner = InnerTupletAt(laid, index, start->first, start->number);
+            if (inner != nullptr) {
+                TupletRatio innerRatio = RatioOf(inner->description);
+                filled += std::int32_t{innerRatio.referenceCount} * innerRatio.referenceUnit;
+                last = inner->last;
+            } else {
+                if (!IsGrace(EntryAt(entries, index))) filled += Duration(EntryAt(entries, index));
+                last = index;
+            }
+            if (filled >= needed) break;
+        }
+        laid.push_back({static_cast<std::int16_t>(start->first), static_cast<std::int16_t>(last),
+                        start->number, start->description});
+    }
+    std::reverse(laid.begin(), laid.end());
+    return laid;
+}
+
+// A voice-2 passage follows the voice-1 entry it starts from and runs from that entry's
+// position; voice 1 goes on after the passage as if it were not there.
 void LayOut(Bytes& entries, const std::vector<TupletSpan>& spans, std::uint16_t clef) {
-    Time elapsed;
+    Time voiceOne;
+    Time voiceTwo;
+    Time startOfLastVoiceOne;
+    bool inPassage = false;
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint8_t* entry = EntryAt(entries, i);
+        bool secondVoice = (Read32(entry + entryfield::Flags) & VoiceTwoFlag) != 0;
+        if (secondVoice && !inPassage) voiceTwo = startOfLastVoiceOne;
+        inPassage = secondVoice;
+        if (!secondVoice) startOfLastVoiceOne = voiceOne;
+        Time& elapsed = secondVoice ? voiceTwo : voiceOne;
         Time after = elapsed + ScaledDuration(entry, i, spans);
         Write32(entry + entryfield::Position, static_cast<std::uint32_t>(elapsed.Floor()));
         Write32(entry + entryfield::ActualDuration,

@@ -5,7 +5,7 @@
 // The host keeps only the entry records of a cell; the tuplet table of a frame is derived from
 // the tuplet records (entry details keyed by the tuplet's first entry and its number there) of
 // entries that carry the tuplet-start flag, the span running over the entries whose notated
-// durations fill the tuplet.
+// durations fill the tuplet, a tuplet inside it counting at its reference duration.
 #pragma once
 
 #include <array>
@@ -95,7 +95,8 @@ using TupletLookup =
 std::vector<TupletSpan> TupletSpans(const Bytes& entries, const TupletLookup& lookup);
 
 // Writes each entry's measure position and actual duration (tuplets scale, grace entries take
-// no time) and the clef in effect.
+// no time, a voice-2 passage starts where the voice-1 entry before it starts) and the clef in
+// effect.
 void LayOut(Bytes& entries, const std::vector<TupletSpan>& spans, std::uint16_t clef);
 
 // The tuplet table after deleting `count` entries from `index`: tuplets before the deletion

@@ -55,6 +55,12 @@ struct PartOut {
     std::map<std::string, std::string> instruments;  // id → name
 };
 
+struct TupletStartOut {
+    host::TupletRatio ratio;
+    int depth;  // 1 for a tuplet in no other
+    bool alsoStops;
+};
+
 // One entry as the export sees it: its record, where it starts and how long it sounds.
 struct EntryOut {
     const std::uint8_t* record;
@@ -62,8 +68,8 @@ struct EntryOut {
     ExactTime played;
     int actual = 1;  // time modification: actual notes in the time of normal notes
     int normal = 1;
-    std::vector<std::pair<host::TupletRatio, bool>> starts;  // ratio, and whether one stops too
-    int stops = 0;
+    std::vector<TupletStartOut> starts;  // outermost first
+    std::vector<int> stops;              // depths of the tuplets that stop here, innermost first
 };
 
 struct CellOut {
@@ -169,11 +175,23 @@ private:
         }
     }
 
+    // Tuplets starting at one entry come outermost first.
+    static int DepthOf(const host::TupletSpan& tuplet, const std::vector<host::TupletSpan>& spans) {
+        int depth = 1;
+        for (const host::TupletSpan& other : spans) {
+            bool sameStart = other.first == tuplet.first;
+            bool encloses = sameStart ? other.number < tuplet.number
+                                      : other.first < tuplet.first && other.last >= tuplet.last;
+            if (encloses) ++depth;
+        }
+        return depth;
+    }
+
     static void LayOutCell(CellOut& cell, const std::vector<host::TupletSpan>& spans) {
         ExactTime onset;
         for (int i = 0; i < host::EntryCount(cell.entries); ++i) {
             const std::uint8_t* record = host::EntryAt(cell.entries, i);
-            EntryOut entry{record, onset, {}, 1, 1, {}, 0};
+            EntryOut entry{record, onset, {}, 1, 1, {}, {}};
             bool grace = (host::Read32(record + host::entryfield::Flags) & host::GraceFlag) != 0;
             ExactTime played{grace ? 0 : host::Read16(record + host::entryfield::Duration), 1};
             std::int64_t actual = 1;
@@ -187,9 +205,11 @@ private:
                 played = played.Times(sounding, written);
                 actual *= written;
                 normal *= sounding;
-                if (span.first == i) entry.starts.push_back({ratio, span.last == i});
-                if (span.last == i && span.first != i) ++entry.stops;
+                int depth = DepthOf(span, spans);
+                if (span.first == i) entry.starts.push_back({ratio, depth, span.last == i});
+                if (span.last == i && span.first != i) entry.stops.push_back(depth);
             }
+            std::sort(entry.stops.rbegin(), entry.stops.rend());
             ExactTime ratio = ExactTime::Of(actual, normal);
             entry.actual = static_cast<int>(ratio.numerator);
             entry.normal = static_cast<int>(ratio.denominator);
@@ -593,7 +613,7 @@ private:
 
     bool HasNotations(const EntryOut& entry, bool firstNote, bool tie) const {
         std::uint32_t number = host::Read32(entry.record);
-        bool marks = firstNote && (!entry.starts.empty() || entry.stops > 0 || slurs_.count(number) ||
+        bool marks = firstNote && (!entry.starts.empty() || !entry.stops.empty() || slurs_.count(number) ||
                                    finale_.Record(ArticulationTag, host::EntryDetailKey(number, 0)));
         return tie || marks;
     }
@@ -613,9 +633,7 @@ private:
 
     // Nested tuplets are numbered by depth; a tuplet of one entry starts and stops at once.
     void WriteTuplets(const EntryOut& entry) {
-        int depth = 0;
-        for (const auto& [ratio, alsoStops] : entry.starts) {
-            ++depth;
+        for (const auto& [ratio, depth, alsoStops] : entry.starts) {
             printer_.OpenElement("tuplet");
             printer_.PushAttribute("type", "start");
             printer_.PushAttribute("number", Number(depth).c_str());
@@ -632,10 +650,10 @@ private:
                 printer_.CloseElement();
             }
         }
-        for (int stop = 0; stop < entry.stops; ++stop) {
+        for (int depth : entry.stops) {
             printer_.OpenElement("tuplet");
             printer_.PushAttribute("type", "stop");
-            printer_.PushAttribute("number", Number(entry.stops - stop).c_str());
+            printer_.PushAttribute("number", Number(depth).c_str());
             printer_.CloseElement();
         }
     }

@@ -357,6 +357,7 @@ private:
         }
         event.length = event.grace ? ExactTime{} : Length(element);
         ReadValue(element, event);
+        KeepTimeModificationToDuration(event);
         event.invisible = std::string(Attribute(element, "print-object", "yes")) == "no";
         for (const XMLElement* tie = element->FirstChildElement("tie"); tie;
              tie = tie->NextSiblingElement("tie")) {
@@ -414,6 +415,19 @@ private:
                 event.normalType = *unit;
             }
         }
+    }
+
+    // Some writers give a nested tuplet's notes the inner ratio over the wrong normal notes;
+    // when the duration, the note value and the actual notes agree on another, that one holds.
+    void KeepTimeModificationToDuration(EventRead& event) {
+        if (!event.written || event.actualNotes == event.normalNotes || event.grace) return;
+        ExactTime played =
+            ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
+        if (played == event.length) return;
+        ExactTime normal = event.length.Times(event.actualNotes, *event.written);
+        if (!normal.IsWhole() || normal.numerator < 1 || normal.numerator > 0xFFFF) return;
+        event.normalNotes = static_cast<int>(normal.numerator);
+        Lose("a time modification disagreeing with its duration takes the duration's");
     }
 
     void ReadNotations(const XMLElement* notations, EventRead& event, NoteRead& note) {
@@ -961,9 +975,11 @@ private:
                                         const std::vector<int>& written) {
         std::vector<OpenTuplet> open;
         std::vector<OpenTuplet> closed;
+        // A closed tuplet fills the one around it at its reference duration.
         auto close = [&]() {
             closed.push_back(open.back());
             open.pop_back();
+            if (!open.empty()) open.back().written += ReferenceOf(closed.back());
         };
         for (std::size_t i = 0; i < events.size(); ++i) {
             const EventRead& event = events[i];
@@ -976,10 +992,8 @@ private:
             for (const TupletStartRead& start : event.tupletStarts) {
                 open.push_back(StartTuplet(start, event, open, entryOf[i]));
             }
-            for (OpenTuplet& tuplet : open) {
-                tuplet.last = entryOf[i];
-                if (!event.grace) tuplet.written += written[i];
-            }
+            for (OpenTuplet& tuplet : open) tuplet.last = entryOf[i];
+            if (!open.empty() && !event.grace) open.back().written += written[i];
             for (int stop = 0; stop < event.tupletStops && !open.empty(); ++stop) {
                 while (!open.empty() && open.back().implicit) close();
                 if (!open.empty()) close();
@@ -998,6 +1012,10 @@ private:
             return a.first != b.first ? a.first < b.first : a.last > b.last;
         });
         return closed;
+    }
+
+    static int ReferenceOf(const OpenTuplet& tuplet) {
+        return static_cast<int>(std::int64_t{tuplet.written} * tuplet.normal / tuplet.actual);
     }
 
     static OpenTuplet StartTuplet(const TupletStartRead& start, const EventRead& event,

@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bytes.h"
@@ -303,6 +305,135 @@ TEST_F(HostTest, DeletingEntriesShiftsTheFramesTupletTable) {
     ASSERT_EQ(FX_DeleteEXENTRY(frame, 2, 1, ApiStamp), 1);
     EXPECT_EQ(frame->tupletCount, 1) << "the second tuplet lost its first entry";
     EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct TupletAt {
+    int entry;
+    host::TupletRatio ratio;  // in the order of the tuplet's numbers at its entry
+};
+
+// Entries numbered from 1 with the given written durations, and the tuplets starting at them.
+struct TupletFrame {
+    Bytes entries;
+    std::vector<TupletAt> tuplets;
+
+    TupletFrame(const std::vector<std::uint16_t>& durations, std::vector<TupletAt> starts)
+        : entries(durations.size() * host::EntrySize, 0), tuplets(std::move(starts)) {
+        for (std::size_t i = 0; i < durations.size(); ++i) {
+            std::uint8_t* entry = EntryAt(entries, static_cast<int>(i));
+            host::Write32(entry + entryfield::Number, static_cast<std::uint32_t>(i + 1));
+            host::Write16(entry + entryfield::Duration, durations[i]);
+        }
+        for (const TupletAt& tuplet : tuplets) {
+            std::uint8_t* entry = EntryAt(entries, tuplet.entry);
+            host::Write32(entry + entryfield::Flags,
+                          Read32(entry + entryfield::Flags) | host::TupletStartFlag);
+        }
+    }
+
+    std::vector<host::TupletSpan> Spans() const {
+        return host::TupletSpans(entries, [this](std::uint32_t number, std::uint16_t n) {
+            std::uint16_t seen = 0;
+            for (const TupletAt& tuplet : tuplets) {
+                if (tuplet.entry + 1 != static_cast<int>(number)) continue;
+                if (seen++ == n) return std::optional(host::DescribeTuplet(tuplet.ratio));
+            }
+            return std::optional<host::TupletDescription>();
+        });
+    }
+};
+
+// An inner tuplet counts at its reference duration inside the outer one, and its entries are
+// scaled by both.
+TEST(TupletSpansOfAFrame, NestedTupletsCountAtTheirReferenceDuration) {
+    constexpr host::TupletRatio TripletQuarters{3, 1024, 2, 1024};
+    constexpr host::TupletRatio TripletEighths{3, 512, 2, 512};
+    constexpr host::TupletRatio TripletSixteenths{3, 256, 2, 256};
+    struct Case {
+        const char* what;
+        TupletFrame frame;
+        std::vector<std::pair<int, int>> spans;
+        std::vector<std::uint32_t> positions;
+    };
+    const Case cases[] = {
+        {"two tuplets in a row",
+         {{512, 512, 512, 512, 512, 512}, {{0, TripletEighths}, {3, TripletEighths}}},
+         {{0, 2}, {3, 5}},
+         {0, 341, 682, 1024, 1365, 1706}},
+        {"sixteenths inside eighths",
+         {{512, 256, 256, 256, 512, 1024}, {{0, TripletEighths}, {1, TripletSixteenths}}},
+         {{0, 4}, {1, 3}},
+         {0, 341, 455, 568, 682, 1024}},
+        {"both starting at one entry",
+         {{512, 512, 512, 1024, 1024, 1024}, {{0, TripletQuarters}, {0, TripletEighths}}},
+         {{0, 4}, {0, 2}},
+         {0, 227, 455, 682, 1365, 2048}},
+    };
+    for (const Case& c : cases) {
+        std::vector<host::TupletSpan> spans = c.frame.Spans();
+        std::vector<std::pair<int, int>> ranges;
+        for (const host::TupletSpan& span : spans) ranges.emplace_back(span.first, span.last);
+        EXPECT_EQ(ranges, c.spans) << c.what;
+        Bytes entries = c.frame.entries;
+        host::LayOut(entries, spans, 0);
+        std::vector<std::uint32_t> positions;
+        for (int i = 0; i < host::EntryCount(entries); ++i) {
+            positions.push_back(Read32(EntryAt(entries, i) + entryfield::Position));
+        }
+        EXPECT_EQ(positions, c.positions) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t VoiceTwoStartFlag = 0x20000000;
+
+// A voice-2 passage starts where the voice-1 entry before it starts, and voice 1 goes on after
+// the passage as if it were not there.
+TEST(LayOutOfAFrame, VoiceTwoPassagesRunFromTheirStartEntry) {
+    struct Written {
+        std::uint16_t duration;
+        std::uint32_t flags;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Written> entries;
+        std::vector<std::uint32_t> positions;
+    };
+    const std::uint32_t start = VoiceTwoStartFlag;
+    const std::uint32_t two = host::VoiceTwoFlag;
+    const Case cases[] = {
+        {"one voice", {{1024, 0}, {1024, 0}, {2048, 0}}, {0, 1024, 2048}},
+        {"a passage from the first entry",
+         {{1024, start}, {512, two}, {512, two}, {1024, 0}, {2048, 0}},
+         {0, 0, 512, 1024, 2048}},
+        {"a passage from a later entry",
+         {{1024, 0}, {1024, start}, {2048, two}, {2048, 0}},
+         {0, 1024, 1024, 2048}},
+        {"two passages",
+         {{2048, start}, {1024, two}, {1024, two}, {2048, start}, {2048, two}},
+         {0, 0, 1024, 2048, 2048}},
+    };
+    for (const Case& c : cases) {
+        Bytes entries(c.entries.size() * host::EntrySize, 0);
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            std::uint8_t* entry = EntryAt(entries, static_cast<int>(i));
+            host::Write16(entry + entryfield::Duration, c.entries[i].duration);
+            host::Write32(entry + entryfield::Flags, c.entries[i].flags);
+        }
+        host::LayOut(entries, {}, 0);
+        std::vector<std::uint32_t> positions;
+        for (int i = 0; i < host::EntryCount(entries); ++i) {
+            positions.push_back(Read32(EntryAt(entries, i) + entryfield::Position));
+        }
+        EXPECT_EQ(positions, c.positions) << c.what;
+    }
 }
 
 }  // namespace

@@ -38,13 +38,6 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
-// The host stand-in lays a tuplet over the entries whose written durations fill it, without
-// counting a tuplet inside it at its reference value, so nested tuplets cannot be held yet.
-bool HasNestedTuplets(const std::string& path) {
-    return path.find("Tuplets-Nested") != std::string::npos ||
-           path.find("nested_tuplet") != std::string::npos;
-}
-
 // A chord whose notes lie on two staves is held as one entry on each staff, in that staff's own
 // layer, so the export gives the other staff's notes a voice of their own there.
 bool HasChordsAcrossStaves(const std::string& path) {
@@ -66,7 +59,6 @@ protected:
 };
 
 TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
-    if (HasNestedTuplets(GetParam())) GTEST_SKIP() << "nested tuplets: see HasNestedTuplets";
     host::Finale& finale = host::Finale::Instance();
     musicxml::ImportFile(finale, GetParam());
     std::string before = musicxml::MusicOf(finale);
@@ -78,7 +70,6 @@ TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
 }
 
 TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
-    if (HasNestedTuplets(GetParam())) GTEST_SKIP() << "nested tuplets: see HasNestedTuplets";
     if (HasChordsAcrossStaves(GetParam())) GTEST_SKIP() << "see HasChordsAcrossStaves";
     auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
     musicxml::Warnings warnings = musicxml::ImportFile(host::Finale::Instance(), GetParam());
