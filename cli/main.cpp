@@ -1,5 +1,6 @@
 // zklamello: ZK Lamello's tasks for musicians with MusicXML files. One job per subcommand;
 // messages go to standard error, results to standard output or the named file.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,14 +26,21 @@ constexpr const char* HelpText =
     "Moves music between layers, staves and chord lines of MusicXML scores.\n"
     "\n"
     "commands:\n"
-    "  info FILE                 describe the score: staves, measures, time and key changes,\n"
+    "  info FILE [OPTIONS]       describe the score: staves, measures, time and key changes,\n"
     "                            layers and voices in use, counts of entries, chords, ties,\n"
     "                            tuplets, slurs, articulations and expressions\n"
     "  convert IN -o OUT         read IN and write it as OUT (.musicxml, .xml or compressed .mxl)\n"
     "          [--overwrite]     allow OUT to be IN\n"
-    "  roundtrip FILE...         import, export and import again each file and compare the two\n"
+    "          [OPTIONS]\n"
+    "  roundtrip FILE... [OPTIONS]\n"
+    "                            import, export and import again each file and compare the two\n"
     "                            scores musically; one line per file, then 'N passed, N failed'\n"
     "  help                      show this text\n"
+    "\n"
+    "options of info, convert and roundtrip:\n"
+    "  --voice2-in-layer1        read each staff's second voice as voice 2 of layer 1 instead\n"
+    "                            of layer 2; a measure where it cannot be (it starts inside a\n"
+    "                            voice-1 note, tuplets) keeps it in layer 2, with a warning\n"
     "\n"
     "Files are MusicXML (partwise): .musicxml, .xml, or .mxl. Output files are written whole\n"
     "or not at all, and never over the input unless --overwrite is given. What the score\n"
@@ -61,15 +69,27 @@ host::Finale& FreshDocument() {
     return finale;
 }
 
-int Info(const std::vector<std::string>& arguments) {
+// Takes the import options out of the arguments.
+musicxml::ImportOptions TakeImportOptions(std::vector<std::string>& arguments) {
+    const std::string voiceTwo = "--voice2-in-layer1";
+    musicxml::ImportOptions options;
+    options.voiceTwoInLayerOne =
+        std::find(arguments.begin(), arguments.end(), voiceTwo) != arguments.end();
+    arguments.erase(std::remove(arguments.begin(), arguments.end(), voiceTwo), arguments.end());
+    return options;
+}
+
+int Info(std::vector<std::string> arguments) {
+    musicxml::ImportOptions options = TakeImportOptions(arguments);
     if (arguments.size() != 1) return UsageError("info takes one file");
     host::Finale& finale = FreshDocument();
-    PrintWarnings(arguments[0], musicxml::ImportFile(finale, arguments[0]));
+    PrintWarnings(arguments[0], musicxml::ImportFile(finale, arguments[0], options));
     std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
     return Success;
 }
 
-int Convert(const std::vector<std::string>& arguments) {
+int Convert(std::vector<std::string> arguments) {
+    musicxml::ImportOptions options = TakeImportOptions(arguments);
     std::string input;
     std::string output;
     bool overwrite = false;
@@ -89,7 +109,7 @@ int Convert(const std::vector<std::string>& arguments) {
         return UsageError("convert: the output is the input; add --overwrite to replace it");
     }
     host::Finale& finale = FreshDocument();
-    PrintWarnings(input, musicxml::ImportFile(finale, input));
+    PrintWarnings(input, musicxml::ImportFile(finale, input, options));
     musicxml::Warnings warnings;
     std::string xml = musicxml::ExportScore(finale, warnings);
     PrintWarnings(output, warnings);
@@ -98,25 +118,26 @@ int Convert(const std::vector<std::string>& arguments) {
 }
 
 // One file's round trip; the reason it failed, or "" when it passed.
-std::string RoundTrip(const std::string& path) {
+std::string RoundTrip(const std::string& path, const musicxml::ImportOptions& options) {
     host::Finale& finale = FreshDocument();
-    musicxml::ImportFile(finale, path);
+    musicxml::ImportFile(finale, path, options);
     std::string before = musicxml::MusicOf(finale);
     musicxml::Warnings warnings;
     std::string xml = musicxml::ExportScore(finale, warnings);
     finale.NewDocument();
-    musicxml::ImportScore(finale, xml, path + " (exported)");
+    musicxml::ImportScore(finale, xml, path + " (exported)", options);
     return musicxml::FirstDifference(before, musicxml::MusicOf(finale));
 }
 
-int RoundTrips(const std::vector<std::string>& files) {
+int RoundTrips(std::vector<std::string> files) {
+    musicxml::ImportOptions options = TakeImportOptions(files);
     if (files.empty()) return UsageError("roundtrip needs at least one file");
     int passed = 0;
     int failed = 0;
     for (const std::string& file : files) {
         std::string problem;
         try {
-            problem = RoundTrip(file);
+            problem = RoundTrip(file, options);
         } catch (const std::exception& error) {
             problem = error.what();
         }

@@ -187,10 +187,20 @@ private:
         return depth;
     }
 
+    // A voice-2 passage runs from the onset of the voice-1 entry before it; voice 1 goes on
+    // after the passage as if it were not there.
     static void LayOutCell(CellOut& cell, const std::vector<host::TupletSpan>& spans) {
-        ExactTime onset;
+        ExactTime voiceOne;
+        ExactTime voiceTwo;
+        ExactTime startOfLastVoiceOne;
+        bool inPassage = false;
         for (int i = 0; i < host::EntryCount(cell.entries); ++i) {
             const std::uint8_t* record = host::EntryAt(cell.entries, i);
+            bool secondVoice = IsVoiceTwo(record);
+            if (secondVoice && !inPassage) voiceTwo = startOfLastVoiceOne;
+            inPassage = secondVoice;
+            if (!secondVoice) startOfLastVoiceOne = voiceOne;
+            ExactTime& onset = secondVoice ? voiceTwo : voiceOne;
             EntryOut entry{record, onset, {}, 1, 1, {}, {}};
             bool grace = (host::Read32(record + host::entryfield::Flags) & host::GraceFlag) != 0;
             ExactTime played{grace ? 0 : host::Read16(record + host::entryfield::Duration), 1};
@@ -217,6 +227,10 @@ private:
             onset = onset + played;
             cell.out.push_back(entry);
         }
+    }
+
+    static bool IsVoiceTwo(const std::uint8_t* record) {
+        return (host::Read32(record + host::entryfield::Flags) & host::VoiceTwoFlag) != 0;
     }
 
     void CollectEntryNumbers() {
@@ -448,8 +462,13 @@ private:
                     auto cell = cells_.find({part.staves[s], m, layer});
                     if (cell == cells_.end()) continue;
                     MoveTo(cursor, {});
-                    WriteCell(part, static_cast<int>(s), layer, m, cell->second,
-                              tiedFrom[{part.staves[s], layer}], cursor);
+                    CellVoice voiceOne{static_cast<int>(s), layer, Voice(static_cast<int>(s), layer), false};
+                    WriteCell(part, voiceOne, m, cell->second, tiedFrom[{part.staves[s], layer}], cursor);
+                    if (!HasVoiceTwo(cell->second)) continue;
+                    CellVoice voiceTwo{static_cast<int>(s), layer,
+                                       VoiceTwoNumber(part, static_cast<int>(s), layer, m), true};
+                    WriteCell(part, voiceTwo, m, cell->second,
+                              tiedFrom[{part.staves[s], LayersPerStaff + layer}], cursor);
                 }
                 WriteDirections(part, static_cast<int>(s), m, cursor);
             }
@@ -514,21 +533,47 @@ private:
 
     static std::string Voice(int staff, int layer) { return Number(staff * LayersPerStaff + layer + 1); }
 
-    void WriteCell(const PartOut& part, int staff, int layer, int measure, const CellOut& cell,
+    // Voice 2 of layer 1 is the staff's second voice, numbered as layer 2 unless layer 2 has
+    // music of its own in the measure; then a number past all the layers' numbers.
+    std::string VoiceTwoNumber(const PartOut& part, int staff, int layer, int measure) const {
+        if (layer == 0 && !cells_.count({part.staves[static_cast<std::size_t>(staff)], measure, 1})) {
+            return Voice(staff, 1);
+        }
+        auto staves = static_cast<int>(part.staves.size());
+        return Number((staves + staff) * LayersPerStaff + layer + 1);
+    }
+
+    static bool HasVoiceTwo(const CellOut& cell) {
+        return std::any_of(cell.out.begin(), cell.out.end(),
+                           [](const EntryOut& entry) { return IsVoiceTwo(entry.record); });
+    }
+
+    // Which of a cell's voices is written, and with which MusicXML voice number.
+    struct CellVoice {
+        int staff;
+        int layer;
+        std::string number;
+        bool second;
+    };
+
+    void WriteCell(const PartOut& part, const CellVoice& voice, int measure, const CellOut& cell,
                    std::set<int>& tiedFrom, ExactTime& cursor) {
-        std::uint16_t staffID = part.staves[static_cast<std::size_t>(staff)];
+        std::uint16_t staffID = part.staves[static_cast<std::size_t>(voice.staff)];
         std::uint16_t key = IsPercussion(staffID) ? 0 : KeyOf(staffID, measure);
         bool lone = cell.out.size() == 1;
         for (const EntryOut& entry : cell.out) {
+            if (IsVoiceTwo(entry.record) != voice.second) continue;
+            MoveTo(cursor, entry.onset);
             bool rest = (host::Read32(entry.record + host::entryfield::Flags) & host::NoteEntryFlag) == 0;
             bool wholeMeasure = lone && rest && entry.played == ExactTime{TimeOf(measure).length, 1};
-            WriteEntry(part, staff, layer, entry, key, wholeMeasure, tiedFrom);
+            WriteEntry(part, voice, entry, key, wholeMeasure, tiedFrom);
             cursor = cursor + entry.played;
         }
     }
 
-    void WriteEntry(const PartOut& part, int staff, int layer, const EntryOut& entry,
+    void WriteEntry(const PartOut& part, const CellVoice& voice, const EntryOut& entry,
                     std::uint16_t key, bool wholeMeasure, std::set<int>& tiedFrom) {
+        int staff = voice.staff;
         std::uint32_t flags = host::Read32(entry.record + host::entryfield::Flags);
         bool rest = (flags & host::NoteEntryFlag) == 0;
         int count = rest ? 1 : host::Read16(entry.record + host::entryfield::NoteCount);
@@ -569,7 +614,7 @@ private:
                     printer_.CloseElement();
                 }
             }
-            Element("voice", Voice(staff, layer));
+            Element("voice", voice.number);
             WriteValue(entry, wholeMeasure);
             if (!rest && (flags & FrozenStemFlag) != 0) {
                 Element("stem", (flags & StemUpFlag) != 0 ? "up" : "down");

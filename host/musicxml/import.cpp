@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <tinyxml2.h>
 #include <vector>
 
@@ -647,8 +648,9 @@ struct OpenTuplet {
 
 class Builder {
 public:
-    Builder(host::Finale& finale, const std::string& file, ScoreRead& score, Losses& losses)
-        : finale_(finale), file_(file), score_(score), losses_(losses) {}
+    Builder(host::Finale& finale, const std::string& file, ScoreRead& score, Losses& losses,
+            const ImportOptions& options)
+        : finale_(finale), file_(file), score_(score), losses_(losses), options_(options) {}
 
     void Build() {
         finale_.AddDefaultPreferences();
@@ -788,7 +790,12 @@ private:
             }
             Place place{part.id, static_cast<int>(number)};
             CheckLength(place, measure);
+            std::set<VoicePlace> merged;
+            if (options_.voiceTwoInLayerOne) {
+                merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key);
+            }
             for (const VoicePlace& voice : measure.voiceOrder) {
+                if (merged.count(voice)) continue;
                 auto s = static_cast<std::size_t>(voice.staff - 1);
                 int layer = layers[s].at(voice.voice);
                 bool unpitched = BuildCell(part, place, staves[s], layer, measure.voices[voice], key);
@@ -799,6 +806,34 @@ private:
             }
         }
         for (int staff : percussion) MakePercussionStaff(part, staves[static_cast<std::size_t>(staff - 1)]);
+    }
+
+    // The voices of each staff that went to layer 1 together, its first and second voice.
+    std::set<VoicePlace> BuildVoiceTwoCells(const PartRead& part, const Place& place,
+                                            const std::vector<std::uint16_t>& staves,
+                                            const std::vector<std::map<std::string, int>>& layers,
+                                            MeasureRead& measure, std::uint16_t key) {
+        std::set<VoicePlace> merged;
+        for (std::size_t s = 0; s < staves.size(); ++s) {
+            std::optional<VoicePlace> first;
+            std::optional<VoicePlace> second;
+            for (const VoicePlace& voice : measure.voiceOrder) {
+                if (voice.staff != static_cast<int>(s + 1)) continue;
+                int layer = layers[s].at(voice.voice);
+                if (layer == 0) first = voice;
+                if (layer == 1) second = voice;
+            }
+            if (!second) continue;
+            static const std::vector<EventRead> none;
+            const std::vector<EventRead>& voiceOne = first ? measure.voices[*first] : none;
+            if (!BuildVoiceTwoCell(part, place, static_cast<int>(s + 1), staves[s], voiceOne,
+                                   measure.voices[*second], key)) {
+                continue;
+            }
+            merged.insert(*second);
+            if (first) merged.insert(*first);
+        }
+        return merged;
     }
 
     // The time signature bounds the music of a measure as the file's durations place it.
@@ -914,58 +949,196 @@ private:
         return EntryRecord(gap, edus, 0);
     }
 
-    // One voice of one cell: its entries with invisible rests in the gaps, then the tuplets,
-    // articulations, slurs and percussion note types that need the entries' numbers.
+    // One voice's entries from `from` on, with invisible rests in the gaps; `flags` marks them
+    // all (the voice-2 flag for a passage).
+    struct VoiceEntries {
+        host::Bytes entries;
+        std::vector<int> entryOf;     // each event's entry
+        std::vector<int> written;     // each event's written value
+        std::vector<ExactTime> onsets;  // each entry's onset
+        bool unpitched = false;
+    };
+
+    VoiceEntries EntriesOf(const Place& place, const std::vector<const EventRead*>& events,
+                           std::uint16_t key, ExactTime from, std::uint32_t flags) {
+        VoiceEntries voice;
+        ExactTime cursor = from;
+        for (const EventRead* event : events) {
+            if (event->onset > cursor) AddGaps(place, voice, cursor, event->onset - cursor);
+            if (event->onset > cursor) cursor = event->onset;
+            int value = WrittenOf(place, *event);
+            voice.entryOf.push_back(host::EntryCount(voice.entries));
+            voice.written.push_back(value);
+            voice.onsets.push_back(cursor);
+            host::Bytes entry = EntryRecord(*event, value, key);
+            voice.entries.insert(voice.entries.end(), entry.begin(), entry.end());
+            if (!event->grace) {
+                cursor = cursor + ExactTime::Of(std::int64_t{value} * event->normalNotes,
+                                                event->actualNotes);
+            }
+            for (const NoteRead& note : event->notes) voice.unpitched |= note.unpitched;
+        }
+        for (int i = 0; i < host::EntryCount(voice.entries); ++i) {
+            std::uint8_t* entry = host::EntryAt(voice.entries, i);
+            host::Write32(entry + host::entryfield::Flags,
+                          host::Read32(entry + host::entryfield::Flags) | flags);
+        }
+        return voice;
+    }
+
+    static std::vector<const EventRead*> Pointers(const std::vector<EventRead>& events) {
+        std::vector<const EventRead*> pointers;
+        for (const EventRead& event : events) pointers.push_back(&event);
+        return pointers;
+    }
+
+    // One voice of one cell: its entries, then the tuplets, articulations, slurs and percussion
+    // note types that need the entries' numbers.
     bool BuildCell(const PartRead& part, const Place& place, std::uint16_t staffID, int layer,
                    const std::vector<EventRead>& events, std::uint16_t key) {
-        host::Bytes entries;
-        std::vector<int> entryOf;
-        std::vector<int> written;
-        ExactTime cursor;
-        bool unpitched = false;
-        for (const EventRead& event : events) {
-            if (event.onset > cursor) AddGaps(place, entries, event.onset - cursor);
-            if (event.onset > cursor) cursor = event.onset;
-            int value = WrittenOf(place, event);
-            entryOf.push_back(host::EntryCount(entries));
-            written.push_back(value);
-            host::Bytes entry = EntryRecord(event, value, key);
-            entries.insert(entries.end(), entry.begin(), entry.end());
-            if (!event.grace) {
-                cursor = cursor + ExactTime::Of(std::int64_t{value} * event.normalNotes,
-                                                event.actualNotes);
-            }
-            for (const NoteRead& note : event.notes) unpitched |= note.unpitched;
-        }
-        std::vector<OpenTuplet> tuplets = PlanTuplets(place, events, entryOf, written);
+        VoiceEntries voice = EntriesOf(place, Pointers(events), key, {}, 0);
+        std::vector<OpenTuplet> tuplets = PlanTuplets(place, events, voice.entryOf, voice.written);
         for (const OpenTuplet& tuplet : tuplets) {
-            std::uint8_t* first = host::EntryAt(entries, tuplet.first);
+            std::uint8_t* first = host::EntryAt(voice.entries, tuplet.first);
             host::Write32(first + host::entryfield::Flags,
                           host::Read32(first + host::entryfield::Flags) | host::TupletStartFlag);
         }
-        auto measure = static_cast<std::uint16_t>(place.measure);
-        finale_.PutEntries(staffID, measure, layer, entries);
-        host::Bytes numbered = finale_.Entries(staffID, measure, layer);
-        PutTuplets(place, numbered, tuplets);
-        finale_.PutEntries(staffID, measure, layer, numbered);
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            std::uint32_t number = host::Read32(host::EntryAt(numbered, entryOf[i]));
-            PutArticulations(number, events[i]);
-            if (!events[i].slurs.empty()) {
-                AddSlurs(place, {staffID, measure, layer, number}, events[i].slurs);
-            }
-            if (unpitched) PutPercussionNotes(part, staffID, number, events[i]);
-        }
-        return unpitched;
+        std::vector<std::pair<const EventRead*, int>> placed;
+        for (std::size_t i = 0; i < events.size(); ++i) placed.push_back({&events[i], voice.entryOf[i]});
+        PutCell(part, place, {staffID, layer}, voice.entries, tuplets, placed, voice.unpitched);
+        return voice.unpitched;
     }
 
-    void AddGaps(const Place& place, host::Bytes& entries, ExactTime gap) {
+    struct CellPlace {
+        std::uint16_t staffID;
+        int layer;
+    };
+
+    void PutCell(const PartRead& part, const Place& place, const CellPlace& cell,
+                 const host::Bytes& entries, const std::vector<OpenTuplet>& tuplets,
+                 const std::vector<std::pair<const EventRead*, int>>& placed, bool unpitched) {
+        auto measure = static_cast<std::uint16_t>(place.measure);
+        finale_.PutEntries(cell.staffID, measure, cell.layer, entries);
+        host::Bytes numbered = finale_.Entries(cell.staffID, measure, cell.layer);
+        if (!tuplets.empty()) {
+            PutTuplets(place, numbered, tuplets);
+            finale_.PutEntries(cell.staffID, measure, cell.layer, numbered);
+        }
+        for (const auto& [event, index] : placed) {
+            std::uint32_t number = host::Read32(host::EntryAt(numbered, index));
+            PutArticulations(number, *event);
+            if (!event->slurs.empty()) {
+                AddSlurs(place, {cell.staffID, measure, cell.layer, number}, event->slurs);
+            }
+            if (unpitched) PutPercussionNotes(part, cell.staffID, number, *event);
+        }
+    }
+
+    // A staff's second voice as voice-2 passages of layer 1: each passage starts with the
+    // voice-1 entry at its first note's onset and runs on through the voice's rests; where no
+    // voice-1 entry starts at a note after a rest, the passage before it goes on to that note.
+    struct Passage {
+        int start;  // the voice-1 entry
+        ExactTime onset;
+        ExactTime end;
+        std::vector<const EventRead*> events;
+    };
+
+    // The passages, or why the voice cannot be held so.
+    std::variant<std::vector<Passage>, std::string> PassagesOf(const VoiceEntries& first,
+                                                              const std::vector<EventRead>& second) {
+        std::vector<Passage> passages;
+        for (const EventRead& event : second) {
+            if (event.actualNotes != event.normalNotes) return std::string("it has tuplets");
+            // Unprinted rests before the voice's music are silence, as a forward is.
+            if (passages.empty() && event.rest && event.invisible) continue;
+            ExactTime end = event.onset + event.length;
+            if (!passages.empty() && event.onset == passages.back().end) {
+                passages.back().events.push_back(&event);
+                passages.back().end = end;
+                continue;
+            }
+            int start = StartEntryAt(first, event.onset, passages.empty() ? -1 : passages.back().start);
+            if (start >= 0 && (passages.empty() || passages.back().end <= event.onset)) {
+                passages.push_back({start, event.onset, end, {&event}});
+            } else if (!passages.empty()) {
+                passages.back().events.push_back(&event);
+                passages.back().end = end;
+            } else {
+                return std::string("it starts inside a voice-1 note");
+            }
+        }
+        return passages;
+    }
+
+    // The last voice-1 entry after `after` that starts at `onset` (past its grace notes).
+    static int StartEntryAt(const VoiceEntries& first, const ExactTime& onset, int after) {
+        int found = -1;
+        for (int i = after + 1; i < host::EntryCount(first.entries); ++i) {
+            if (first.onsets[static_cast<std::size_t>(i)] == onset) found = i;
+        }
+        return found;
+    }
+
+    // Merges the staff's second voice into layer 1 as voice 2; false (with a warning) where the
+    // measure keeps it in layer 2.
+    bool BuildVoiceTwoCell(const PartRead& part, const Place& place, int staffNumber,
+                           std::uint16_t staffID, const std::vector<EventRead>& voiceOne,
+                           const std::vector<EventRead>& voiceTwo, std::uint16_t key) {
+        std::string staff = part.staves > 1 ? " on staff " + std::to_string(staffNumber) : "";
+        bool tuplets = std::any_of(voiceOne.begin(), voiceOne.end(), [](const EventRead& e) {
+            return e.actualNotes != e.normalNotes;
+        });
+        VoiceEntries first = EntriesOf(place, Pointers(voiceOne), key, {}, 0);
+        auto passages = PassagesOf(first, voiceTwo);
+        std::string reason = tuplets ? "voice 1 has tuplets"
+                             : voiceOne.empty() ? "there is no voice 1"
+                             : std::holds_alternative<std::string>(passages)
+                                 ? std::get<std::string>(passages)
+                                 : "";
+        if (!reason.empty()) {
+            losses_.Add(place, "second voice" + staff + " kept in layer 2: " + reason);
+            return false;
+        }
+        host::Bytes entries;
+        std::vector<std::pair<const EventRead*, int>> placed;
+        std::vector<int> combinedIndex;
+        bool unpitched = first.unpitched;
+        std::size_t next = 0;
+        const auto& list = std::get<std::vector<Passage>>(passages);
+        for (int i = 0; i < host::EntryCount(first.entries); ++i) {
+            combinedIndex.push_back(host::EntryCount(entries));
+            const std::uint8_t* entry = host::EntryAt(first.entries, i);
+            entries.insert(entries.end(), entry, entry + host::EntrySize);
+            if (next == list.size() || list[next].start != i) continue;
+            std::uint8_t* startEntry = host::EntryAt(entries, host::EntryCount(entries) - 1);
+            host::Write32(startEntry + host::entryfield::Flags,
+                          host::Read32(startEntry + host::entryfield::Flags) | VoicePassageStartFlag);
+            VoiceEntries passage = EntriesOf(place, list[next].events, key, list[next].onset,
+                                             host::VoiceTwoFlag);
+            for (std::size_t e = 0; e < list[next].events.size(); ++e) {
+                placed.push_back({list[next].events[e], host::EntryCount(entries) + passage.entryOf[e]});
+            }
+            entries.insert(entries.end(), passage.entries.begin(), passage.entries.end());
+            unpitched |= passage.unpitched;
+            ++next;
+        }
+        for (std::size_t e = 0; e < voiceOne.size(); ++e) {
+            placed.push_back({&voiceOne[e], combinedIndex[static_cast<std::size_t>(first.entryOf[e])]});
+        }
+        PutCell(part, place, {staffID, 0}, entries, {}, placed, unpitched);
+        return true;
+    }
+
+    void AddGaps(const Place& place, VoiceEntries& voice, ExactTime at, ExactTime gap) {
         if (!gap.IsWhole()) losses_.Add(place, "a gap of a fraction of an EDU rounded down");
         std::int64_t left = gap.numerator / gap.denominator;
         while (left > 0) {
             int piece = static_cast<int>(std::min<std::int64_t>(left, 4096));
             host::Bytes rest = GapRecord(piece);
-            entries.insert(entries.end(), rest.begin(), rest.end());
+            voice.entries.insert(voice.entries.end(), rest.begin(), rest.end());
+            voice.onsets.push_back(at);
+            at = at + ExactTime{piece, 1};
             left -= piece;
         }
     }
@@ -1199,6 +1372,7 @@ private:
     const std::string& file_;
     ScoreRead& score_;
     Losses& losses_;
+    const ImportOptions& options_;
     std::vector<MeasureShape> shapes_;
     std::vector<std::uint16_t> measureKeys_;
     std::map<std::pair<std::string, int>, ShapeEnd> openSlurs_;
@@ -1229,18 +1403,19 @@ std::string WithoutProcessingInstructions(const std::string& xml) {
     return text;
 }
 
-Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName) {
+Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName,
+                     const ImportOptions& options) {
     if (!finale.StaffOrder().empty() || finale.MeasureCount() != 0) {
         throw std::logic_error("a score is imported into an empty document");
     }
     Losses losses;
     ScoreRead score = ReadScore(xml, fileName, losses);
-    Builder(finale, fileName, score, losses).Build();
+    Builder(finale, fileName, score, losses, options).Build();
     return losses.Take();
 }
 
-Warnings ImportFile(host::Finale& finale, const std::string& path) {
-    return ImportScore(finale, ReadScoreFile(path), path);
+Warnings ImportFile(host::Finale& finale, const std::string& path, const ImportOptions& options) {
+    return ImportScore(finale, ReadScoreFile(path), path, options);
 }
 
 }  // namespace musicxml

@@ -12,16 +12,25 @@
 
 namespace musicxml {
 
+struct ImportOptions {
+    // A staff's second voice as voice 2 of layer 1 rather than as layer 2: passages that start
+    // with the voice-1 note at their first note's onset. A measure where it cannot be so keeps
+    // it in layer 2, with a warning.
+    bool voiceTwoInLayerOne = false;
+};
+
 // Builds the score into the current document, which must be empty (Finale::NewDocument). A file
 // that cannot be read throws ScoreError naming the file, part and measure; music the document
 // cannot hold is left out and reported, one warning for each kind of thing in each measure.
-Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName);
+Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName,
+                     const ImportOptions& options = {});
 
 // The text without processing instructions after the XML declaration: Finale writes some, they
 // say nothing about the music, and the parser takes them for misplaced declarations.
 std::string WithoutProcessingInstructions(const std::string& xml);
 
 // Reads the file (plain or compressed) and imports it.
-Warnings ImportFile(host::Finale& finale, const std::string& path);
+Warnings ImportFile(host::Finale& finale, const std::string& path,
+                    const ImportOptions& options = {});
 
 }  // namespace musicxml

@@ -158,6 +158,7 @@ std::string CellFlags(const host::Bytes& entries) {
         std::uint32_t flags = host::Read32(host::EntryAt(entries, i) + host::entryfield::Flags);
         text += (flags & FrozenStemFlag) ? ((flags & StemUpFlag) ? 'u' : 'd') : '-';
         text += (flags & InvisibleFlag) ? 'i' : '-';
+        text += (flags & host::VoiceTwoFlag) ? '2' : (flags & VoicePassageStartFlag) ? 's' : '-';
     }
     return text;
 }

@@ -56,6 +56,8 @@ constexpr std::uint32_t InvisibleFlag = 0x00004000;
 constexpr std::uint32_t FrozenStemFlag = 0x00000100;
 constexpr std::uint32_t StemUpFlag = 0x00000001;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
+// The voice-1 entry a voice-2 passage starts from (the passage's entries carry the voice-2 flag).
+constexpr std::uint32_t VoicePassageStartFlag = 0x20000000;
 
 // Record types the bridge writes besides entries and measures.
 constexpr std::uint32_t IndependentCellTag = 0x4402464C;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +58,25 @@ TEST_F(CommandTest, InfoNamesWhatTheScoreHolds) {
     }
 }
 
+TEST_F(CommandTest, SecondVoicesGoToLayerOneWhenAskedAndComeBackTheSame) {
+    const char* corpus = std::getenv("ZK_CORPUS");  // set by the test runner
+    if (corpus == nullptr) GTEST_SKIP() << "ZK_CORPUS names no corpus";
+    std::string twoVoices = (fs::path(corpus) / "music21-demos-two-voices.xml").string();
+    if (!fs::exists(twoVoices)) GTEST_SKIP() << twoVoices << " is not there";
+    Outcome info = Command("info --voice2-in-layer1 " + twoVoices);
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("layers 1 3; voice 2 in use"), std::string::npos) << info.output;
+    Outcome convert = Command("convert " + twoVoices + " --voice2-in-layer1 -o " + Path("two.musicxml"));
+    EXPECT_EQ(convert.status, 0) << convert.output;
+    Outcome roundtrip = Command("roundtrip --voice2-in-layer1 " + twoVoices + " " + Path("two.musicxml"));
+    EXPECT_EQ(roundtrip.status, 0) << roundtrip.output;
+    EXPECT_NE(roundtrip.output.find("2 passed, 0 failed"), std::string::npos) << roundtrip.output;
+    // Where voice 1 has a tuplet the second voice stays in layer 2, as the warning says.
+    Outcome sample = Command(std::string("info --voice2-in-layer1 ") + ZK_SAMPLE);
+    EXPECT_NE(sample.output.find("warning: part P1, measure 1: second voice on staff 1 kept in layer 2"),
+              std::string::npos) << sample.output;
+}
+
 TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
     std::ofstream(Path("broken.musicxml")) << "<score-partwise><part-list><score-part id=\"P1\">";
     Outcome convert = Command("convert " + Path("broken.musicxml") + " -o " + Path("out.musicxml"));
@@ -85,7 +105,8 @@ TEST_F(CommandTest, RoundtripCountsFailuresAndExitsOne) {
 TEST_F(CommandTest, HelpListsTheCommandsAndExitStatuses) {
     Outcome help = Command("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"info FILE", "convert IN -o OUT", "roundtrip FILE...", "exit status"}) {
+    for (const char* word : {"info FILE", "convert IN -o OUT", "roundtrip FILE...", "--voice2-in-layer1",
+                             "exit status"}) {
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(Command("transmogrify").status, 64);

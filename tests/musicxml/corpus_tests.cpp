@@ -117,6 +117,34 @@ TEST_P(CorpusFile, ExportIsValidMusicXml) {
     EXPECT_EQ(status, 0) << text;
 }
 
+// Two voices on one staff read as voice 1 and voice 2 of layer 1: both come back as voices of
+// their own with the original's notes, and the document comes back the same.
+TEST(CorpusVoiceTwo, SecondVoicesInLayerOneComeBackAsTheirVoices) {
+    musicxml::ImportOptions options;
+    options.voiceTwoInLayerOne = true;
+    for (const char* name : {"music21-demos-two-voices.xml",
+                             "lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml"}) {
+        fs::path path = CorpusFolder() / name;
+        if (!fs::exists(path)) GTEST_SKIP() << path << " is not in the corpus";
+        host::Finale& finale = host::Finale::Instance();
+        finale.NewDocument();
+        musicxml::ImportFile(finale, path.string(), options);
+        std::string info = musicxml::DescribeScore(finale);
+        EXPECT_NE(info.find("voice 2 in use"), std::string::npos) << name << "\n" << info;
+        EXPECT_EQ(info.find("layers 1 2"), std::string::npos) << name << "\n" << info;
+        std::string before = musicxml::MusicOf(finale);
+        musicxml::Warnings warnings;
+        std::string xml = musicxml::ExportScore(finale, warnings);
+        EXPECT_EQ(musicxml::testing::NotesOf(xml),
+                  musicxml::testing::NotesOf(musicxml::ReadScoreFile(path.string())))
+            << name;
+        finale.NewDocument();
+        musicxml::ImportScore(finale, xml, "export", options);
+        EXPECT_EQ(musicxml::FirstDifference(before, musicxml::MusicOf(finale)), "") << name;
+        EXPECT_EQ(finale.ProtocolViolations(), 0) << name;
+    }
+}
+
 std::string FileName(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = fs::path(info.param).filename().string();
     for (char& character : name) {

@@ -8,6 +8,7 @@
 #include "host/musicxml/import.h"
 #include "host/musicxml/survey.h"
 #include "host/smartshapes.h"
+#include "notelist.h"
 
 namespace {
 
@@ -105,6 +106,68 @@ TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
     EXPECT_EQ(xml.find("<slur"), std::string::npos);
     ASSERT_FALSE(warnings.empty());
     EXPECT_NE(warnings[0].text.find("no longer exists"), std::string::npos);
+}
+
+// Each entry of a frame: 's' starts a voice-2 passage, '2' is in one, '-' neither.
+std::string VoiceMarks(const host::Bytes& entries) {
+    std::string marks;
+    for (int i = 0; i < host::EntryCount(entries); ++i) {
+        std::uint32_t flags = host::Read32(host::EntryAt(entries, i) + host::entryfield::Flags);
+        marks += (flags & host::VoiceTwoFlag) ? '2' : (flags & 0x20000000) ? 's' : '-';
+    }
+    return marks;
+}
+
+std::string Backup(int duration) {
+    return "<backup><duration>" + std::to_string(duration) + "</duration></backup>";
+}
+
+std::string Forward(int duration) {
+    return "<forward><duration>" + std::to_string(duration) + "</duration></forward>";
+}
+
+TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoice) {
+    struct Case {
+        const char* what;
+        std::string music;
+        std::string layerOne;  // VoiceMarks of layer 1
+        int layerTwoEntries;
+        std::string warning;
+    };
+    const std::string twoQuarters = Note("C5", 2, "quarter") + Note("D5", 2, "quarter") + Backup(4);
+    const Case cases[] = {
+        {"a half under two quarters", twoQuarters + Note("G4", 4, "half", "2"), "s2-", 0, ""},
+        {"one passage at each quarter", twoQuarters + Note("G4", 1, "eighth", "2") + Forward(1) +
+                                            Note("A4", 2, "quarter", "2"),
+         "s2s2", 0, ""},
+        {"a rest of the second voice inside a voice-1 half",
+         Note("C5", 4, "half") + Backup(4) + Note("G4", 1, "eighth", "2") + Forward(1) +
+             Note("A4", 2, "quarter", "2"),
+         "s222", 0, ""},
+        {"a second voice starting inside a voice-1 half",
+         Note("C5", 4, "half") + Backup(2) + Note("A4", 2, "quarter", "2"), "-", 2,
+         "part P1, measure 1: second voice kept in layer 2: it starts inside a voice-1 note"},
+    };
+    musicxml::ImportOptions options;
+    options.voiceTwoInLayerOne = true;
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        std::string xml = Score(test.music);
+        musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture", options);
+        std::uint16_t staff = finale().StaffOrder().front();
+        EXPECT_EQ(VoiceMarks(finale().Entries(staff, 1, 0)), test.layerOne) << test.what;
+        EXPECT_EQ(host::EntryCount(finale().Entries(staff, 1, 1)), test.layerTwoEntries) << test.what;
+        std::string warned = warnings.empty() ? "" : musicxml::Describe(warnings.front());
+        EXPECT_EQ(warned, test.warning) << test.what;
+
+        std::string music = musicxml::MusicOf(finale());
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml)) << test.what;
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export", options);
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
 }
 
 }  // namespace
