@@ -82,6 +82,15 @@ struct SlurMark {
     bool start;
 };
 
+struct SpannerEnd {
+    const SpannerShape* spanner;
+    int number;
+    bool start;
+    std::uint16_t staffID;
+    int measure;
+    ExactTime position;
+};
+
 struct TimeOut {
     std::vector<std::pair<std::string, int>> signatures;  // beats text, beat type
     std::int64_t length = 0;
@@ -100,7 +109,7 @@ public:
         CollectParts();
         CollectCells();
         CollectEntryNumbers();
-        CollectSlurs();
+        CollectShapes();
         ReportOrphans();
         ChooseDivisions();
         printer_.PushHeader(false, true);
@@ -241,13 +250,17 @@ private:
 
     bool EntryExists(std::uint32_t number) const { return entryNumbers_.count(number) > 0; }
 
-    void CollectSlurs() {
+    void CollectShapes() {
         for (const auto& [keys, record] : finale_.Records(host::SmartShapeTag)) {
             if (record.size() < 66) continue;
             std::uint16_t shape = host::Read16(keys.data());
             auto type = static_cast<std::int16_t>(host::Read16(record.data()));
             bool attached = (host::Read32(record.data() + 2) & EntryAttachedShape) != 0;
             auto measure = static_cast<int>(host::Read16(record.data() + 8));
+            if (!attached && SpannerOfShape(type) != nullptr) {
+                CollectSpanner(shape, *SpannerOfShape(type), record);
+                continue;
+            }
             if (type != SlurShape || !attached) {
                 Warn("", measure, "smart shape " + Number(shape) + " of type " + Number(type) +
                                       " not exported");
@@ -264,6 +277,27 @@ private:
             slurs_[left].push_back({number, true});
             slurs_[right].push_back({number, false});
         }
+    }
+
+    // A measure-attached spanner's two ends, each written where its staff, measure and
+    // position are; an end on a staff or measure the score no longer has leaves it out.
+    void CollectSpanner(std::uint16_t shape, const SpannerShape& spanner, const host::Bytes& record) {
+        std::vector<SpannerEnd> ends;
+        for (int at : {6, 36}) {
+            std::uint16_t staffID = host::Read16(record.data() + at);
+            int measure = static_cast<std::int16_t>(host::Read16(record.data() + at + 2));
+            auto position = static_cast<std::int32_t>(host::Read32(record.data() + at + 4));
+            const auto& order = finale_.StaffOrder();
+            if (std::find(order.begin(), order.end(), staffID) == order.end() || measure < 1 ||
+                measure > measures_ || position < 0) {
+                Warn("", measure, spanner.element + " " + Number(shape) +
+                                      " left out: an end lies outside the score");
+                return;
+            }
+            ends.push_back({&spanner, shape % SlurNumbers + 1, at == 6, staffID, measure,
+                            ExactTime{position, 1}});
+        }
+        spannerEnds_.insert(spannerEnds_.end(), ends.begin(), ends.end());
     }
 
     void ReportOrphans() {
@@ -308,6 +342,7 @@ private:
                 need(entry.played);
             }
         }
+        for (const SpannerEnd& end : spannerEnds_) need(end.position);
         for (int m = 1; m <= measures_; ++m) {
             for (const auto& [keys, record] : ExpressionsOf(m)) {
                 need(ExactTime{host::Read32(record.data() + 4), 1});
@@ -762,6 +797,35 @@ private:
             MoveTo(cursor, ExactTime{host::Read32(record.data() + 4), 1});
             WriteDirection(part, staff, *text, host::Read16(record.data() + 10) & 0x7);
         }
+        WriteSpannerEnds(part, staff, measure, cursor);
+    }
+
+    // Stops before starts at one position, so that a spanner ending where the next begins
+    // closes before the other opens.
+    void WriteSpannerEnds(const PartOut& part, int staff, int measure, ExactTime& cursor) {
+        std::uint16_t staffID = part.staves[static_cast<std::size_t>(staff)];
+        std::vector<const SpannerEnd*> here;
+        for (const SpannerEnd& end : spannerEnds_) {
+            if (end.staffID == staffID && end.measure == measure) here.push_back(&end);
+        }
+        std::stable_sort(here.begin(), here.end(), [](const SpannerEnd* a, const SpannerEnd* b) {
+            return a->position != b->position ? a->position < b->position : !a->start && b->start;
+        });
+        for (const SpannerEnd* end : here) {
+            MoveTo(cursor, end->position);
+            printer_.OpenElement("direction");
+            printer_.OpenElement("direction-type");
+            printer_.OpenElement(end->spanner->element.c_str());
+            printer_.PushAttribute("type", end->start ? end->spanner->startType.c_str() : "stop");
+            printer_.PushAttribute("number", Number(end->number).c_str());
+            if (end->spanner->size != 0) printer_.PushAttribute("size", Number(end->spanner->size).c_str());
+            if (end->spanner->element == "pedal") printer_.PushAttribute("line", "yes");
+            if (end->spanner->element == "bracket") printer_.PushAttribute("line-end", "none");
+            printer_.CloseElement();
+            printer_.CloseElement();
+            if (part.staves.size() > 1) Element("staff", Number(staff + 1));
+            printer_.CloseElement();
+        }
     }
 
     void WriteDirection(const PartOut& part, int staff, const std::string& text, int layer) {
@@ -795,6 +859,7 @@ private:
     std::map<std::tuple<std::uint16_t, int, int>, CellOut> cells_;
     std::set<std::uint32_t> entryNumbers_;
     std::map<std::uint32_t, std::vector<SlurMark>> slurs_;
+    std::vector<SpannerEnd> spannerEnds_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A host document as MusicXML 4.0 (partwise): the staves of each remembered part (a staff the
 // import did not make is a part of its own), measures with their attributes, the layers of each
-// staff as voices, and the records that point at entries. Records whose entries no longer exist
-// are left out and reported.
+// staff as voices (voice-2 passages as voices of their own), the records that point at entries,
+// and measure-attached spanners as directions at their ends. Records whose entries no longer
+// exist are left out and reported.
 #pragma once
 
 #include <string>

@@ -85,8 +85,18 @@ struct DirectionRead {
     std::string text;  // "dynamics:f", "words:Allegro"
 };
 
+// One end of a wedge, octave shift, pedal, bracket or dashes.
+struct SpannerRead {
+    ExactTime position;
+    int staff = 1;
+    std::string element;
+    int number = 1;
+    const SpannerShape* start = nullptr;  // none: the end that stops it
+};
+
 struct MeasureRead {
     std::string number;
+    std::vector<SpannerRead> spanners;
     std::map<VoicePlace, std::vector<EventRead>> voices;
     std::vector<VoicePlace> voiceOrder;
     std::optional<TimeRead> time;
@@ -321,6 +331,9 @@ private:
                 } else if (name == "words") {
                     if (Text(child).empty()) continue;
                     text = "words:" + Text(child);
+                } else if (IsSpanner(name)) {
+                    ReadSpanner(child, {position, staff, name}, measure);
+                    continue;
                 } else {
                     Lose(name + " not represented");
                     continue;
@@ -328,6 +341,41 @@ private:
                 measure.directions.push_back({position, staff, voice, text});
             }
         }
+    }
+
+    static bool IsSpanner(const std::string& name) {
+        return name == "wedge" || name == "octave-shift" || name == "pedal" || name == "bracket" ||
+               name == "dashes";
+    }
+
+    // A spanner's start or stop; its continuations say nothing the shape does not.
+    void ReadSpanner(const XMLElement* element, SpannerRead spanner, MeasureRead& measure) {
+        std::string type = Attribute(element, "type", "");
+        spanner.number = element->IntAttribute("number", 1);
+        if (type == "continue") return;
+        if (spanner.element == "pedal" && type != "start" && type != "stop") {
+            Lose("pedal " + type + " not represented");
+            return;
+        }
+        if (spanner.element == "bracket") ReadBracketLook(element);
+        if (type != "stop") {
+            int size = spanner.element == "octave-shift" ? element->IntAttribute("size", 8) : 0;
+            spanner.start = SpannerStarting(spanner.element, type, size);
+            if (spanner.start == nullptr) {
+                Lose(spanner.element + " " + type +
+                     (size ? " of size " + std::to_string(size) : "") + " not represented");
+                return;
+            }
+        }
+        measure.spanners.push_back(spanner);
+    }
+
+    // A bracket is held as a plain solid line.
+    void ReadBracketLook(const XMLElement* bracket) {
+        std::string end = Attribute(bracket, "line-end", "none");
+        std::string line = Attribute(bracket, "line-type", "solid");
+        if (end != "none") Lose("bracket line end " + end + " not represented");
+        if (line != "solid") Lose("bracket line type " + line + " not represented");
     }
 
     void ReadNote(const XMLElement* element, MeasureRead& measure) {
@@ -661,6 +709,10 @@ public:
             losses_.Add({slur.first, start.measure},
                         "slur " + std::to_string(slur.second) + " that never ends not represented");
         }
+        for (const auto& [spanner, start] : openSpanners_) {
+            losses_.Add({std::get<0>(spanner), start.end.measure},
+                        std::get<1>(spanner) + " that never ends not represented");
+        }
     }
 
 private:
@@ -804,6 +856,7 @@ private:
             for (const DirectionRead& direction : measure.directions) {
                 PutExpression(place, staves, layers, direction);
             }
+            for (const SpannerRead& spanner : measure.spanners) AddSpanner(place, staves, spanner);
         }
         for (int staff : percussion) MakePercussionStaff(part, staves[static_cast<std::size_t>(staff - 1)]);
     }
@@ -1272,14 +1325,66 @@ private:
     }
 
     void PutSlur(const ShapeEnd& left, const ShapeEnd& right) {
+        std::uint16_t shape = PutShape(SlurShape, EntryAttachedShape,
+                                       {left.staffID, left.measure, left.entryNumber},
+                                       {right.staffID, right.measure, right.entryNumber});
+        for (const ShapeEnd& end : {left, right}) {
+            host::Bytes mark(10, 0);
+            host::Write16(mark.data(), shape);
+            finale_.PutRecord(EntryMarkTag, host::EntryDetailKey(end.entryNumber, entryMarks_[end.entryNumber]++),
+                              mark);
+            MarkEntryWithShape(end);
+        }
+    }
+
+    // A spanner's start opens its shape; its stop, on any staff of the part, closes it.
+    void AddSpanner(const Place& place, const std::vector<std::uint16_t>& staves,
+                    const SpannerRead& spanner) {
+        std::size_t staff = static_cast<std::size_t>(spanner.staff - 1);
+        if (staff >= staves.size()) staff = 0;
+        if (!spanner.position.IsWhole()) losses_.Add(place, "a " + spanner.element + " end between EDUs moved to the EDU before");
+        SegmentEnd end{staves[staff], static_cast<std::uint16_t>(place.measure),
+                       static_cast<std::uint32_t>(spanner.position.numerator / spanner.position.denominator)};
+        auto key = std::make_tuple(place.part, spanner.element, spanner.number);
+        if (spanner.start != nullptr) {
+            if (openSpanners_.count(key)) {
+                losses_.Add(place, spanner.element + " started again before its end: the first not represented");
+            }
+            openSpanners_[key] = {spanner.start->shape, end};
+            return;
+        }
+        auto open = openSpanners_.find(key);
+        if (open == openSpanners_.end()) {
+            losses_.Add(place, "a " + spanner.element + " end without its start not represented");
+            return;
+        }
+        PutShape(open->second.shape, 0, open->second.end, end);
+        openSpanners_.erase(open);
+    }
+
+    // One end of a shape: its staff, measure and entry number (entry-attached) or position.
+    struct SegmentEnd {
+        std::uint16_t staffID;
+        std::uint16_t measure;
+        std::uint32_t value;
+    };
+
+    struct OpenSpanner {
+        std::int16_t shape;
+        SegmentEnd end;
+    };
+
+    // The shape with its center shapes and measure marks; its number.
+    std::uint16_t PutShape(std::int16_t type, std::uint32_t attachment, const SegmentEnd& left,
+                           const SegmentEnd& right) {
         auto shape = static_cast<std::uint16_t>(++lastShape_);
         host::Bytes record(92, 0);
-        host::Write16(record.data(), static_cast<std::uint16_t>(SlurShape));
-        host::Write32(record.data() + 2, 0x00000200 | EntryAttachedShape);
+        host::Write16(record.data(), static_cast<std::uint16_t>(type));
+        host::Write32(record.data() + 2, 0x00000200 | attachment);
         for (auto [end, at] : {std::pair{left, 6}, std::pair{right, 36}}) {
             host::Write16(record.data() + at, end.staffID);
             host::Write16(record.data() + at + 2, end.measure);
-            host::Write32(record.data() + at + 4, end.entryNumber);
+            host::Write32(record.data() + at + 4, end.value);
         }
         finale_.PutRecord(host::SmartShapeTag, host::OtherKey(shape), record);
         std::uint16_t center = 0;
@@ -1296,13 +1401,7 @@ private:
             finale_.PutRecord(MeasureMarkTag, host::OtherKey(m, measureMarks_[m]++), mark);
             ChangeMeasureFlags(m, MeasureHasShapes);
         }
-        for (const ShapeEnd& end : {left, right}) {
-            host::Bytes mark(10, 0);
-            host::Write16(mark.data(), shape);
-            finale_.PutRecord(EntryMarkTag, host::EntryDetailKey(end.entryNumber, entryMarks_[end.entryNumber]++),
-                              mark);
-            MarkEntryWithShape(end);
-        }
+        return shape;
     }
 
     void MarkEntryWithShape(const ShapeEnd& end) {
@@ -1376,6 +1475,7 @@ private:
     std::vector<MeasureShape> shapes_;
     std::vector<std::uint16_t> measureKeys_;
     std::map<std::pair<std::string, int>, ShapeEnd> openSlurs_;
+    std::map<std::tuple<std::string, std::string, int>, OpenSpanner> openSpanners_;
     int lastShape_ = 0;
     std::map<std::uint16_t, std::uint16_t> measureMarks_;
     std::map<std::uint32_t, std::uint16_t> entryMarks_;

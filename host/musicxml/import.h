@@ -1,8 +1,9 @@
 // MusicXML (partwise) into a host document: parts and staves in score order, measures with their
 // time and key, clefs as frame holds, voices of a staff to layers in the order they appear, notes,
 // chords, rests, tuplets, grace notes, ties and frozen stems as entries, slurs as entry-attached
-// smart shapes, articulations and fermatas as articulation records, dynamics and words as
-// expressions, unpitched notes on percussion staves.
+// smart shapes, wedges, octave shifts, pedals, brackets and dashes as measure-attached ones
+// (each end at its staff, measure and position), articulations and fermatas as articulation
+// records, dynamics and words as expressions, unpitched notes on percussion staves.
 #pragma once
 
 #include <string>

@@ -121,8 +121,11 @@ std::string DescribeScore(const host::Finale& finale) {
         lastKey = key;
     }
     int slurs = 0;
+    std::map<std::string, int> spanners;
     for (const auto& [keys, record] : finale.Records(host::SmartShapeTag)) {
-        if (static_cast<std::int16_t>(host::Read16(record.data())) == SlurShape) ++slurs;
+        auto type = static_cast<std::int16_t>(host::Read16(record.data()));
+        if (type == SlurShape) ++slurs;
+        if (const SpannerShape* spanner = SpannerOfShape(type)) ++spanners[spanner->element];
     }
     out << "entries: " << total.entries << " (notes " << total.notes << ", rests " << total.rests
         << ", grace " << total.graces << ")\n";
@@ -130,6 +133,9 @@ std::string DescribeScore(const host::Finale& finale) {
     out << "ties: " << total.ties << "\n";
     out << "tuplets: " << finale.Records(host::TupletTag).size() << "\n";
     out << "slurs: " << slurs << "\n";
+    out << "spanners:";
+    for (const auto& [element, count] : spanners) out << " " << element << " " << count;
+    out << (spanners.empty() ? " none\n" : "\n");
     out << "articulations: " << finale.Records(ArticulationTag).size() << "\n";
     out << "expressions: " << finale.Records(ExpressionTag).size() << "\n";
     return out.str();
@@ -197,9 +203,15 @@ std::string MusicOf(const host::Finale& finale) {
     // By their places, not their numbers: shapes saved anew take new numbers.
     std::vector<std::string> shapes;
     for (const auto& [keys, record] : finale.Records(host::SmartShapeTag)) {
-        shapes.push_back("shape " + std::to_string(host::Read16(record.data())) + " " +
-                         places[host::Read32(record.data() + 10)] + " to " +
-                         places[host::Read32(record.data() + 40)]);
+        bool attached = (host::Read32(record.data() + 2) & EntryAttachedShape) != 0;
+        auto end = [&](int at) {
+            if (attached) return places[host::Read32(record.data() + at + 4)];
+            return std::to_string(host::Read16(record.data() + at)) + "/" +
+                   std::to_string(host::Read16(record.data() + at + 2)) + " at " +
+                   std::to_string(host::Read32(record.data() + at + 4));
+        };
+        shapes.push_back("shape " + std::to_string(host::Read16(record.data())) + " " + end(6) +
+                         " to " + end(36));
     }
     std::sort(shapes.begin(), shapes.end());
     for (const std::string& shape : shapes) out << shape << "\n";

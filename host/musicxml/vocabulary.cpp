@@ -130,4 +130,31 @@ int FifthsOf(std::uint16_t keyWord) { return static_cast<std::int8_t>(keyWord & 
 
 bool IsMinorKey(std::uint16_t keyWord) { return ((keyWord >> 8) & 0x3F) == 1; }
 
+const std::vector<SpannerShape>& SpannerShapes() {
+    static const std::vector<SpannerShape> shapes = {
+        {"wedge", "crescendo", 0, 2},     {"wedge", "diminuendo", 0, 3},
+        {"octave-shift", "down", 8, 20},  {"octave-shift", "up", 8, 21},
+        {"octave-shift", "down", 15, 22}, {"octave-shift", "up", 15, 23},
+        {"octave-shift", "down", 22, 24}, {"octave-shift", "up", 22, 25},
+        {"pedal", "start", 0, 26},        {"bracket", "start", 0, 27},
+        {"dashes", "start", 0, 28}};
+    return shapes;
+}
+
+const SpannerShape* SpannerStarting(const std::string& element, const std::string& type, int size) {
+    for (const SpannerShape& spanner : SpannerShapes()) {
+        if (spanner.element == element && spanner.startType == type && spanner.size == size) {
+            return &spanner;
+        }
+    }
+    return nullptr;
+}
+
+const SpannerShape* SpannerOfShape(std::int16_t shape) {
+    for (const SpannerShape& spanner : SpannerShapes()) {
+        if (spanner.shape == shape) return &spanner;
+    }
+    return nullptr;
+}
+
 }  // namespace musicxml

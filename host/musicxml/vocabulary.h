@@ -83,4 +83,16 @@ constexpr std::uint16_t EntryHasShapes = 0x0020;
 // Smart shape types the bridge writes: its own numbering of MusicXML's spanners.
 constexpr std::int16_t SlurShape = 1;
 
+// The spanners of directions, each start as one measure-attached shape type. None of them is a
+// type the layer tasks take for a slur (0, 1, 8, 9, 15, 16).
+struct SpannerShape {
+    std::string element;    // "wedge", "octave-shift", "pedal", "bracket", "dashes"
+    std::string startType;  // the type attribute of its start
+    int size = 0;           // an octave shift's size; 0 for the others
+    std::int16_t shape = 0;
+};
+const std::vector<SpannerShape>& SpannerShapes();
+const SpannerShape* SpannerStarting(const std::string& element, const std::string& type, int size);
+const SpannerShape* SpannerOfShape(std::int16_t shape);
+
 }  // namespace musicxml

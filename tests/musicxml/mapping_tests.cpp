@@ -81,11 +81,122 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
 }
 
 TEST_F(MappingTest, WhatTheDocumentCannotHoldIsAWarningWithItsPlace) {
-    std::string music = "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>" +
+    std::string music = "<direction><direction-type><rehearsal>A</rehearsal></direction-type></direction>" +
                         Note("C5", 4, "half", "1", "") ;
     musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(musicxml::Describe(warnings[0]), "part P1, measure 1: wedge not represented");
+    EXPECT_EQ(musicxml::Describe(warnings[0]), "part P1, measure 1: rehearsal not represented");
+}
+
+std::string Direction(const std::string& type) {
+    return "<direction><direction-type>" + type + "</direction-type></direction>";
+}
+
+// Three measures of 2/4, two quarters each, with `before[m]` before and `after[m]` after the first
+// quarter of measure m + 1.
+std::string ThreeMeasures(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    std::string music;
+    for (std::size_t m = 0; m < 3; ++m) {
+        if (m > 0) music += "</measure><measure number=\"" + std::to_string(m + 1) + "\">";
+        music += before[m] + Note("C5", 2, "quarter") + after[m] + Note("D5", 2, "quarter");
+    }
+    return Score(music);
+}
+
+TEST_F(MappingTest, SpannersBecomeMeasureAttachedShapesAndComeBack) {
+    struct End {
+        int measure;
+        int position;
+    };
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::int16_t shape;
+        End left;
+        End right;
+        std::string exported;
+    };
+    const std::string none;
+    const Case cases[] = {
+        {"a crescendo over a quarter",
+         ThreeMeasures({Direction("<wedge type=\"crescendo\"/>"), none, none},
+                       {Direction("<wedge type=\"stop\"/>"), none, none}),
+         2, {1, 0}, {1, 1024}, "<wedge type=\"crescendo\""},
+        {"an octave shift over three measures",
+         ThreeMeasures({Direction("<octave-shift type=\"down\" size=\"8\"/>"), none, none},
+                       {none, none, Direction("<octave-shift type=\"stop\" size=\"8\"/>")}),
+         20, {1, 0}, {3, 1024}, "<octave-shift type=\"down\" number=\"2\" size=\"8\""},
+        {"a pedal into the next measure",
+         ThreeMeasures({none, none, none}, {Direction("<pedal type=\"start\" line=\"yes\"/>"),
+                                            Direction("<pedal type=\"stop\" line=\"yes\"/>"), none}),
+         26, {1, 1024}, {2, 1024}, "<pedal type=\"start\""},
+        {"a bracket and its number",
+         ThreeMeasures({none, Direction("<bracket type=\"start\" number=\"2\" line-end=\"none\"/>"),
+                        Direction("<bracket type=\"stop\" number=\"2\" line-end=\"none\"/>")},
+                       {none, none, none}),
+         27, {2, 0}, {3, 0}, "<bracket type=\"start\""},
+        {"dashes",
+         ThreeMeasures({Direction("<dashes type=\"start\"/>"), none, none},
+                       {none, Direction("<dashes type=\"stop\"/>"), none}),
+         28, {1, 0}, {2, 1024}, "<dashes type=\"start\""},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        musicxml::Warnings warnings = musicxml::ImportScore(finale(), test.xml, "fixture");
+        EXPECT_TRUE(warnings.empty()) << test.what << ": " << musicxml::Describe(warnings.front());
+        auto shapes = finale().Records(host::SmartShapeTag);
+        ASSERT_EQ(shapes.size(), 1u) << test.what;
+        const host::Bytes& shape = shapes.front().second;
+        EXPECT_EQ(static_cast<std::int16_t>(host::Read16(shape.data())), test.shape) << test.what;
+        EXPECT_EQ(host::Read32(shape.data() + 2) & 0x40000000, 0u) << test.what;
+        for (auto [end, at] : {std::pair{test.left, 6}, std::pair{test.right, 36}}) {
+            EXPECT_EQ(host::Read16(shape.data() + at), finale().StaffOrder().front()) << test.what;
+            EXPECT_EQ(host::Read16(shape.data() + at + 2), end.measure) << test.what;
+            EXPECT_EQ(static_cast<int>(host::Read32(shape.data() + at + 4)), end.position) << test.what;
+        }
+        for (std::uint16_t m = 1; m <= 3; ++m) {
+            bool crossed = m >= test.left.measure && m <= test.right.measure;
+            auto mark = finale().Record(0x6F744D78, host::OtherKey(m, 0));
+            ASSERT_EQ(mark.has_value(), crossed) << test.what << " measure " << m;
+            if (!crossed) continue;
+            bool middle = m > test.left.measure && m < test.right.measure;
+            EXPECT_EQ(host::Read16(mark->data() + 2) != 0, middle) << test.what << " measure " << m;
+        }
+        std::string music = musicxml::MusicOf(finale());
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        EXPECT_NE(exported.find(test.exported), std::string::npos) << test.what << "\n" << exported;
+        EXPECT_TRUE(none.empty()) << test.what;
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
+}
+
+TEST_F(MappingTest, ASpannerTheDocumentCannotHoldIsAWarningWithItsPlace) {
+    const std::string none;
+    struct Case {
+        std::string xml;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {ThreeMeasures({none, Direction("<wedge type=\"diminuendo\"/>"), none}, {none, none, none}),
+         "part P1, measure 2: wedge that never ends not represented"},
+        {ThreeMeasures({none, none, Direction("<wedge type=\"stop\"/>")}, {none, none, none}),
+         "part P1, measure 3: a wedge end without its start not represented"},
+        {ThreeMeasures({Direction("<octave-shift type=\"up\" size=\"7\"/>"), none, none},
+                       {none, none, none}),
+         "part P1, measure 1: octave-shift up of size 7 not represented"},
+        {ThreeMeasures({none, none, none}, {none, Direction("<pedal type=\"change\"/>"), none}),
+         "part P1, measure 2: pedal change not represented"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        musicxml::Warnings warnings = musicxml::ImportScore(finale(), test.xml, "fixture");
+        ASSERT_EQ(warnings.size(), 1u) << test.warning;
+        EXPECT_EQ(musicxml::Describe(warnings.front()), test.warning);
+        EXPECT_TRUE(finale().Records(host::SmartShapeTag).empty()) << test.warning;
+    }
 }
 
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
