@@ -41,7 +41,7 @@ constexpr const char* HelpText =
     "options of info, convert and roundtrip:\n"
     "  --voice2-in-layer1        read each staff's second voice as voice 2 of layer 1 instead\n"
     "                            of layer 2; a measure where it cannot be (it starts inside a\n"
-    "                            voice-1 note, tuplets) keeps it in layer 2, with a warning\n"
+    "                            voice-1 note or tuplet) keeps it in layer 2, with a warning\n"
     "\n"
     "Files are MusicXML (partwise): .musicxml, .xml, or .mxl. Output files are written whole\n"
     "or not at all, and never over the input unless --overwrite is given. What the score\n"

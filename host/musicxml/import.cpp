@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -844,7 +845,7 @@ private:
             CheckLength(place, measure);
             std::set<VoicePlace> merged;
             if (options_.voiceTwoInLayerOne) {
-                merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key);
+                merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key, percussion);
             }
             for (const VoicePlace& voice : measure.voiceOrder) {
                 if (merged.count(voice)) continue;
@@ -865,7 +866,8 @@ private:
     std::set<VoicePlace> BuildVoiceTwoCells(const PartRead& part, const Place& place,
                                             const std::vector<std::uint16_t>& staves,
                                             const std::vector<std::map<std::string, int>>& layers,
-                                            MeasureRead& measure, std::uint16_t key) {
+                                            MeasureRead& measure, std::uint16_t key,
+                                            std::set<int>& percussion) {
         std::set<VoicePlace> merged;
         for (std::size_t s = 0; s < staves.size(); ++s) {
             std::optional<VoicePlace> first;
@@ -879,10 +881,10 @@ private:
             if (!second) continue;
             static const std::vector<EventRead> none;
             const std::vector<EventRead>& voiceOne = first ? measure.voices[*first] : none;
-            if (!BuildVoiceTwoCell(part, place, static_cast<int>(s + 1), staves[s], voiceOne,
-                                   measure.voices[*second], key)) {
-                continue;
-            }
+            std::optional<bool> unpitched = BuildVoiceTwoCell(
+                part, place, static_cast<int>(s + 1), staves[s], voiceOne, measure.voices[*second], key);
+            if (!unpitched) continue;
+            if (*unpitched) percussion.insert(static_cast<int>(s + 1));
             merged.insert(*second);
             if (first) merged.insert(*first);
         }
@@ -1097,12 +1099,13 @@ private:
         std::vector<const EventRead*> events;
     };
 
-    // The passages, or why the voice cannot be held so.
+    // The passages, or why the voice cannot be held so. A passage cannot start inside a voice-1
+    // tuplet: the tuplet would take in the passage's entries.
     std::variant<std::vector<Passage>, std::string> PassagesOf(const VoiceEntries& first,
+                                                              const std::set<int>& inTuplets,
                                                               const std::vector<EventRead>& second) {
         std::vector<Passage> passages;
         for (const EventRead& event : second) {
-            if (event.actualNotes != event.normalNotes) return std::string("it has tuplets");
             // Unprinted rests before the voice's music are silence, as a forward is.
             if (passages.empty() && event.rest && event.invisible) continue;
             ExactTime end = event.onset + event.length;
@@ -1112,13 +1115,14 @@ private:
                 continue;
             }
             int start = StartEntryAt(first, event.onset, passages.empty() ? -1 : passages.back().start);
+            if (inTuplets.count(start)) start = -1;
             if (start >= 0 && (passages.empty() || passages.back().end <= event.onset)) {
                 passages.push_back({start, event.onset, end, {&event}});
             } else if (!passages.empty()) {
                 passages.back().events.push_back(&event);
                 passages.back().end = end;
             } else {
-                return std::string("it starts inside a voice-1 note");
+                return std::string("it starts inside a voice-1 note or tuplet");
             }
         }
         return passages;
@@ -1133,28 +1137,49 @@ private:
         return found;
     }
 
-    // Merges the staff's second voice into layer 1 as voice 2; false (with a warning) where the
-    // measure keeps it in layer 2.
-    bool BuildVoiceTwoCell(const PartRead& part, const Place& place, int staffNumber,
+    // The entries of a tuplet but its last.
+    static std::set<int> InsideTuplets(const std::vector<OpenTuplet>& tuplets) {
+        std::set<int> inside;
+        for (const OpenTuplet& tuplet : tuplets) {
+            for (int i = tuplet.first; i < tuplet.last; ++i) inside.insert(i);
+        }
+        return inside;
+    }
+
+    // A voice's tuplets moved to where its entries stand in the cell, their first entries
+    // flagged there.
+    static void AddTuplets(host::Bytes& cell, std::vector<OpenTuplet>& all,
+                           std::vector<OpenTuplet> tuplets, const std::vector<int>& indexInCell) {
+        for (OpenTuplet& tuplet : tuplets) {
+            tuplet.first = indexInCell[static_cast<std::size_t>(tuplet.first)];
+            tuplet.last = indexInCell[static_cast<std::size_t>(tuplet.last)];
+            std::uint8_t* entry = host::EntryAt(cell, tuplet.first);
+            host::Write32(entry + host::entryfield::Flags,
+                          host::Read32(entry + host::entryfield::Flags) | host::TupletStartFlag);
+            all.push_back(tuplet);
+        }
+    }
+
+    // Merges the staff's second voice into layer 1 as voice 2; whether the cell holds unpitched
+    // notes, or none (with a warning) where the measure keeps the voice in layer 2.
+    std::optional<bool> BuildVoiceTwoCell(const PartRead& part, const Place& place, int staffNumber,
                            std::uint16_t staffID, const std::vector<EventRead>& voiceOne,
                            const std::vector<EventRead>& voiceTwo, std::uint16_t key) {
         std::string staff = part.staves > 1 ? " on staff " + std::to_string(staffNumber) : "";
-        bool tuplets = std::any_of(voiceOne.begin(), voiceOne.end(), [](const EventRead& e) {
-            return e.actualNotes != e.normalNotes;
-        });
         VoiceEntries first = EntriesOf(place, Pointers(voiceOne), key, {}, 0);
-        auto passages = PassagesOf(first, voiceTwo);
-        std::string reason = tuplets ? "voice 1 has tuplets"
-                             : voiceOne.empty() ? "there is no voice 1"
+        std::vector<OpenTuplet> firstTuplets = PlanTuplets(place, voiceOne, first.entryOf, first.written);
+        auto passages = PassagesOf(first, InsideTuplets(firstTuplets), voiceTwo);
+        std::string reason = voiceOne.empty() ? "there is no voice 1"
                              : std::holds_alternative<std::string>(passages)
                                  ? std::get<std::string>(passages)
                                  : "";
         if (!reason.empty()) {
             losses_.Add(place, "second voice" + staff + " kept in layer 2: " + reason);
-            return false;
+            return std::nullopt;
         }
         host::Bytes entries;
         std::vector<std::pair<const EventRead*, int>> placed;
+        std::vector<OpenTuplet> tuplets;
         std::vector<int> combinedIndex;
         bool unpitched = first.unpitched;
         std::size_t next = 0;
@@ -1167,20 +1192,27 @@ private:
             std::uint8_t* startEntry = host::EntryAt(entries, host::EntryCount(entries) - 1);
             host::Write32(startEntry + host::entryfield::Flags,
                           host::Read32(startEntry + host::entryfield::Flags) | VoicePassageStartFlag);
-            VoiceEntries passage = EntriesOf(place, list[next].events, key, list[next].onset,
-                                             host::VoiceTwoFlag);
-            for (std::size_t e = 0; e < list[next].events.size(); ++e) {
-                placed.push_back({list[next].events[e], host::EntryCount(entries) + passage.entryOf[e]});
+            const Passage& passage = list[next++];
+            VoiceEntries second = EntriesOf(place, passage.events, key, passage.onset, host::VoiceTwoFlag);
+            int base = host::EntryCount(entries);
+            std::vector<EventRead> events;
+            for (std::size_t e = 0; e < passage.events.size(); ++e) {
+                placed.push_back({passage.events[e], base + second.entryOf[e]});
+                events.push_back(*passage.events[e]);
             }
-            entries.insert(entries.end(), passage.entries.begin(), passage.entries.end());
-            unpitched |= passage.unpitched;
-            ++next;
+            entries.insert(entries.end(), second.entries.begin(), second.entries.end());
+            std::vector<int> passageIndex(static_cast<std::size_t>(host::EntryCount(second.entries)));
+            std::iota(passageIndex.begin(), passageIndex.end(), base);
+            AddTuplets(entries, tuplets, PlanTuplets(place, events, second.entryOf, second.written),
+                       passageIndex);
+            unpitched |= second.unpitched;
         }
+        AddTuplets(entries, tuplets, firstTuplets, combinedIndex);
         for (std::size_t e = 0; e < voiceOne.size(); ++e) {
             placed.push_back({&voiceOne[e], combinedIndex[static_cast<std::size_t>(first.entryOf[e])]});
         }
-        PutCell(part, place, {staffID, 0}, entries, {}, placed, unpitched);
-        return true;
+        PutCell(part, place, {staffID, 0}, entries, tuplets, placed, unpitched);
+        return unpitched;
     }
 
     void AddGaps(const Place& place, VoiceEntries& voice, ExactTime at, ExactTime gap) {

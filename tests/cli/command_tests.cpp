@@ -71,10 +71,8 @@ TEST_F(CommandTest, SecondVoicesGoToLayerOneWhenAskedAndComeBackTheSame) {
     Outcome roundtrip = Command("roundtrip --voice2-in-layer1 " + twoVoices + " " + Path("two.musicxml"));
     EXPECT_EQ(roundtrip.status, 0) << roundtrip.output;
     EXPECT_NE(roundtrip.output.find("2 passed, 0 failed"), std::string::npos) << roundtrip.output;
-    // Where voice 1 has a tuplet the second voice stays in layer 2, as the warning says.
     Outcome sample = Command(std::string("info --voice2-in-layer1 ") + ZK_SAMPLE);
-    EXPECT_NE(sample.output.find("warning: part P1, measure 1: second voice on staff 1 kept in layer 2"),
-              std::string::npos) << sample.output;
+    EXPECT_NE(sample.output.find("layers 1; voice 2 in use"), std::string::npos) << sample.output;
 }
 
 TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {

@@ -58,40 +58,55 @@ protected:
     }
 };
 
+// Each score is read both ways: second voices in layer 2, and as voice 2 of layer 1.
+std::vector<musicxml::ImportOptions> BothVoiceTwoMappings() {
+    musicxml::ImportOptions layerTwo;
+    musicxml::ImportOptions layerOne;
+    layerOne.voiceTwoInLayerOne = true;
+    return {layerTwo, layerOne};
+}
+
 TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
     host::Finale& finale = host::Finale::Instance();
-    musicxml::ImportFile(finale, GetParam());
-    std::string before = musicxml::MusicOf(finale);
-    musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings);
-    finale.NewDocument();
-    musicxml::ImportScore(finale, xml, "export");
-    EXPECT_EQ(musicxml::FirstDifference(before, musicxml::MusicOf(finale)), "");
+    for (const musicxml::ImportOptions& options : BothVoiceTwoMappings()) {
+        finale.NewDocument();
+        musicxml::ImportFile(finale, GetParam(), options);
+        std::string before = musicxml::MusicOf(finale);
+        musicxml::Warnings warnings;
+        std::string xml = musicxml::ExportScore(finale, warnings);
+        finale.NewDocument();
+        musicxml::ImportScore(finale, xml, "export", options);
+        EXPECT_EQ(musicxml::FirstDifference(before, musicxml::MusicOf(finale)), "")
+            << "voice 2 in layer 1: " << options.voiceTwoInLayerOne;
+    }
 }
 
 TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
     if (HasChordsAcrossStaves(GetParam())) GTEST_SKIP() << "see HasChordsAcrossStaves";
-    auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
-    musicxml::Warnings warnings = musicxml::ImportFile(host::Finale::Instance(), GetParam());
-    musicxml::Warnings exportWarnings;
-    auto exported = musicxml::testing::NotesOf(
-        musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
-    // A voice whose notes overlap is split over two layers, as the import reports; its notes
-    // then stay on their staff but not in one voice.
-    bool split = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
-        return w.text.find("overlapping notes") != std::string::npos;
-    });
-    // Where the file's durations disagree with its note values the document keeps the values,
-    // as the import reports, so the onsets after them move.
-    bool retimed = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
-        return w.text.find("differing from its note value") != std::string::npos;
-    });
-    if (retimed) GTEST_SKIP() << "durations that disagree with their note values";
-    if (split) {
-        original = musicxml::testing::PerStaff(original);
-        exported = musicxml::testing::PerStaff(exported);
+    for (const musicxml::ImportOptions& options : BothVoiceTwoMappings()) {
+        host::Finale::Instance().NewDocument();
+        auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
+        musicxml::Warnings warnings = musicxml::ImportFile(host::Finale::Instance(), GetParam(), options);
+        musicxml::Warnings exportWarnings;
+        auto exported = musicxml::testing::NotesOf(
+            musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
+        // A voice whose notes overlap is split over two layers, as the import reports; its notes
+        // then stay on their staff but not in one voice.
+        bool split = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
+            return w.text.find("overlapping notes") != std::string::npos;
+        });
+        // Where the file's durations disagree with its note values the document keeps the values,
+        // as the import reports, so the onsets after them move.
+        bool retimed = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
+            return w.text.find("differing from its note value") != std::string::npos;
+        });
+        if (retimed) GTEST_SKIP() << "durations that disagree with their note values";
+        if (split) {
+            original = musicxml::testing::PerStaff(original);
+            exported = musicxml::testing::PerStaff(exported);
+        }
+        EXPECT_EQ(exported, original) << "voice 2 in layer 1: " << options.voiceTwoInLayerOne;
     }
-    EXPECT_EQ(exported, original);
 }
 
 TEST_P(CorpusFile, ExportIsValidMusicXml) {

@@ -257,13 +257,34 @@ TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoi
          "s222", 0, ""},
         {"a second voice starting inside a voice-1 half",
          Note("C5", 4, "half") + Backup(2) + Note("A4", 2, "quarter", "2"), "-", 2,
-         "part P1, measure 1: second voice kept in layer 2: it starts inside a voice-1 note"},
+         "part P1, measure 1: second voice kept in layer 2: it starts inside a voice-1 note or tuplet"},
+    };
+    const std::string sixths = "<divisions>6</divisions><time><beats>2</beats><beat-type>4</beat-type></time>";
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
+                                "</normal-notes></time-modification>";
+    const std::string tripletThenQuarter = Note("C5", 2, "eighth", "1", triplet) +
+                                           Note("D5", 2, "eighth", "1", triplet) +
+                                           Note("E5", 2, "eighth", "1", triplet) +
+                                           Note("F5", 6, "quarter") + Backup(12);
+    const Case triplets[] = {
+        {"a voice-2 triplet under a voice-1 quarter",
+         tripletThenQuarter + Forward(6) + Note("A4", 2, "eighth", "2", triplet) +
+             Note("B4", 2, "eighth", "2", triplet) + Note("C5", 2, "eighth", "2", triplet),
+         "---s222", 0, ""},
+        {"a passage from a voice-1 triplet's last note",
+         tripletThenQuarter + Forward(4) + Note("G4", 6, "quarter", "2"), "--s2-", 0, ""},
+        {"a second voice starting inside a voice-1 triplet",
+         tripletThenQuarter + Note("G4", 6, "quarter", "2"), "----", 1,
+         "part P1, measure 1: second voice kept in layer 2: it starts inside a voice-1 note or tuplet"},
     };
     musicxml::ImportOptions options;
     options.voiceTwoInLayerOne = true;
-    for (const Case& test : cases) {
+    std::vector<std::pair<const Case*, std::string>> scores;
+    for (const Case& test : cases) scores.push_back({&test, Score(test.music)});
+    for (const Case& test : triplets) scores.push_back({&test, Score(test.music, sixths)});
+    for (const auto& [testCase, xml] : scores) {
+        const Case& test = *testCase;
         finale().NewDocument();
-        std::string xml = Score(test.music);
         musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture", options);
         std::uint16_t staff = finale().StaffOrder().front();
         EXPECT_EQ(VoiceMarks(finale().Entries(staff, 1, 0)), test.layerOne) << test.what;
