@@ -85,18 +85,21 @@ std::optional<std::string> RegionFault(const Document& document, std::int32_t pa
     return std::nullopt;
 }
 
-namespace {
-
-bool HasMeasure(const Document& document, int measure) {
-    KeyOrder key = OrderOf(KeyKind::Other, OtherKey(static_cast<std::uint16_t>(measure)));
-    return document.FindRecord(MeasureTag, key) != nullptr;
-}
-
-}  // namespace
-
+// Measures 1, 2 ... as far as there is a measure record for each; one walk of the measure
+// records in key order, since frame checks ask for the count on every save.
 int MeasureCount(const Document& document) {
+    const auto& measures = document.Pieces(Space::Records, MeasureTag);
+    auto KeyOf = [](int measure) {
+        return OrderOf(KeyKind::Other, OtherKey(static_cast<std::uint16_t>(measure)));
+    };
     int count = 0;
-    while (count < 0xFFFE && HasMeasure(document, count + 1)) ++count;
+    auto next = measures.begin();
+    while (count < 0xFFFE) {
+        KeyOrder wanted = KeyOf(count + 1);
+        while (next != measures.end() && next->first < wanted) ++next;
+        if (next == measures.end() || next->first != wanted) break;
+        ++count;
+    }
     return count;
 }
 
