@@ -85,20 +85,14 @@ std::optional<std::string> RegionFault(const Document& document, std::int32_t pa
     return std::nullopt;
 }
 
-// Measures 1, 2 ... as far as there is a measure record for each; one walk of the measure
-// records in key order, since frame checks ask for the count on every save.
+// Measures 1, 2 ... as far as there is a measure record (inci 0) for each: one walk of the
+// measure records in key order, since frame loads and saves ask for the count every time.
 int MeasureCount(const Document& document) {
-    const auto& measures = document.Pieces(Space::Records, MeasureTag);
-    auto KeyOf = [](int measure) {
-        return OrderOf(KeyKind::Other, OtherKey(static_cast<std::uint16_t>(measure)));
-    };
     int count = 0;
-    auto next = measures.begin();
-    while (count < 0xFFFE) {
-        KeyOrder wanted = KeyOf(count + 1);
-        while (next != measures.end() && next->first < wanted) ++next;
-        if (next == measures.end() || next->first != wanted) break;
-        ++count;
+    for (const auto& [key, data] : document.Pieces(Space::Records, MeasureTag)) {
+        if (GroupOf(key) <= static_cast<KeyOrder>(count)) continue;  // cmper 0 or a later inci
+        if (key != Join(static_cast<KeyOrder>(count) + 1, 0)) break;
+        if (++count == 0xFFFE) break;
     }
     return count;
 }
