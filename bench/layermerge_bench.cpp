@@ -157,16 +157,19 @@ void SimplifyRests(benchmark::State& state) {
     });
 }
 
-// Sizes stop at 20 staves by 200 measures: on every save that removes entries, the host
-// stand-in looks for their numbers in every frame of the document, so emptying layers grows
-// with the square of the score.
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Args({5, 50})->Args({10, 100})->Args({20, 200})->Unit(benchmark::kMillisecond);
 }
 
+void SizesUpTo40By400(benchmark::internal::Benchmark* benchmark) {
+    Sizes(benchmark);
+    benchmark->Args({40, 400});
+}
+
 }  // namespace
 
-BENCHMARK(LoadAndSaveEveryLayerBaseline)->Apply(Sizes);
-BENCHMARK(MergeLayers)->Apply(Sizes);
-BENCHMARK(MergeExpressions)->Apply(Sizes);
+BENCHMARK(LoadAndSaveEveryLayerBaseline)->Apply(SizesUpTo40By400);
+BENCHMARK(MergeLayers)->Apply(SizesUpTo40By400);
+BENCHMARK(MergeExpressions)->Apply(SizesUpTo40By400);
+// The rest formatter still grows faster than the score, so it stops at 20 staves by 200.
 BENCHMARK(SimplifyRests)->Apply(Sizes);

@@ -107,7 +107,7 @@ BENCHMARK(CopyLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(MoveLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveNonConflictingMeasures)->Args({10, 100})->Args({20, 200})
+BENCHMARK(MoveNonConflictingMeasures)->Args({10, 100})->Args({20, 200})->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SwapLayers)->Args({10, 100})->Args({20, 200})->Args({40, 400})
     ->Unit(benchmark::kMillisecond);

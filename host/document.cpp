@@ -1,5 +1,8 @@
 #include "host/document.h"
 
+#include "host/bytes.h"
+#include "host/frames.h"
+
 namespace host {
 namespace {
 
@@ -63,6 +66,10 @@ PieceState Document::Read(const Piece& piece) const {
 
 void Document::Write(const Piece& piece, PieceState state) {
     Shelf key{piece.space, piece.kind};
+    if (piece.space == Space::Frames) {
+        if (const Bytes* old = Find(piece)) CountEntries(*old, -1);
+        if (state) CountEntries(*state, +1);
+    }
     if (state) {
         shelves_[key][piece.key] = std::move(*state);
         return;
@@ -71,6 +78,20 @@ void Document::Write(const Piece& piece, PieceState state) {
     if (shelf == shelves_.end()) return;
     shelf->second.erase(piece.key);
     if (shelf->second.empty()) shelves_.erase(shelf);
+}
+
+bool Document::HoldsEntry(std::uint32_t entryNumber) const {
+    return entryHolders_.contains(entryNumber);
+}
+
+void Document::CountEntries(const Bytes& entries, int step) {
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
+        if (number == 0) continue;
+        auto holders = entryHolders_.try_emplace(number, 0).first;
+        holders->second += step;
+        if (holders->second == 0) entryHolders_.erase(holders);
+    }
 }
 
 Bytes Document::Snapshot() const {

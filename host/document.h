@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,14 +57,24 @@ public:
     PieceState Read(const Piece& piece) const;
     void Write(const Piece& piece, PieceState state);
 
+    // Whether some frame holds an entry of this number.
+    bool HoldsEntry(std::uint32_t entryNumber) const;
+
     // Every piece by space, kind and key order, each as space, kind, key, size and bytes.
+    // Derived indexes are not document state and stay out of it.
     Bytes Snapshot() const;
 
 private:
     using Shelf = std::pair<Space, std::uint32_t>;
 
+    void CountEntries(const Bytes& entries, int step);
+
     std::int16_t number_;
     std::map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
+    // How many frames hold each entry number, kept in step by Write (every change of a piece,
+    // including rollback, undo and redo, goes through it) so that checking whether an entry
+    // left the document costs in the entries, not in the frames.
+    std::unordered_map<std::uint32_t, int> entryHolders_;
 };
 
 inline Piece RecordPiece(std::uint32_t tag, KeyOrder key) { return {Space::Records, tag, key}; }

@@ -31,10 +31,8 @@ std::set<std::uint32_t> EntryNumbersOf(const Bytes& entries) {
 
 // Drops from `numbers` those some cell of the document still holds.
 void KeepOnlyUnheld(const Document& document, std::set<std::uint32_t>& numbers) {
-    for (const auto& [cell, entries] : document.Pieces(Space::Frames)) {
-        if (numbers.empty()) return;
-        for (std::uint32_t held : EntryNumbersOf(entries)) numbers.erase(held);
-    }
+    std::erase_if(numbers,
+                  [&document](std::uint32_t number) { return document.HoldsEntry(number); });
 }
 
 void RemoveDetailsOf(HostState& state, std::uint32_t entryNumber) {

@@ -85,18 +85,15 @@ std::optional<std::string> RegionFault(const Document& document, std::int32_t pa
     return std::nullopt;
 }
 
-namespace {
-
-bool HasMeasure(const Document& document, int measure) {
-    KeyOrder key = OrderOf(KeyKind::Other, OtherKey(static_cast<std::uint16_t>(measure)));
-    return document.FindRecord(MeasureTag, key) != nullptr;
-}
-
-}  // namespace
-
+// Measures 1, 2 ... as far as there is a measure record (inci 0) for each: one walk of the
+// measure records in key order, since frame loads and saves ask for the count every time.
 int MeasureCount(const Document& document) {
     int count = 0;
-    while (count < 0xFFFE && HasMeasure(document, count + 1)) ++count;
+    for (const auto& [key, data] : document.Pieces(Space::Records, MeasureTag)) {
+        if (GroupOf(key) <= static_cast<KeyOrder>(count)) continue;  // cmper 0 or a later inci
+        if (key != Join(static_cast<KeyOrder>(count) + 1, 0)) break;
+        if (++count == 0xFFFE) break;
+    }
     return count;
 }
 

@@ -7,6 +7,7 @@
 #include "host/frames.h"
 #include "host/functions.h"
 #include "host/notation.h"
+#include "host/session.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -90,6 +91,36 @@ TEST_F(EntryDetailConsistency, AnEntryMovedToAnotherCellKeepsItsDetails) {
     ASSERT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
     ASSERT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
     EXPECT_TRUE(HasDetails(NumberAt(entries, 1)));
+    EXPECT_TRUE(host::EntryDetailFaults().empty());
+}
+
+// The host's count of the frames holding each entry must follow rollback, undo and redo, or a
+// later save would keep the details of an entry no frame holds, or drop those of one it does.
+TEST_F(EntryDetailConsistency, TheEntriesHeldFollowCancelUndoAndRedo) {
+    const host::Document& document = host::FinaleAccess::Current().document;
+    std::uint32_t second = NumberAt(entries, 1);
+    ASSERT_EQ(FX_StartFinaleEdit("Copy", ApiStamp), 1);
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    ASSERT_NE(frame, nullptr);
+    frame->layerIndex = 1;
+    ASSERT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
+    ASSERT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
+    SaveWithoutSecondEntry();
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    EXPECT_FALSE(document.HoldsEntry(second));
+    EXPECT_FALSE(HasDetails(second));
+
+    ASSERT_TRUE(finale.Undo());
+    EXPECT_TRUE(document.HoldsEntry(second));
+    EXPECT_TRUE(HasDetails(second));
+    ASSERT_TRUE(finale.Redo());
+    EXPECT_FALSE(document.HoldsEntry(second));
+    EXPECT_FALSE(HasDetails(second));
+    ASSERT_TRUE(finale.Undo());
+    SaveWithoutSecondEntry();
+    EXPECT_FALSE(HasDetails(second));
     EXPECT_TRUE(host::EntryDetailFaults().empty());
 }
 

@@ -86,6 +86,24 @@ TEST_F(ScoreTest, SlotsFollowTheCurrentOrderOfStavesAndEachPartHasItsOwn) {
     EXPECT_EQ(finale.TakeViolations().size(), 2u);
 }
 
+// Measures count from 1 up to the first missing measure record; a record of cmper 0 or of a
+// later inci is no measure.
+TEST_F(ScoreTest, TheMeasuresRunToTheFirstMissingOne) {
+    constexpr std::uint32_t Measure = 0x534F4D53;
+    Bytes record = finale.Record(Measure, host::OtherKey(1)).value_or(Bytes());
+    ASSERT_FALSE(record.empty());
+    int before = finale.MeasureCount();
+    auto cmper = [before](int after) { return static_cast<std::uint16_t>(before + after); };
+    finale.PutRecord(Measure, host::OtherKey(0), record);
+    finale.PutRecord(Measure, host::OtherKey(cmper(0), 3), record);
+    finale.PutRecord(Measure, host::OtherKey(cmper(1)), record);
+    finale.PutRecord(Measure, host::OtherKey(cmper(2), 1), record);
+    finale.PutRecord(Measure, host::OtherKey(cmper(3)), record);
+    EXPECT_EQ(finale.MeasureCount(), before + 1);
+    finale.PutRecord(Measure, host::OtherKey(cmper(2)), record);
+    EXPECT_EQ(finale.MeasureCount(), before + 3);
+}
+
 TEST_F(ScoreTest, ALinkedPartSharesTheMusicOfItsStaves) {
     std::int32_t part = finale.AddPart({3, 1});
     ASSERT_EQ(FX_SetCurrentPartID(part, ApiStamp), 1);
