@@ -99,6 +99,10 @@ if count_step "Windows build" build_windows; then
     "$windows/tests/wine/program/FINALE.EXE"
 fi
 
+# The README's first command must keep working: the optimized build it makes is not the tests'.
+heading "main job on the sample score"
+count_step "main job" bash scripts/sample.sh || true
+
 heading "summary"
 if ((${#broken_steps[@]} > 0)); then
   echo "failed: ${broken_steps[*]}"
