@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/generatedscore.h"
 #include "host/finale.h"
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "model/region.h"
-#include "shell/exports.h"
 #include "tasks/layers/expressionmerge.h"
 #include "tasks/layers/layermerge.h"
 #include "tasks/layers/restformatter.h"
@@ -19,34 +19,11 @@
 namespace {
 
 constexpr int Layers = 4;
-constexpr int EntrySize = 146;
-constexpr std::uint32_t NoteEntryFlag = 0x40000000;
-constexpr std::uint32_t CreatedNoteFlag = 0x80000000;
-constexpr std::uint16_t RestNoteID = 31;
 constexpr std::uint32_t ExpressionTag = 0x534F4459;
 
-void PutNote(std::uint8_t* entry, int index, std::int16_t displacement, std::uint16_t noteID) {
-    std::uint8_t* note = entry + 16 + 10 * index;
-    bytes::Write16(note, 0, static_cast<std::uint16_t>(displacement));
-    bytes::Write16(note, 4, noteID);
-    bytes::Write32(note, 6, CreatedNoteFlag | std::uint32_t{noteID} << 16);
-}
-
-void PutRest(std::uint8_t* entry, std::uint16_t duration) {
-    bytes::Write16(entry, 4, duration);
-    bytes::Write16(entry, 14, 1);
-    PutNote(entry, 0, 0, RestNoteID);
-}
-
-void PutChord(std::uint8_t* entry, std::uint16_t duration, int notes, int lowest) {
-    bytes::Write16(entry, 4, duration);
-    bytes::Write32(entry, 8, NoteEntryFlag);
-    bytes::Write16(entry, 14, static_cast<std::uint16_t>(notes));
-    for (int note = 0; note < notes; ++note) {
-        PutNote(entry, note, static_cast<std::int16_t>(lowest + 2 * note),
-                static_cast<std::uint16_t>(note + 1));
-    }
-}
+using generated::EntrySize;
+using generated::PutChord;
+using generated::PutRest;
 
 // Layers 1 and 2 share a rhythm of quarters (a rest now and then at the same beat), so they
 // merge, with a unison now and then; layer 3 holds rests for the formatter to join.
@@ -83,18 +60,10 @@ host::Bytes ExpressionRecord(int staff, int layer) {
 }
 
 void BuildScore(host::Finale& finale, int staves, int measures) {
-    finale.NewDocument();
-    finale.SetHostVersion(0x12050000);
-    FinaleExtensionVersion(0x12050000);
-    finale.AddDefaultPreferences();
-    for (int staff = 0; staff < staves; ++staff) finale.AddStaff();
-    finale.AddMeasures(measures);
+    generated::BuildScore(finale, staves, measures, Layers - 1, MeasureEntries);
     for (int staff = 1; staff <= staves; ++staff) {
         for (int measure = 1; measure <= measures; ++measure) {
             for (int layer = 0; layer < Layers - 1; ++layer) {
-                finale.PutEntries(static_cast<std::uint16_t>(staff),
-                                  static_cast<std::uint16_t>(measure), layer,
-                                  MeasureEntries(staff, measure, layer));
                 finale.PutRecord(ExpressionTag,
                                  host::OtherKey(static_cast<std::uint16_t>(measure),
                                                 static_cast<std::uint16_t>(

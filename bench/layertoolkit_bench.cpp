@@ -6,50 +6,26 @@
 #include <cstdint>
 #include <functional>
 
+#include "bench/generatedscore.h"
 #include "host/finale.h"
 #include "model/region.h"
-#include "model/records.h"
-#include "shell/exports.h"
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
 
 namespace {
 
-constexpr std::uint32_t NoteEntryFlag = 0x40000000;
-constexpr std::uint32_t CreatedNoteFlag = 0x80000000;
-
 // Four quarter notes in layers 1 and 2; layers 3 and 4 are left empty for copies and moves.
 host::Bytes MeasureEntries(int staff, int measure, int layer) {
-    host::Bytes entries(4 * 146, 0);
+    host::Bytes entries(4 * generated::EntrySize, 0);
     for (int beat = 0; beat < 4; ++beat) {
-        std::uint8_t* entry = entries.data() + 146 * beat;
-        bytes::Write16(entry, 4, 1024);
-        bytes::Write32(entry, 8, NoteEntryFlag);
-        bytes::Write16(entry, 14, 1);
-        std::uint8_t* note = entry + 16;
-        bytes::Write16(note, 0, static_cast<std::uint16_t>((staff + measure + layer + beat) % 7));
-        bytes::Write16(note, 4, 1);
-        bytes::Write32(note, 6, CreatedNoteFlag | std::uint32_t{1} << 16);
+        generated::PutChord(entries.data() + generated::EntrySize * beat, 1024, 1,
+                            (staff + measure + layer + beat) % 7);
     }
     return entries;
 }
 
 void BuildScore(host::Finale& finale, int staves, int measures) {
-    finale.NewDocument();
-    finale.SetHostVersion(0x12050000);
-    FinaleExtensionVersion(0x12050000);
-    finale.AddDefaultPreferences();
-    for (int staff = 0; staff < staves; ++staff) finale.AddStaff();
-    finale.AddMeasures(measures);
-    for (int staff = 1; staff <= staves; ++staff) {
-        for (int measure = 1; measure <= measures; ++measure) {
-            for (int layer = 0; layer < 2; ++layer) {
-                finale.PutEntries(static_cast<std::uint16_t>(staff),
-                                  static_cast<std::uint16_t>(measure), layer,
-                                  MeasureEntries(staff, measure, layer));
-            }
-        }
-    }
+    generated::BuildScore(finale, staves, measures, 2, MeasureEntries);
     finale.Select(host::Region::Measures(1, staves, 1, measures));
 }
 
