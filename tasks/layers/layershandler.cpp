@@ -1,0 +1,266 @@
+#include "tasks/layers/layershandler.h"
+
+#include "model/region.h"
+#include "shell/taskcontrolinfos.h"
+#include "shell/tasksettings.h"
+#include "tasks/layers/expressionmerge.h"
+#include "tasks/layers/layermerge.h"
+#include "tasks/layers/layeroperations.h"
+#include "ui/messageboxes.h"
+
+namespace {
+
+constexpr std::int32_t CopyTask = 1001;
+constexpr std::int32_t MoveTask = 1002;
+constexpr std::int32_t SwapTask = 1003;
+constexpr std::int32_t RemoveTask = 1004;
+constexpr std::int32_t MergeTask = 1005;
+constexpr std::int32_t SplitTask = 1006;
+constexpr std::int32_t ExpressionMergeTask = 1007;
+constexpr std::int32_t KeepTask = 1009;
+constexpr std::int32_t SplitVoicesTask = 1010;
+
+constexpr PopupItem LayerItems[] = {{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}};
+
+constexpr std::int32_t MoveNonConflicting = 2;
+constexpr std::int32_t MoveAlwaysOverwriting = 1;
+constexpr PopupItem ExistingContentsItems[] = {
+    {MoveNonConflicting, "Move only non-conflicting measures"},
+    {0, "Don't move anything on conflict"},
+    {MoveAlwaysOverwriting, "Always overwrite"},
+};
+
+constexpr std::int32_t AllLayers = 15;
+constexpr std::int32_t BelowPrevious = FCTaskControlInfo::BelowPrevious;
+
+bool TakesPartialMeasures(std::int32_t taskID) {
+    return taskID == SplitTask || taskID == ExpressionMergeTask;
+}
+
+}  // namespace
+
+void FCLayersBlockHandler::RegisterControls(FCTaskControlInfos& infos) {
+    const TaskOptionControls& c = controls_;
+    switch (GetTaskID()) {
+        case CopyTask:
+        case MoveTask:
+            infos.AddControl(c.Label1, 0, 30, 10);
+            infos.AddControl(c.Popup1, 0, 30, BelowPrevious);
+            infos.AddControl(c.Label2, 40, 30, 10);
+            infos.AddControl(c.Popup2, 40, 30, BelowPrevious);
+            if (GetTaskID() == CopyTask) {
+                infos.AddControl(c.Check1, 0, 70, 40);
+                infos.AddControl(c.Check2, 0, 70, 50);
+            } else {
+                infos.AddControl(c.Label3, 0, 80, 40);
+                infos.AddControl(c.Popup3, 0, 80, BelowPrevious);
+            }
+            break;
+        case SwapTask:
+            infos.AddControl(c.Label1, 0, 60, 10);
+            infos.AddControl(c.DataList1, 0, 50, BelowPrevious);
+            break;
+        case RemoveTask:
+        case KeepTask:
+            infos.AddControl(c.Label1, 0, 50, 10);
+            infos.AddControl(c.DataList1, 0, 50, BelowPrevious);
+            infos.AddControl(c.Check1, 0, 80, 70);
+            break;
+        case MergeTask:
+            infos.AddControl(c.Check1, 0, 80, 5);
+            infos.AddControl(c.Check2, 0, 80, 15);
+            break;
+        case SplitTask:
+            infos.AddControl(c.Check1, 0, 80, 10);
+            infos.AddControl(c.Check2, 0, 80, 20);
+            infos.AddControl(c.Check3, 0, 80, 30);
+            break;
+        case SplitVoicesTask:
+            infos.AddControl(c.Check1, 0, 80, 10);
+            break;
+        default:
+            break;
+    }
+}
+
+void FCLayersBlockHandler::SetLabel(FCCtrlStatic* label, const char* text) {
+    if (label == nullptr) return;
+    FCString labelText(text);
+    label->SetText(&labelText);
+}
+
+void FCLayersBlockHandler::SetCheckbox(FCCtrlCheckbox* check, const char* text, bool ticked) {
+    if (check == nullptr) return;
+    FCString labelText(text);
+    check->SetText(&labelText);
+    check->SetCheck(ticked ? 1 : 0);
+}
+
+void FCLayersBlockHandler::LoadControls() {
+    const TaskOptionControls& c = controls_;
+    const TaskSettingsRecord& stored = TaskSettings;
+    switch (GetTaskID()) {
+        case CopyTask:
+            SetLabel(c.Label1, "From layer:");
+            FillPopup(c.Popup1, LayerItems, stored.copySource);
+            SetLabel(c.Label2, "To layer:");
+            FillPopup(c.Popup2, LayerItems, stored.copyDestination);
+            SetCheckbox(c.Check1, "Overwrite existing contents", stored.copyOverwrite);
+            SetCheckbox(c.Check2, "Copy layer-assigned expressions", stored.copyExpressions);
+            break;
+        case MoveTask:
+            SetLabel(c.Label1, "From layer:");
+            FillPopup(c.Popup1, LayerItems, stored.moveSource);
+            SetLabel(c.Label2, "To layer:");
+            FillPopup(c.Popup2, LayerItems, stored.moveDestination);
+            SetLabel(c.Label3, "Existing contents:");
+            FillPopup(c.Popup3, ExistingContentsItems, stored.moveExistingContents);
+            break;
+        case SwapTask:
+            SetLabel(c.Label1, "Swap contents between:");
+            SetLayerChecks(static_cast<std::uint32_t>(stored.swapLayers));
+            break;
+        case RemoveTask:
+            SetLabel(c.Label1, "Remove:");
+            SetLayerChecks(static_cast<std::uint32_t>(stored.removeLayers));
+            SetCheckbox(c.Check1, "Delete layer-assigned expressions", stored.removeExpressions);
+            break;
+        case KeepTask:
+            SetLabel(c.Label1, "Keep:");
+            SetLayerChecks(static_cast<std::uint32_t>(stored.keepLayers));
+            SetCheckbox(c.Check1, "Delete layer-assigned expressions", stored.keepExpressions);
+            break;
+        case MergeTask:
+            SetCheckbox(c.Check1, "Remove Unisons", stored.mergeRemoveUnisons);
+            SetCheckbox(c.Check2, "Center One-Layered Rests", stored.mergeCenterOneLayerRests);
+            break;
+        case SplitTask:
+            SetCheckbox(c.Check1, "Duplicate Unisons", stored.splitDuplicateUnisons);
+            SetCheckbox(c.Check2, "Centered Rests", stored.splitCenterRests);
+            SetCheckbox(c.Check3, "Simplify Rests", stored.splitSimplifyRests);
+            break;
+        case SplitVoicesTask:
+            SetCheckbox(c.Check1, "Keep Stem Direction", stored.splitVoicesKeepStemDirection);
+            break;
+        default:
+            break;
+    }
+}
+
+void FCLayersBlockHandler::StoreControls() {
+    const TaskOptionControls& c = controls_;
+    TaskSettingsRecord& stored = TaskSettings;
+    auto ticked = [](FCCtrlCheckbox* check) { return check->GetCheck() != 0; };
+    auto layers = [this] { return static_cast<std::int32_t>(GetLayerChecks()); };
+    switch (GetTaskID()) {
+        case CopyTask:
+            stored.copySource = ReadPopup(c.Popup1, LayerItems);
+            stored.copyDestination = ReadPopup(c.Popup2, LayerItems);
+            stored.copyOverwrite = ticked(c.Check1);
+            stored.copyExpressions = ticked(c.Check2);
+            break;
+        case MoveTask:
+            stored.moveSource = ReadPopup(c.Popup1, LayerItems);
+            stored.moveDestination = ReadPopup(c.Popup2, LayerItems);
+            stored.moveExistingContents = ReadPopup(c.Popup3, ExistingContentsItems);
+            break;
+        case SwapTask:
+            stored.swapLayers = layers();
+            break;
+        case RemoveTask:
+            stored.removeLayers = layers();
+            stored.removeExpressions = ticked(c.Check1);
+            break;
+        case KeepTask:
+            stored.keepLayers = layers();
+            stored.keepExpressions = ticked(c.Check1);
+            break;
+        case MergeTask:
+            stored.mergeRemoveUnisons = ticked(c.Check1);
+            stored.mergeCenterOneLayerRests = ticked(c.Check2);
+            break;
+        case SplitTask:
+            stored.splitDuplicateUnisons = ticked(c.Check1);
+            stored.splitCenterRests = ticked(c.Check2);
+            stored.splitSimplifyRests = ticked(c.Check3);
+            break;
+        case SplitVoicesTask:
+            stored.splitVoicesKeepStemDirection = ticked(c.Check1);
+            break;
+        default:
+            break;
+    }
+}
+
+bool FCLayersBlockHandler::Validate() {
+    FCMusicRegion region;
+    region.SetCurrentSelection();
+    std::int32_t task = GetTaskID();
+    if (!TakesPartialMeasures(task) && !region.IsEmpty() && !region.IsFullMeasures()) {
+        GetUI()->AlertError("Partial region selections are not allowed for this task. Please "
+                            "select full measures and try again.",
+                            "Partial Measure Region");
+        return false;
+    }
+    std::int32_t ticked = CountCheckedRows(controls_.DataList1);
+    if (task == SwapTask && ticked != 2) {
+        GetUI()->AlertInfo("Please mark exactly 2 layers that should be swapped.",
+                           "Two Layers Required");
+        return false;
+    }
+    if (task == RemoveTask && ticked == 0) {
+        GetUI()->AlertInfo("Please mark a layer that should be removed.", "Layer Input Required");
+        return false;
+    }
+    if (task == KeepTask && ticked == 0) {
+        GetUI()->AlertInfo("Please mark at least one layer that should be kept.",
+                           "Layer Input Required");
+        return false;
+    }
+    if (region.IsEmpty()) {
+        GetUI()->AlertInfo("This task requires a selected region. Please select a region in the "
+                           "document and try again.",
+                           "No Selected Region");
+        return false;
+    }
+    return true;
+}
+
+bool FCLayersBlockHandler::Move(const FCMusicRegion& region) {
+    const TaskSettingsRecord& stored = TaskSettings;
+    if (stored.moveExistingContents == MoveNonConflicting) {
+        return toolkit_.MoveNonConflictingMeasures(region, stored.moveSource,
+                                                   stored.moveDestination);
+    }
+    return toolkit_.CopyLayer(region, true, stored.moveSource, stored.moveDestination,
+                              stored.moveExistingContents == MoveAlwaysOverwriting, false, 0);
+}
+
+bool FCLayersBlockHandler::Execute() {
+    FCMusicRegion region;
+    region.SetCurrentSelection();
+    const TaskSettingsRecord& stored = TaskSettings;
+    switch (GetTaskID()) {
+        case CopyTask:
+            return toolkit_.CopyLayer(region, false, stored.copySource, stored.copyDestination,
+                                      stored.copyOverwrite, stored.copyExpressions, 0);
+        case MoveTask:
+            return Move(region);
+        case SwapTask:
+            return SwapLayers(region, stored.swapLayers);
+        case RemoveTask:
+            return RemoveLayers(region, stored.removeLayers, stored.removeExpressions);
+        case KeepTask:
+            return RemoveLayers(region, ~stored.keepLayers & AllLayers, stored.keepExpressions);
+        case MergeTask: {
+            FCMergeLayersProcessor merge(&region);
+            merge.SetRemoveUnisons(stored.mergeRemoveUnisons);
+            merge.SetCenterOneLayerRests(stored.mergeCenterOneLayerRests);
+            return merge.Run();
+        }
+        case ExpressionMergeTask:
+            return MergeLayerExpressions(&region);
+        default:
+            return false;
+    }
+}

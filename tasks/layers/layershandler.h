@@ -1,0 +1,28 @@
+// The Layers group's handler: the option controls of each layer task, their stored values,
+// the checks before a task runs, and the call of the task's operation on the selection.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/taskhandler.h"
+#include "tasks/layers/layertoolkit.h"
+
+class FCMusicRegion;
+
+class FCLayersBlockHandler : public FCLMTaskBlockHandler {
+public:
+    using FCLMTaskBlockHandler::FCLMTaskBlockHandler;
+
+    bool Execute() override;
+    void RegisterControls(FCTaskControlInfos& infos) override;
+    void LoadControls() override;
+    void StoreControls() override;
+    bool Validate() override;
+
+private:
+    bool Move(const FCMusicRegion& region);
+    void SetLabel(FCCtrlStatic* label, const char* text);
+    void SetCheckbox(FCCtrlCheckbox* check, const char* text, bool ticked);
+
+    FCLayerToolkit toolkit_;
+};
