@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/entrydetails.h"
+#include "model/entryrecord.h"
 #include "model/records.h"
 #include "shell/hostinterface.h"
 
@@ -13,18 +14,7 @@ constexpr int RegionRecordSize = 20;
 constexpr int RegionStartMeasureOffset = 4;
 constexpr int RegionEndMeasureOffset = 14;
 
-constexpr int EntryNumberOffset = 0;
-constexpr int DurationOffset = 4;
-constexpr int FlagsOffset = 8;
-constexpr int SecondFlagsOffset = 12;
-// A copied record keeps none of the markers of detail records: the details stay with the
-// source entries.
-constexpr std::uint32_t CopiedFlagsMask = 0xFF85AB3F;
-constexpr std::uint16_t CopiedSecondFlagsMask = 0xFFDF;
-
-constexpr int TupletFirstOffset = 0;
-constexpr int TupletLastOffset = 2;
-constexpr int TupletDescriptionSize = 30;
+using namespace entryrecord;
 
 // The end measure of the host's second region record: how far a layer may reach.
 int ScoreEndMeasure() {
@@ -66,7 +56,7 @@ fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
 }
 
 std::uint32_t RecordNumber(const fx::Frame* frame, int index) {
-    return bytes::Read32(FrameRecord(frame, index), EntryNumberOffset);
+    return bytes::Read32(FrameRecord(frame, index), NumberOffset);
 }
 
 bool HasUnnumberedRecord(const fx::Frame* frame) {
@@ -88,9 +78,9 @@ FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame,
 }
 
 void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
-    std::uint32_t ownNumber = bytes::Read32(destination, EntryNumberOffset);
+    std::uint32_t ownNumber = bytes::Read32(destination, NumberOffset);
     std::memcpy(destination, source, fx::EntryRecordSize);
-    bytes::Write32(destination, EntryNumberOffset, ownNumber);
+    bytes::Write32(destination, NumberOffset, ownNumber);
     bytes::Write32(destination, FlagsOffset,
                    bytes::Read32(destination, FlagsOffset) & CopiedFlagsMask);
     bytes::Write16(destination, SecondFlagsOffset,
