@@ -45,12 +45,12 @@ bool HostShowsLayer(int layerIndex) {
 
 int MaximumLayers() { return std::max<int>(fx::GetMaxLayers(), 0); }
 
-fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
+[[nodiscard]] fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
     NormalizeEntryFrame(frame);
     return fx::InsertEXENTRY(frame, index, count);
 }
 
-fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
+[[nodiscard]] fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
     NormalizeEntryFrame(frame);
     return fx::DeleteEXENTRY(frame, index, count);
 }
@@ -177,12 +177,11 @@ void FCNoteEntryCell::BuildEntries() {
 }
 
 bool FCNoteEntryCell::Save() {
-    bool saved = true;
     for (fx::Frame* frame : frames_) {
         if (frame == nullptr || IsReadOnly(frame)) continue;
-        if (SaveEntryFrame(frame) == 0) saved = false;
+        if (SaveEntryFrame(frame) == 0) return false;
     }
-    return saved;
+    return true;
 }
 
 bool FCNoteEntryCell::EraseZeroDurationEntries() {
@@ -200,11 +199,11 @@ bool FCNoteEntryCell::EraseEntryAt(int position) {
     int index = IndexOfRecordInFrame(frame, entry->GetRecord());
     if (index < 0) return false;
     if (IsReadOnly(frame)) return true;
-    DeleteRecords(frame, index, 1);
-    SaveEntryFrame(frame);
+    if (DeleteRecords(frame, index, 1) == 0) return false;
+    // The deletion gave the frame a new buffer, so the entries are rebuilt whatever the save.
     ClearItemAt(position);
     BuildEntries();
-    return true;
+    return SaveEntryFrame(frame) != 0;
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -276,11 +275,35 @@ void FCNoteEntryLayer::FreeFrames() {
 
 bool FCNoteEntryLayer::Save() {
     if (frames_.empty()) return false;
-    bool saved = true;
     for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
-        if (!SaveFrame(slot)) saved = false;
+        if (!SaveFrame(slot)) return false;
     }
-    return saved;
+    return true;
+}
+
+bool FCNoteEntryLayer::HasReadOnlyFrame() const {
+    return std::any_of(frames_.begin(), frames_.end(), [](const fx::Frame* frame) {
+        return frame != nullptr && IsReadOnly(frame);
+    });
+}
+
+void FCNoteEntryLayer::Relabel(int layerIndex) {
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr) frame->layerIndex = static_cast<std::uint16_t>(layerIndex);
+    }
+    layerIndex_ = layerIndex;
+}
+
+bool FCNoteEntryLayer::DeleteAllEntries() {
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || frame->entryCount == 0 || IsReadOnly(frame)) continue;
+        if (DeleteRecords(frame, 0, frame->entryCount) == 0) {
+            BuildEntries();
+            return false;
+        }
+    }
+    ClearAll();
+    return true;
 }
 
 // New records get their numbers from the host's save; a reload shows them to the entries.
@@ -330,11 +353,12 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
         jobs.Add(new _FCNoteEntryErase(entry, entry->GetFrame(), entry->GetEntryNumber()));
     }
     if (jobs.GetCount() == 0) return true;
-    for (int job = 0; job < jobs.GetCount(); ++job) {
-        static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
+    bool erased = true;
+    for (int job = 0; job < jobs.GetCount() && erased; ++job) {
+        erased = static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
     }
     BuildEntries();
-    return true;
+    return erased;
 }
 
 // A measure whose entries in this layer are all rests loses them.
@@ -355,9 +379,7 @@ bool FCNoteEntryLayer::RemoveRestMeasures() {
         }
         position = end;
     }
-    if (!emptied) return false;
-    EraseZeroDurationEntries();
-    return true;
+    return emptied && EraseZeroDurationEntries();
 }
 
 int FCNoteEntryLayer::PositionOf(const FCNoteEntry* entry) const {
@@ -492,16 +514,15 @@ bool FCNoteEntryLayers::LoadLayers() {
 
 // ---- _FCNoteEntryErase ----
 
-void _FCNoteEntryErase::Run() {
-    if (frame_ == nullptr || frame_->entries == nullptr) return;
+bool _FCNoteEntryErase::Run() {
+    if (frame_ == nullptr || frame_->entries == nullptr) return true;
     int index = 0;
     while (index < frame_->entryCount && RecordNumber(frame_, index) != entryNumber_) ++index;
-    if (index == frame_->entryCount || IsReadOnly(frame_)) return;
+    if (index == frame_->entryCount || IsReadOnly(frame_)) return true;
     int count = 1;
     while (index + count < frame_->entryCount &&
            bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
         ++count;
     }
-    DeleteRecords(frame_, index, count);
-    SaveEntryFrame(frame_);
+    return DeleteRecords(frame_, index, count) != 0 && SaveEntryFrame(frame_) != 0;
 }
