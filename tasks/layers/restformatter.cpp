@@ -174,7 +174,8 @@ bool FCRestFormatter::JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicR
 bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                                         const FCMusicRegion* region) {
     if (CombineRestsToSpan(layer, rest, region, QuarterUnit, 0, WholeMeasure)) return true;
-    if (!allowHalfMeasureRests_) return false;
+    // A failed join has loaded the layer again, so the rest is gone with its old entries.
+    if (failed_ || !allowHalfMeasureRests_) return false;
     FCCell cell(rest->GetMeasure(), rest->GetStaff());
     FCTimeSignature* timeSignature = cell.GetTimeSignature();
     if (timeSignature == nullptr || IsComposite(timeSignature) || timeSignature->GetBeats() != 4) {
@@ -182,7 +183,7 @@ bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* re
     }
     std::int32_t beat = timeSignature->GetBeatDuration();
     return CombineRestsToSpan(layer, rest, region, beat, 0, 2 * beat) ||
-           CombineRestsToSpan(layer, rest, region, beat, 2 * beat, 2 * beat);
+           (!failed_ && CombineRestsToSpan(layer, rest, region, beat, 2 * beat, 2 * beat));
 }
 
 bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
