@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "model/base.h"
+#include "core/base.h"
 #include "shell/finaleapi.h"
 
 class FCNoteEntry;
