@@ -115,7 +115,7 @@ void ShiftTuplets(fx::Frame* frame, int index, int count) {
     }
 }
 
-bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
+[[nodiscard]] bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
     FCTuplet tuplet;
     std::uint8_t keys[8] = {};
     bytes::Write32(keys, 0, entryNumber);
@@ -491,7 +491,8 @@ bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
         FCNoteEntry* entry = GetItemAt(position);
         bool saved = false;
         for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
-            if (SaveTuplet(entry->GetEntryNumber(), n, description)) saved = true;
+            if (!SaveTuplet(entry->GetEntryNumber(), n, description)) return false;
+            saved = true;
         }
         entry->SetFlagBit(FCNoteEntry::TupletStartBit, saved);
     }
