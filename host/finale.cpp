@@ -51,6 +51,8 @@ void Finale::NewDocument() {
     state.history = History();
     state.violations.clear();
     state.calls.clear();
+    state.writes = 0;
+    state.failingWrite = 0;
     state.folders.clear();
     state.percussionMaps.clear();
     state.lastEntryNumber = 0;
@@ -91,6 +93,13 @@ Bytes Finale::Snapshot() const { return state_->document.Snapshot(); }
 int Finale::ProtocolViolations() const { return static_cast<int>(state_->violations.size()); }
 
 const std::vector<std::string>& Finale::ViolationLog() const { return state_->violations; }
+
+void Finale::FailWrite(int n) {
+    state_->writes = 0;
+    state_->failingWrite = n;
+}
+
+int Finale::WriteCount() const { return state_->writes; }
 
 std::vector<std::string> Finale::TakeViolations() {
     std::vector<std::string> log;

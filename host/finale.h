@@ -69,6 +69,15 @@ public:
     // How often the plug-in called an FX_ function by name.
     int CallCount(const std::string& functionName) const;
 
+    // A simulated failure of the host itself (memory or disk full): the n-th write from now on,
+    // counting from 1, fails as Finale's own failures do, changing nothing. Writes are frame
+    // saves, entry insertions and deletions, and record saves, creations and deletions. Only a
+    // call that passes every check counts, so the failure is no protocol violation and a real
+    // violation still shows as one. One write fails, not those after it; 0 fails none.
+    void FailWrite(int n);
+    // The writes counted since the last FailWrite or NewDocument, the failed one included.
+    int WriteCount() const;
+
     // Edits: the open edit's name, if any; committed edits can be undone and redone. The
     // undo names run from the oldest edit to the newest; undo and redo fail while an edit is
     // open or when there is nothing to undo or redo.

@@ -47,6 +47,8 @@ struct Finale::State {
     History history;
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
+    int writes = 0;
+    int failingWrite = 0;
     std::map<std::int32_t, std::u16string> folders;
     std::map<std::int32_t, PercussionMap> percussionMaps;
 
@@ -84,6 +86,8 @@ HostState& Enter(const char* function);
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what);
 // Refuses a call whose stamp is not the API stamp; true when the stamp is right.
 bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp);
+// Counts a write that passed its checks; false when it is the one set to fail.
+bool TakeWrite(HostState& state);
 // Changes a piece of the current document, journaled when an edit is open.
 void Change(HostState& state, const Piece& piece, PieceState after);
 
