@@ -226,14 +226,28 @@ bool FCLayersBlockHandler::Validate() {
     return true;
 }
 
+bool FCLayersBlockHandler::Copy(const FCMusicRegion& region) {
+    const TaskSettingsRecord& stored = TaskSettings;
+    LayerCopy copy;
+    copy.sourceLayer = stored.copySource;
+    copy.destinationLayer = stored.copyDestination;
+    copy.overwrite = stored.copyOverwrite;
+    copy.copyExpressions = stored.copyExpressions;
+    return toolkit_.CopyLayer(region, copy);
+}
+
 bool FCLayersBlockHandler::Move(const FCMusicRegion& region) {
     const TaskSettingsRecord& stored = TaskSettings;
     if (stored.moveExistingContents == MoveNonConflicting) {
         return toolkit_.MoveNonConflictingMeasures(region, stored.moveSource,
                                                    stored.moveDestination);
     }
-    return toolkit_.CopyLayer(region, true, stored.moveSource, stored.moveDestination,
-                              stored.moveExistingContents == MoveAlwaysOverwriting, false, 0);
+    LayerCopy move;
+    move.sourceLayer = stored.moveSource;
+    move.destinationLayer = stored.moveDestination;
+    move.isMove = true;
+    move.overwrite = stored.moveExistingContents == MoveAlwaysOverwriting;
+    return toolkit_.CopyLayer(region, move);
 }
 
 bool FCLayersBlockHandler::Execute() {
@@ -242,8 +256,7 @@ bool FCLayersBlockHandler::Execute() {
     const TaskSettingsRecord& stored = TaskSettings;
     switch (GetTaskID()) {
         case CopyTask:
-            return toolkit_.CopyLayer(region, false, stored.copySource, stored.copyDestination,
-                                      stored.copyOverwrite, stored.copyExpressions, 0);
+            return Copy(region);
         case MoveTask:
             return Move(region);
         case SwapTask:

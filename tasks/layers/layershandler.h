@@ -20,6 +20,7 @@ public:
     bool Validate() override;
 
 private:
+    bool Copy(const FCMusicRegion& region);
     bool Move(const FCMusicRegion& region);
     void SetLabel(FCCtrlStatic* label, const char* text);
     void SetCheckbox(FCCtrlCheckbox* check, const char* text, bool ticked);
