@@ -131,10 +131,28 @@ std::uint32_t FCLMTaskBlockHandler::GetLayerChecks() const {
 std::int32_t FCLMTaskBlockHandler::CountCheckedRows(const FCCtrlDataList* list) {
     if (list == nullptr) return 0;
     std::int32_t ticked = 0;
-    for (int index = 0; index < CountRows(list); ++index) {
+    int rows = CountRows(list);
+    for (int index = 0; index < rows; ++index) {
         if (list->GetRowAt(index)->GetTicked()) ++ticked;
     }
     return ticked;
+}
+
+void FCLMTaskBlockHandler::ShowLabel(FCCtrlStatic* label, const char* text) {
+    if (label == nullptr) return;
+    FCString labelText(text);
+    label->SetText(&labelText);
+}
+
+void FCLMTaskBlockHandler::ShowCheck(FCCtrlCheckbox* check, const char* text, bool ticked) {
+    if (check == nullptr) return;
+    FCString labelText(text);
+    check->SetText(&labelText);
+    check->SetCheck(ticked ? 1 : 0);
+}
+
+bool FCLMTaskBlockHandler::IsTicked(FCCtrlCheckbox* check) {
+    return check != nullptr && check->GetCheck() != 0;
 }
 
 void FCLMTaskBlockHandler::RespaceStaves(const FCSystemStaves& staves) {

@@ -89,6 +89,11 @@ public:
     static void RespaceSelection();
 
 protected:
+    // A null control is left alone: a window may lack some option controls.
+    static void ShowLabel(FCCtrlStatic* label, const char* text);
+    static void ShowCheck(FCCtrlCheckbox* check, const char* text, bool ticked);
+    static bool IsTicked(FCCtrlCheckbox* check);
+
     TaskOptionControls controls_;
 
 private:

@@ -83,64 +83,51 @@ void FCLayersBlockHandler::RegisterControls(FCTaskControlInfos& infos) {
     }
 }
 
-void FCLayersBlockHandler::SetLabel(FCCtrlStatic* label, const char* text) {
-    if (label == nullptr) return;
-    FCString labelText(text);
-    label->SetText(&labelText);
-}
-
-void FCLayersBlockHandler::SetCheckbox(FCCtrlCheckbox* check, const char* text, bool ticked) {
-    if (check == nullptr) return;
-    FCString labelText(text);
-    check->SetText(&labelText);
-    check->SetCheck(ticked ? 1 : 0);
-}
-
 void FCLayersBlockHandler::LoadControls() {
     const TaskOptionControls& c = controls_;
     const TaskSettingsRecord& stored = TaskSettings;
     switch (GetTaskID()) {
         case CopyTask:
-            SetLabel(c.Label1, "From layer:");
+            ShowLabel(c.Label1, "From layer:");
             FillPopup(c.Popup1, LayerItems, stored.copySource);
-            SetLabel(c.Label2, "To layer:");
+            ShowLabel(c.Label2, "To layer:");
             FillPopup(c.Popup2, LayerItems, stored.copyDestination);
-            SetCheckbox(c.Check1, "Overwrite existing contents", stored.copyOverwrite);
-            SetCheckbox(c.Check2, "Copy layer-assigned expressions", stored.copyExpressions);
+            ShowCheck(c.Check1, "Overwrite existing contents", stored.copyOverwrite);
+            ShowCheck(c.Check2, "Copy layer-assigned expressions", stored.copyExpressions);
             break;
         case MoveTask:
-            SetLabel(c.Label1, "From layer:");
+            ShowLabel(c.Label1, "From layer:");
             FillPopup(c.Popup1, LayerItems, stored.moveSource);
-            SetLabel(c.Label2, "To layer:");
+            ShowLabel(c.Label2, "To layer:");
             FillPopup(c.Popup2, LayerItems, stored.moveDestination);
-            SetLabel(c.Label3, "Existing contents:");
+            ShowLabel(c.Label3, "Existing contents:");
             FillPopup(c.Popup3, ExistingContentsItems, stored.moveExistingContents);
             break;
         case SwapTask:
-            SetLabel(c.Label1, "Swap contents between:");
+            ShowLabel(c.Label1, "Swap contents between:");
             SetLayerChecks(static_cast<std::uint32_t>(stored.swapLayers));
             break;
         case RemoveTask:
-            SetLabel(c.Label1, "Remove:");
+            ShowLabel(c.Label1, "Remove:");
             SetLayerChecks(static_cast<std::uint32_t>(stored.removeLayers));
-            SetCheckbox(c.Check1, "Delete layer-assigned expressions", stored.removeExpressions);
+            ShowCheck(c.Check1, "Delete layer-assigned expressions", stored.removeExpressions);
             break;
         case KeepTask:
-            SetLabel(c.Label1, "Keep:");
+            ShowLabel(c.Label1, "Keep:");
             SetLayerChecks(static_cast<std::uint32_t>(stored.keepLayers));
-            SetCheckbox(c.Check1, "Delete layer-assigned expressions", stored.keepExpressions);
+            ShowCheck(c.Check1, "Delete layer-assigned expressions", stored.keepExpressions);
             break;
         case MergeTask:
-            SetCheckbox(c.Check1, "Remove Unisons", stored.mergeRemoveUnisons);
-            SetCheckbox(c.Check2, "Center One-Layered Rests", stored.mergeCenterOneLayerRests);
+            ShowCheck(c.Check1, "Remove Unisons", stored.mergeRemoveUnisons);
+            ShowCheck(c.Check2, "Center One-Layered Rests", stored.mergeCenterOneLayerRests);
             break;
         case SplitTask:
-            SetCheckbox(c.Check1, "Duplicate Unisons", stored.splitDuplicateUnisons);
-            SetCheckbox(c.Check2, "Centered Rests", stored.splitCenterRests);
-            SetCheckbox(c.Check3, "Simplify Rests", stored.splitSimplifyRests);
+            ShowCheck(c.Check1, "Duplicate Unisons", stored.splitDuplicateUnisons);
+            ShowCheck(c.Check2, "Centered Rests", stored.splitCenterRests);
+            ShowCheck(c.Check3, "Simplify Rests", stored.splitSimplifyRests);
             break;
         case SplitVoicesTask:
-            SetCheckbox(c.Check1, "Keep Stem Direction", stored.splitVoicesKeepStemDirection);
+            ShowCheck(c.Check1, "Keep Stem Direction", stored.splitVoicesKeepStemDirection);
             break;
         default:
             break;
@@ -150,14 +137,13 @@ void FCLayersBlockHandler::LoadControls() {
 void FCLayersBlockHandler::StoreControls() {
     const TaskOptionControls& c = controls_;
     TaskSettingsRecord& stored = TaskSettings;
-    auto ticked = [](FCCtrlCheckbox* check) { return check->GetCheck() != 0; };
     auto layers = [this] { return static_cast<std::int32_t>(GetLayerChecks()); };
     switch (GetTaskID()) {
         case CopyTask:
             stored.copySource = ReadPopup(c.Popup1, LayerItems);
             stored.copyDestination = ReadPopup(c.Popup2, LayerItems);
-            stored.copyOverwrite = ticked(c.Check1);
-            stored.copyExpressions = ticked(c.Check2);
+            stored.copyOverwrite = IsTicked(c.Check1);
+            stored.copyExpressions = IsTicked(c.Check2);
             break;
         case MoveTask:
             stored.moveSource = ReadPopup(c.Popup1, LayerItems);
@@ -169,23 +155,23 @@ void FCLayersBlockHandler::StoreControls() {
             break;
         case RemoveTask:
             stored.removeLayers = layers();
-            stored.removeExpressions = ticked(c.Check1);
+            stored.removeExpressions = IsTicked(c.Check1);
             break;
         case KeepTask:
             stored.keepLayers = layers();
-            stored.keepExpressions = ticked(c.Check1);
+            stored.keepExpressions = IsTicked(c.Check1);
             break;
         case MergeTask:
-            stored.mergeRemoveUnisons = ticked(c.Check1);
-            stored.mergeCenterOneLayerRests = ticked(c.Check2);
+            stored.mergeRemoveUnisons = IsTicked(c.Check1);
+            stored.mergeCenterOneLayerRests = IsTicked(c.Check2);
             break;
         case SplitTask:
-            stored.splitDuplicateUnisons = ticked(c.Check1);
-            stored.splitCenterRests = ticked(c.Check2);
-            stored.splitSimplifyRests = ticked(c.Check3);
+            stored.splitDuplicateUnisons = IsTicked(c.Check1);
+            stored.splitCenterRests = IsTicked(c.Check2);
+            stored.splitSimplifyRests = IsTicked(c.Check3);
             break;
         case SplitVoicesTask:
-            stored.splitVoicesKeepStemDirection = ticked(c.Check1);
+            stored.splitVoicesKeepStemDirection = IsTicked(c.Check1);
             break;
         default:
             break;

@@ -22,8 +22,6 @@ public:
 private:
     bool Copy(const FCMusicRegion& region);
     bool Move(const FCMusicRegion& region);
-    void SetLabel(FCCtrlStatic* label, const char* text);
-    void SetCheckbox(FCCtrlCheckbox* check, const char* text, bool ticked);
 
     FCLayerToolkit toolkit_;
 };
