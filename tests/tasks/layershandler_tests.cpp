@@ -264,7 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"KeepLayer2", 1009, [] { TaskSettings.keepLayers = 2; }, true,
                 "staff | 4/4 key 0 L2: E4w | |\n"},
         RunCase{"KeepAllLayers", 1009, [] { TaskSettings.keepLayers = 15; }, false, ""},
-        RunCase{"RemoveLayer1", 1004, [] {}, true, "staff | 4/4 key 0 L2: E4w | |\n"}),
+        RunCase{"RemoveLayer1", 1004, [] {}, true, "staff | 4/4 key 0 L2: E4w | |\n"},
+        RunCase{"MergeLayersOfOneRhythm", 1005,
+                [] { host::Finale::Instance().Select(host::Region::Measures(1, 1, 1, 1)); }, true,
+                "staff | 4/4 key 0 <C4 E4>w | D4w |\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
