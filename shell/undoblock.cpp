@@ -34,6 +34,7 @@ bool FCUndoBlock::Run(__FCUndoBlockHandler* handler, const FCString* undoText) {
     running_ = true;
     bool changed = handler->Execute();
     running_ = false;
+    // An edit the host would not end is no kept edit.
     if (changed) {
         changed = fx::EndFinaleEdit() != 0;
     } else {
