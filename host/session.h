@@ -16,13 +16,12 @@
 #include "host/document.h"
 #include "host/finale.h"
 #include "host/journal.h"
+#include "host/versions.h"
 #include "shell/finaleapi.h"
 
 namespace host {
 
-constexpr std::uint32_t ApiStamp = 0x12050000;
-// From this version on texts pass as UTF-16.
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
+constexpr std::uint32_t ApiStamp = NewestHost;
 
 // A frame the plug-in holds: the header it sees and the buffers its pointers name. The buffers
 // are replaced, never resized, when entries are inserted or deleted, so that a stale pointer
@@ -41,7 +40,7 @@ struct DialogBinding {
 };
 
 struct Finale::State {
-    std::uint32_t hostVersion = 0x12050000;
+    std::uint32_t hostVersion = NewestHost;
     std::int16_t lastDocumentNumber = 0;
     Document document{0};
     std::optional<Journal> edit;
