@@ -8,10 +8,13 @@
 #include "shell/taskcontrolinfos.h"
 #include "tasks/layers/layershandler.h"
 #include "tests/shell/handlerfixture.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 
 namespace handlertest {
 namespace {
+
+using ::PrintTo;
 
 class LayersHandlerTest : public HandlerTest {
 protected:
@@ -164,8 +167,6 @@ struct CheckCase {
     UINT icon = 0;
 };
 
-void PrintTo(const CheckCase& check, std::ostream* out) { *out << check.name; }
-
 class LayersCheck : public LayersHandlerTest, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(LayersCheck, ShowsAtMostOneMessageAndOnlyThenRefuses) {
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ExpressionMergeNoRegion", 1007, Selection::None, 0, NoRegion,
                   MB_ICONINFORMATION},
         CheckCase{"CopyFull", 1001, Selection::Full, 0, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 struct RunCase {
     const char* name;
@@ -228,8 +229,6 @@ struct RunCase {
     bool changed;
     std::string after;
 };
-
-void PrintTo(const RunCase& run, std::ostream* out) { *out << run.name; }
 
 class LayersRun : public LayersHandlerTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -268,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"MergeLayersOfOneRhythm", 1005,
                 [] { host::Finale::Instance().Select(host::Region::Measures(1, 1, 1, 1)); }, true,
                 "staff | 4/4 key 0 <C4 E4>w | D4w |\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 }  // namespace
 }  // namespace handlertest

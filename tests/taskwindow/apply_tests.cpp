@@ -9,9 +9,12 @@
 #include "taskwindow/catalogue.h"
 #include "taskwindow/taskapply.h"
 #include "tests/shell/handlerfixture.h"
+#include "tests/support/casenames.h"
 
 namespace handlertest {
 namespace {
+
+using ::PrintTo;
 
 constexpr UINT ExclamationBeep = 0x30;
 
@@ -45,8 +48,6 @@ struct Refusal {
     // Whether the task got as far as storing its options.
     bool stored;
 };
-
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
 class ApplyRefusal : public ApplyTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         // Layer 3 holds nothing to remove.
         Refusal{"NothingChanged", 1004, true, 0b0100, {ExclamationBeep}, {}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 TEST_F(ApplyTest, EachApplyIsOneUndoableEditNamedAfterItsTask) {
     host::Bytes before = finale.Snapshot();
