@@ -42,6 +42,9 @@ FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
     return handler;
 }
 
+// The percussion group has no handler yet, and so no note list to rebuild.
+bool RebuildPercussionNotes() { return false; }
+
 bool ApplyTask(std::int32_t taskID, FCUI* ui, const TaskOptionControls& controls,
                bool respaceIfNecessary) {
     int row = FindTaskRow(taskID);
