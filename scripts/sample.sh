@@ -19,6 +19,12 @@ echo "== zklamello: the bundled sample score, converted and described"
 "$build/release/zklamello" roundtrip samples/sample.musicxml
 echo
 
+echo "== zklamello: the task window's Layers/Copy on the sample, layer 1 to layer 3"
+"$build/release/zklamello" run Layers/Copy samples/sample.musicxml \
+  -o "$build/sample-copied.musicxml" --set "To layer=3"
+"$build/release/zklamello" info "$build/sample-copied.musicxml"
+echo
+
 echo "== finale-standin (native build)"
 "$build/release/finale-standin"
 
