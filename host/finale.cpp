@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/bytes.h"
+#include "host/entrydetails.h"
 #include "host/notation.h"
 #include "host/recordtypes.h"
 #include "host/registration.h"
@@ -95,7 +96,9 @@ void Finale::NewDocument() {
     state.folders.clear();
     state.percussionMaps.clear();
     state.lastEntryNumber = 0;
+    for (auto& [address, lent] : state.lentFrames) state.retiredFrames.push_back(std::move(lent));
     state.lentFrames.clear();
+    state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;
     state.layerShown = {true, true, true, true};
@@ -264,6 +267,14 @@ void Finale::SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layer
 }
 
 int Finale::LentFrames() const { return static_cast<int>(state_->lentFrames.size()); }
+
+int Finale::OpenClipTokens() const { return static_cast<int>(state_->clips.size()); }
+
+int Finale::FilledMetricsBuffers() const { return host::FilledMetricsBuffers(*state_); }
+
+std::vector<std::string> Finale::DanglingAttachments() const {
+    return host::DanglingAttachments(state_->document);
+}
 
 void Finale::ShowLayer(int layerIndex, bool shown) {
     state_->layerShown.at(static_cast<std::size_t>(layerIndex)) = shown;

@@ -140,6 +140,12 @@ public:
     void SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layerIndex, bool readOnly);
     // Frames handed out by FX_LoadTGF and not yet freed.
     int LentFrames() const;
+    // Clipboard tokens not yet disposed of, and entry-metrics buffers filled and not yet freed.
+    int OpenClipTokens() const;
+    int FilledMetricsBuffers() const;
+    // Every detail and smart shape of the current document that points at an entry no cell
+    // holds, one line each; an edit may not end so.
+    std::vector<std::string> DanglingAttachments() const;
 
     // FX_GetShowLayer; every layer is shown in a new document.
     void ShowLayer(int layerIndex, bool shown);

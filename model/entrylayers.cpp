@@ -22,8 +22,6 @@ constexpr int SecondFlagsOffset = 12;
 constexpr std::uint32_t CopiedFlagsMask = 0xFF85AB3F;
 constexpr std::uint16_t CopiedSecondFlagsMask = 0xFFDF;
 
-constexpr int TupletFirstOffset = 0;
-constexpr int TupletLastOffset = 2;
 constexpr int TupletDescriptionSize = 30;
 
 // The end measure of the host's second region record: how far a layer may reach.
@@ -114,17 +112,6 @@ bool CopyFrameEntries(const fx::Frame* source, fx::Frame* destination) {
     return true;
 }
 
-void ShiftTuplets(fx::Frame* frame, int index, int count) {
-    if (frame->tuplets == nullptr) return;
-    for (int tuplet = 0; tuplet < frame->tupletCount; ++tuplet) {
-        std::uint8_t* element = frame->tuplets + fx::TupletElementSize * tuplet;
-        for (int offset : {TupletFirstOffset, TupletLastOffset}) {
-            std::int16_t value = bytes::ReadSigned16(element, offset);
-            if (value >= index) bytes::Write16(element, offset, static_cast<std::uint16_t>(value + count));
-        }
-    }
-}
-
 bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
     FCTuplet tuplet;
     std::uint8_t keys[8] = {};
@@ -195,26 +182,25 @@ bool FCNoteEntryCell::Save() {
     return saved;
 }
 
+// Each frame loses all its zero-duration entries before it is saved, once: a frame saved between
+// two deletions would hand the host entries of no duration, inside tuplets too.
 bool FCNoteEntryCell::EraseZeroDurationEntries() {
-    for (int position = GetCount() - 1; position >= 0; --position) {
-        if (GetItemAt(position)->GetDuration() != 0) continue;
-        if (!EraseEntryAt(position)) return false;
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr && !IsReadOnly(frame)) EraseFromFrame(frame);
     }
+    BuildEntries();
     return true;
 }
 
-bool FCNoteEntryCell::EraseEntryAt(int position) {
-    FCNoteEntry* entry = GetItemAt(position);
-    fx::Frame* frame = entry->GetFrame();
-    if (frame == nullptr || frame->entryCount == 0) return false;
-    int index = IndexOfRecordInFrame(frame, entry->GetRecord());
-    if (index < 0) return false;
-    if (IsReadOnly(frame)) return true;
-    DeleteRecords(frame, index, 1);
-    SaveEntryFrame(frame);
-    ClearItemAt(position);
-    BuildEntries();
-    return true;
+void FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
+    bool erased = false;
+    for (int index = frame->entryCount - 1; index >= 0; --index) {
+        if (bytes::Read16(FrameRecord(frame, index), DurationOffset) != 0) continue;
+        FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments();
+        DeleteRecords(frame, index, 1);
+        erased = true;
+    }
+    if (erased) SaveEntryFrame(frame);
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -308,7 +294,7 @@ bool FCNoteEntryLayer::ReloadFrame(int slot) {
     fx::Frame* old = frames_[static_cast<std::size_t>(slot)];
     fx::Frame* fresh = fx::LoadTGF(old->staffList, static_cast<std::int16_t>(old->slot),
                                    static_cast<std::int16_t>(old->measure),
-                                   static_cast<std::int16_t>(old->layerIndex), 0);
+                                   static_cast<std::int16_t>(old->layerIndex), 1);
     if (fresh == nullptr) return false;
     for (int position = 0; position < GetCount(); ++position) {
         FCNoteEntry* entry = GetItemAt(position);
@@ -323,6 +309,25 @@ bool FCNoteEntryLayer::ReloadFrame(int slot) {
     return true;
 }
 
+bool FCNoteEntryLayer::ReloadFrames() {
+    bool reloaded = true;
+    for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
+        if (frames_[static_cast<std::size_t>(slot)] != nullptr && !ReloadFrame(slot)) {
+            reloaded = false;
+        }
+    }
+    return reloaded;
+}
+
+void FCNoteEntryLayer::DeleteEntryAttachments() {
+    for (int position = 0; position < GetCount(); ++position) {
+        FCNoteEntry* entry = GetItemAt(position);
+        if (entry->GetFrame() != nullptr && !IsReadOnly(entry->GetFrame())) {
+            entry->DeleteAttachments();
+        }
+    }
+}
+
 bool FCNoteEntryLayer::EveryEntryHasNumber() const {
     for (int position = 0; position < GetCount(); ++position) {
         const FCNoteEntry* entry = GetItemAt(position);
@@ -334,14 +339,22 @@ bool FCNoteEntryLayer::EveryEntryHasNumber() const {
 bool FCNoteEntryLayer::EraseZeroDurationEntries() {
     if (!EveryEntryHasNumber()) return false;
     __FCCollection jobs;
+    std::vector<fx::Frame*> touched;
     for (int position = 0; position < GetCount(); ++position) {
         FCNoteEntry* entry = GetItemAt(position);
         if (entry->GetDuration() != 0) continue;
         jobs.Add(new _FCNoteEntryErase(entry, entry->GetFrame(), entry->GetEntryNumber()));
+        if (touched.empty() || touched.back() != entry->GetFrame()) {
+            touched.push_back(entry->GetFrame());
+        }
     }
     if (jobs.GetCount() == 0) return true;
     for (int job = 0; job < jobs.GetCount(); ++job) {
         static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
+    }
+    // Once per frame, after all its deletions, as in a cell.
+    for (fx::Frame* frame : touched) {
+        if (frame != nullptr && !IsReadOnly(frame)) SaveEntryFrame(frame);
     }
     BuildEntries();
     return true;
@@ -406,8 +419,8 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     }
     previous->SetNext(oldNext);
     if (oldNext != nullptr) oldNext->SetPrevious(previous);
+    // The host moves the frame's tuplet table along with the records.
     RetargetAround(entry, oldNext, frame, index, count);
-    ShiftTuplets(frame, index, count);
     return first;
 }
 
@@ -456,34 +469,43 @@ FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, in
 // Fills the copy's frame of one measure from this layer's frame of the matching measure.
 bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID) {
     fx::Frame* destination =
-        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, false);
+        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, true);
     if (destination == nullptr) return false;
     if (IsReadOnly(destination)) {
         fx::FreeTGF(destination);
         return true;
     }
     copy->frames_[static_cast<std::size_t>(slot)] = destination;
-    fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, false);
+    fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, true);
     if (source == nullptr) return false;
     bool copied = CopyFrameEntries(source, destination);
     fx::FreeTGF(source);
     return copied;
 }
 
+// The host derives a frame's tuplet table from the tuplet-start flags and the tuplet records
+// and takes no frame whose table says otherwise, so the flags reach the host before the records
+// exist, and the frames are lent again once they do.
 bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
     if (source == nullptr || source->GetCount() != GetCount()) return false;
     std::uint8_t description[TupletDescriptionSize];
+    std::vector<int> starts;
     for (int position = 0; position < GetCount(); ++position) {
         const FCNoteEntry* original = source->GetItemAt(position);
         if (!original->GetFlagBit(FCNoteEntry::TupletStartBit)) continue;
-        FCNoteEntry* entry = GetItemAt(position);
-        bool saved = false;
-        for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
-            if (SaveTuplet(entry->GetEntryNumber(), n, description)) saved = true;
-        }
-        entry->SetFlagBit(FCNoteEntry::TupletStartBit, saved);
+        if (!original->GetFrameTuplet(0, description)) continue;
+        GetItemAt(position)->SetFlagBit(FCNoteEntry::TupletStartBit, true);
+        starts.push_back(position);
     }
-    return true;
+    if (starts.empty()) return true;
+    if (!Save()) return false;
+    for (int position : starts) {
+        const FCNoteEntry* original = source->GetItemAt(position);
+        for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
+            SaveTuplet(GetItemAt(position)->GetEntryNumber(), n, description);
+        }
+    }
+    return ReloadFrames();
 }
 
 // ---- FCNoteEntryLayers ----
@@ -512,6 +534,8 @@ void _FCNoteEntryErase::Run() {
            bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
         ++count;
     }
+    for (int doomed = index; doomed < index + count; ++doomed) {
+        FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments();
+    }
     DeleteRecords(frame_, index, count);
-    SaveEntryFrame(frame_);
 }

@@ -38,7 +38,7 @@ public:
 private:
     bool WantsLayer(int layerIndex) const;
     void BuildEntries();
-    bool EraseEntryAt(int position);
+    void EraseFromFrame(fx::Frame* frame);
 
     std::vector<fx::Frame*> frames_;
     std::int32_t measure_;
@@ -74,6 +74,12 @@ public:
     // saves it.
     FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
     bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
+    // Lends every frame again, its entries pointed at the new records, so that the frames show
+    // what the host made of records saved since (tuplet tables).
+    bool ReloadFrames();
+    // Deletes the attachments of the entries in writable frames, for a layer whose cells a
+    // copy is about to replace.
+    void DeleteEntryAttachments();
     void FreeFrames();
 
 private:
@@ -116,8 +122,9 @@ private:
     bool visibleOnly_ = true;
 };
 
-// Deletes one zero-duration entry, and the zero-duration entries right after it, from its
-// frame. It finds the record again by entry number, since earlier jobs move records.
+// Deletes one zero-duration entry, and the zero-duration entries right after it, with their
+// attachments, from its frame; the layer saves the frame after its last job. It finds the record
+// again by entry number, since earlier jobs move records.
 class _FCNoteEntryErase : public __FCBase {
 public:
     _FCNoteEntryErase(FCNoteEntry* entry, fx::Frame* frame, std::uint32_t entryNumber)

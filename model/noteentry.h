@@ -184,11 +184,15 @@ public:
     bool IsStemUp();
 
     // Detail records copied between entries (noteentrydetails.cpp); copying adds records and
-    // never removes any of this entry's.
+    // never removes any of this entry's. Tuplets go with their layer's frames
+    // (FCNoteEntryLayer::SaveCopiedTuplets), since the host derives the frames' tables from them.
     void CopyDetailsFrom(FCNoteEntry* source);
     void CopyPercussionModsFrom(FCNoteEntry* source);
     // The source's articulations whose definitions this entry lacks; the number added.
     int MergeArticulationsFrom(FCNoteEntry* source);
+    // Deletes the entry's detail records and the smart shapes attached to it, with their marks,
+    // as the entry is erased: the host keeps nothing that points at an erased entry.
+    void DeleteAttachments();
     // The note placed lowest on a percussion staff (notepitch.cpp).
     FCNote* FindLowestStaffNote();
 

@@ -5,6 +5,7 @@
 
 #include "model/entrydetails.h"
 #include "model/noteentry.h"
+#include "model/smartshapes.h"
 #include "model/staves.h"
 
 namespace {
@@ -36,6 +37,26 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
     return source->IsNote() && source->GetCount() == destination->GetCount();
 }
 
+template <typename Detail>
+void DeleteRecordsOfKind(std::uint32_t entryNumber, std::uint32_t tag = 0) {
+    Detail probe;
+    if (tag != 0) probe.SetCustomTag(tag);
+    probe.DeleteAllOfEntry(entryNumber);
+}
+
+void DeleteShapesAttachedTo(FCNoteEntry* entry) {
+    FCSmartShapeEntryMarks marks;
+    marks.SetNoteEntry(entry);
+    marks.LoadAll();
+    for (int index = 0; index < marks.GetCount(); ++index) {
+        FCSmartShape shape;
+        if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+            continue;
+        }
+        shape.DeleteWithIndex();
+    }
+}
+
 bool IsOnPercussionStaff(const FCNoteEntry* entry) {
     FCCurrentStaffSpec spec;
     return spec.LoadForEntry(entry) && spec.IsPercussion();
@@ -46,7 +67,6 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 void FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return;
     CopyRecordsOfKind<FCArticulations>(source, this);
-    CopyRecordsOfKind<FCTuplets>(source, this);
     CopyEntryAlteration(source, this);
     if (!NotesCorrespond(source, this)) return;
     CopyRecordsOfKind<FCNoteheadMods>(source, this);
@@ -61,6 +81,30 @@ void FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
     if (source->GetCount() != GetCount()) return;
     if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return;
     CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
+}
+
+// Shapes first: they are found through the entry marks.
+void FCNoteEntry::DeleteAttachments() {
+    std::uint32_t number = GetEntryNumber();
+    if (number == 0) return;
+    DeleteShapesAttachedTo(this);
+    DeleteRecordsOfKind<FCSmartShapeEntryMark>(number);
+    DeleteRecordsOfKind<FCTuplet>(number);
+    DeleteRecordsOfKind<FCArticulation>(number);
+    DeleteRecordsOfKind<FCEntryAlterMod>(number);
+    DeleteRecordsOfKind<FCBeamMod>(number);
+    DeleteRecordsOfKind<FCBrokenBeamMod>(number);
+    DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number);
+    for (std::uint32_t tag : {0x65645354u, 0x65645374u}) DeleteRecordsOfKind<FCStemMod>(number, tag);
+    for (std::uint32_t tag : {0x65645355u, 0x6564736Cu}) {
+        DeleteRecordsOfKind<FCCustomStemMod>(number, tag);
+    }
+    DeleteRecordsOfKind<FCDotMod>(number);
+    for (std::uint32_t tag : {0x45035473u, 0x45035465u}) DeleteRecordsOfKind<FCTieMod>(number, tag);
+    DeleteRecordsOfKind<FCAccidentalMod>(number);
+    DeleteRecordsOfKind<FCNoteheadMod>(number);
+    DeleteRecordsOfKind<FCPercussionNoteMod>(number);
+    DeleteRecordsOfKind<FCPerformanceMod>(number);
 }
 
 int FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {

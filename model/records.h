@@ -208,6 +208,8 @@ public:
     virtual void SetNoteEntry(FCNoteEntry* entry);
     virtual bool SaveNew();
     virtual void SetEntryFlag(FCNoteEntry* entry, bool on) = 0;
+    // Deletes every record of this kind the entry has, whatever increments are missing.
+    bool DeleteAllOfEntry(std::uint32_t entryNumber);
 
     FCNoteEntry* GetNoteEntry() const { return owner_; }
     std::uint32_t GetItemEntryNumber() const { return Key32(0); }

@@ -82,6 +82,61 @@ void FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
     }
 }
 
+bool FCSmartShape::DeleteWithIndex() {
+    if (!IsLoaded()) return false;
+    std::uint16_t shapeNumber = GetItemNo();
+    DeleteMeasureIndex(shapeNumber);
+    if (IsEntryAttached()) {
+        DeleteEntryMark(shapeNumber, GetLeftSegment()->GetEntryNumber());
+        DeleteEntryMark(shapeNumber, GetRightSegment()->GetEntryNumber());
+    }
+    return DeleteData();
+}
+
+bool FCSmartShape::MoveEnd(FCNoteEntry* from, FCNoteEntry* to) {
+    if (!IsLoaded() || !IsEntryAttached() || from == nullptr || to == nullptr) return false;
+    std::uint16_t shapeNumber = GetItemNo();
+    DeleteMeasureIndex(shapeNumber);
+    DeleteEntryMark(shapeNumber, from->GetEntryNumber());
+    for (FCSmartShapeSegment* segment : {GetLeftSegment(), GetRightSegment()}) {
+        if (segment->GetEntryNumber() != from->GetEntryNumber()) continue;
+        segment->SetStaff(static_cast<std::uint16_t>(to->GetStaff()));
+        segment->SetMeasure(to->GetMeasure());
+        segment->SetEntry(to);
+    }
+    if (!Save()) return false;
+    SaveMeasureIndex(shapeNumber);
+    SaveEntryMark(shapeNumber, to);
+    return true;
+}
+
+// Marks are found by the shape number in them, center shapes by their keys.
+void FCSmartShape::DeleteMeasureIndex(std::uint16_t shapeNumber) {
+    int first = GetLeftSegment()->GetMeasure();
+    int last = GetRightSegment()->GetMeasure();
+    // Walked in key order, since earlier deletions may have left gaps in the increments.
+    for (int measure = std::min(first, last); measure <= std::max(first, last); ++measure) {
+        FCSmartShapeMeasureMark mark;
+        bool atMark = mark.Load(static_cast<std::uint16_t>(measure), 0);
+        for (;;) {
+            if (!atMark && (!mark.LoadNext() || mark.GetItemCmper() != measure)) break;
+            if (mark.GetShapeNumber() == shapeNumber) mark.DeleteData();
+            atMark = false;
+        }
+    }
+    FCCenterSmartShape center;
+    for (std::uint16_t number = 1; center.Load(shapeNumber, number); ++number) {
+        center.DeleteData();
+    }
+}
+
+void FCSmartShape::DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber) {
+    FCSmartShapeEntryMark mark;
+    for (std::uint16_t inci = 0; mark.Load(entryNumber, inci); ++inci) {
+        if (mark.GetShapeNumber() == shapeNumber) mark.DeleteData();
+    }
+}
+
 void FCSmartShape::SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry) {
     FCSmartShapeEntryMark mark;
     mark.SetNoteEntry(entry);

@@ -209,7 +209,9 @@ void FCMergeLayersProcessor::CopyNoteDetails(FCNote* from, FCNote* to, bool perc
     CopyModification<FCNoteheadMod>(from, to);
 }
 
+// The later layer's entries go; what is attached to them goes first.
 void FCMergeLayersProcessor::ClearLayer(FCNoteEntryLayer* layer) {
+    layer->DeleteEntryAttachments();
     for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
         fx::Frame* frame = layer->GetFrame(measure);
         if (frame == nullptr || frame->entryCount == 0) continue;

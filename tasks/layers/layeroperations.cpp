@@ -1,12 +1,15 @@
 #include "tasks/layers/layeroperations.h"
 
 #include <cstdint>
-#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "model/entrylayers.h"
+#include "model/metrics.h"
 #include "model/region.h"
 #include "shell/hostinterface.h"
 #include "tasks/layers/layerexpressions.h"
+#include "tasks/layers/layertoolkit.h"
 
 namespace {
 
@@ -33,14 +36,6 @@ bool RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, int
     return marked;
 }
 
-// Every loaded frame of the layer goes back to the host as the other layer's.
-void Relabel(FCNoteEntryLayer* layer, int layerIndex) {
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
-        fx::Frame* frame = layer->GetFrame(measure);
-        if (frame != nullptr) frame->layerIndex = static_cast<std::uint16_t>(layerIndex);
-    }
-}
-
 bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
     for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
         const fx::Frame* frame = layer->GetFrame(measure);
@@ -49,36 +44,51 @@ bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
     return false;
 }
 
-// The host lets an entry's details go as soon as no cell holds the entry. Before the two layers
-// are written over each other, the first one's cell holds both layers' entries for a moment, so
-// that each entry is held somewhere at every save. A host that refuses leaves that measure's
-// second layer without its details, as a plain exchange would.
-void HoldBothInFirstCell(const fx::Frame* first, const fx::Frame* second) {
-    if (second->entryCount == 0) return;
-    fx::Frame* both = fx::LoadTGF(first->staffList, static_cast<std::int16_t>(first->slot),
-                                  static_cast<std::int16_t>(first->measure),
-                                  static_cast<std::int16_t>(first->layerIndex), 0);
-    if (both == nullptr) return;
-    int start = both->entryCount;
-    NormalizeEntryFrame(both);
-    if (fx::InsertEXENTRY(both, start, second->entryCount) != 0) {
-        for (int index = 0; index < second->entryCount; ++index) {
-            std::memcpy(FrameRecord(both, start + index), FrameRecord(second, index),
-                        fx::EntryRecordSize);
+// A copy leaves the markers of detail records behind, but the swapped entries stand for the same
+// music: what no copied record sets again comes along.
+void CarryEntryFlags(const FCNoteEntryLayer* original, FCNoteEntryLayer* copy) {
+    for (int position = 0; position < original->GetCount(); ++position) {
+        for (int bit : {20, 14, 6}) {
+            copy->GetItemAt(position)->SetFlagBit(bit, original->GetItemAt(position)->GetFlagBit(bit));
         }
-        SaveEntryFrame(both);
     }
-    fx::FreeTGF(both);
 }
 
-void HoldBothLayersInFirst(const FCNoteEntryLayer* first, const FCNoteEntryLayer* second) {
-    for (int measure = first->GetStartMeasure(); measure <= first->GetEndMeasure(); ++measure) {
-        const fx::Frame* firstFrame = first->GetFrame(measure);
-        const fx::Frame* secondFrame = second->GetFrame(measure);
-        if (firstFrame != nullptr && secondFrame != nullptr) {
-            HoldBothInFirstCell(firstFrame, secondFrame);
+// An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
+// entries in the other's cells and takes its details, shapes and modifications along; then the
+// originals' records go with the originals. Both copies are made before anything is saved, so
+// a staff where either copy falls short keeps both layers as they were.
+bool TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    int first = a->GetStartMeasure();
+    std::unique_ptr<FCNoteEntryLayer> copyOfA(a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
+    std::unique_ptr<FCNoteEntryLayer> copyOfB(b->CreateCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+    if (!copyOfA || !copyOfB || copyOfA->GetCount() != a->GetCount() ||
+        copyOfB->GetCount() != b->GetCount()) {
+        return false;
+    }
+    CarryEntryFlags(a, copyOfA.get());
+    CarryEntryFlags(b, copyOfB.get());
+    FCLayerToolkit modsOfA;
+    FCLayerToolkit modsOfB;
+    modsOfA.CollectBeamStemMods(a, copyOfA.get());
+    modsOfB.CollectBeamStemMods(b, copyOfB.get());
+    copyOfA->Save();
+    copyOfB->Save();
+    for (auto [original, copy] : {std::pair{a, copyOfA.get()}, std::pair{b, copyOfB.get()}}) {
+        CopyEntryDetails(original, copy);
+        CopyEntrySmartShapes(original, copy);
+    }
+    MoveCrossingShapeEnds(a, copyOfA.get());
+    MoveCrossingShapeEnds(b, copyOfB.get());
+    FCEntryMetrics::SetRefreshFlag(true);
+    modsOfA.SaveCollectedMods(copyOfA.get());
+    modsOfB.SaveCollectedMods(copyOfB.get());
+    for (FCNoteEntryLayer* original : {a, b}) {
+        for (int position = 0; position < original->GetCount(); ++position) {
+            original->GetItemAt(position)->DeleteAttachments();
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -122,11 +132,7 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         int indexB = b->GetLayerIndex();
         if (!IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) continue;
         if (HasReadOnlyFrame(a) || HasReadOnlyFrame(b)) continue;
-        HoldBothLayersInFirst(a, b);
-        Relabel(a, indexB);
-        Relabel(b, indexA);
-        a->Save();
-        b->Save();
+        if (!TradeLayers(a, b)) continue;
         SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1);
         changed = true;
     }

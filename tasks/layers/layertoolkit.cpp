@@ -143,7 +143,8 @@ bool FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& slot)
         source.CreateCopyAt(slot.destinationLayer - 1, slot.destinationStaffID, first));
     if (!copy || copy->GetCount() != source.GetCount()) return false;
 
-    ClearLayer(&destination);
+    // The copy replaces the destination's entries, so what is attached to them goes first.
+    destination.DeleteEntryAttachments();
     DeleteLayerExpressions(region, slot.destinationStaffID, slot.destinationLayer);
     CollectBeamStemMods(&source, copy.get());
     copy->Save();
@@ -156,7 +157,10 @@ bool FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& slot)
     }
     CopyEntryDetails(&source, copy.get());
     CopyEntrySmartShapes(&source, copy.get());
-    if (slot.isMove) ClearLayer(&source);
+    if (slot.isMove) {
+        MoveCrossingShapeEnds(&source, copy.get());
+        ClearLayer(&source);
+    }
     FCEntryMetrics::SetRefreshFlag(true);
     SaveCollectedMods(copy.get());
     return true;
@@ -224,6 +228,7 @@ void FCLayerToolkit::ClearBuffers() {
 
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
+    copy->SaveCopiedTuplets(source);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
@@ -257,6 +262,32 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             copiedShapes.insert(shapeNumber);
             CopyShapeOnto(&shape, copy->GetItemAt(position),
                           copy->GetItemAt(PositionInLayer(source, right)));
+        }
+    }
+    copy->Save();
+    return true;
+}
+
+// A shape with both ends in the source was copied with it; any other shape at a source entry
+// reaches out of the layer, and only its end at that entry moves.
+bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    if (!HoldSameEntries(source, copy)) return false;
+    for (int position = 0; position < source->GetCount(); ++position) {
+        FCNoteEntry* original = source->GetItemAt(position);
+        FCSmartShapeEntryMarks marks;
+        marks.SetNoteEntry(original);
+        marks.LoadAll();
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            FCSmartShape shape;
+            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+                continue;
+            }
+            bool leftInSource =
+                source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
+            bool rightInSource =
+                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
+            if (leftInSource && rightInSource) continue;
+            shape.MoveEnd(original, copy->GetItemAt(position));
         }
     }
     copy->Save();

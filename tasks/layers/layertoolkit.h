@@ -54,3 +54,6 @@ private:
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
 // Shapes whose both ends are entries of the source; the copies lie on the copy's staff.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
+// Shapes with one end in the source and the other elsewhere (another layer or staff): that end
+// moves to the copied entry at the same place, so that moving music never loses them.
+bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);

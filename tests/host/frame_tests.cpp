@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -84,6 +86,7 @@ TEST_F(FrameTest, ALoadedFrameNamesItsCellAndHoldsTheLaidOutEntries) {
 }
 
 TEST_F(FrameTest, SavingAnUnchangedFrameLeavesTheDocumentAsItWas) {
+    EditScope edit;
     Bytes before = finale.Snapshot();
     fx::Frame* frame = Load(2, 1, 0);
     EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
@@ -104,6 +107,7 @@ TEST_F(FrameTest, AnEmptyCellGivesAnEmptyFrameAndPlacesOutsideTheScoreNone) {
 
 TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
     std::uint32_t last = finale.LastEntryNumber();
+    ASSERT_EQ(FX_StartFinaleEdit("Insert", ApiStamp), 1);
     fx::Frame* frame = Load(2, 2, 0);
     ASSERT_EQ(FX_InsertEXENTRY(frame, 1, 2, ApiStamp), 1);
     NormalizeAsRest(frame->entries + 1 * host::EntrySize, 1024);
@@ -115,6 +119,7 @@ TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
 
     std::vector<std::uint32_t> saved = Numbers(finale.Entries(2, 2, 0));
     EXPECT_EQ(saved, (std::vector<std::uint32_t>{before[0], last + 1, last + 2}));
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
 
     // A cancelled edit gives its numbers back to nobody.
     ASSERT_EQ(FX_StartFinaleEdit("Insert", ApiStamp), 1);
@@ -127,6 +132,7 @@ TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
     ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
     EXPECT_EQ(Numbers(finale.Entries(2, 2, 0)), saved);
 
+    EditScope edit;
     frame = Load(2, 2, 0);
     ASSERT_EQ(FX_InsertEXENTRY(frame, 0, 1, ApiStamp), 1);
     NormalizeAsRest(frame->entries, 512);
@@ -135,21 +141,21 @@ TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
     EXPECT_EQ(Numbers(finale.Entries(2, 2, 0)).front(), last + 4);
 }
 
-TEST_F(FrameTest, ARelabelledFrameReplacesTheLayerItsHeaderNames) {
+// Entry numbers live in one cell: a relabelled frame may replace another layer only with new
+// entries.
+TEST_F(FrameTest, ARelabelledFrameReplacesTheLayerItsHeaderNamesWithNewEntriesOnly) {
+    EditScope edit;
     fx::Frame* first = Load(1, 1, 0);
-    fx::Frame* second = Load(1, 1, 1);
-    std::vector<std::uint32_t> layer1 = Numbers(first);
-    std::vector<std::uint32_t> layer2 = Numbers(second);
     first->layerIndex = 1;
-    second->layerIndex = 0;
+    EXPECT_EQ(FX_SaveTGF(first, ApiStamp), 0);
+    ASSERT_EQ(finale.TakeViolations().size(), 1u);
+    for (int index = 0; index < first->entryCount; ++index) {
+        std::memset(first->entries + index * host::EntrySize, 0, 4);
+    }
     EXPECT_EQ(FX_SaveTGF(first, ApiStamp), 1);
-    EXPECT_EQ(FX_SaveTGF(second, ApiStamp), 1);
     EXPECT_EQ(FX_FreeTGF(first, ApiStamp), 1);
-    EXPECT_EQ(FX_FreeTGF(second, ApiStamp), 1);
-    EXPECT_EQ(Numbers(finale.Entries(1, 1, 0)), layer2);
-    EXPECT_EQ(Numbers(finale.Entries(1, 1, 1)), layer1);
     EXPECT_EQ(finale.Notation(),
-              "staff \"Flute\" | 4/4 key 0 rw L2: C4q D4q E4q F4q | G4w |\n"
+              "staff \"Flute\" | 4/4 key 0 C4q D4q E4q F4q L2: C4q D4q E4q F4q | G4w |\n"
               "staff \"Oboe\" | C5h C5h | rw |\n");
 }
 
@@ -166,6 +172,7 @@ TEST_F(FrameTest, RefusesFramesItDidNotHandOutOrThatWereFreed) {
 }
 
 TEST_F(FrameTest, RefusesAFrameThatWasNotNormalized) {
+    EditScope edit;
     Bytes before = finale.Snapshot();
     fx::Frame* frame = Load(1, 2, 0);
     ASSERT_EQ(FX_InsertEXENTRY(frame, 1, 1, ApiStamp), 1);
@@ -210,6 +217,7 @@ TEST_F(FrameTest, ReadOnlyFramesLoadButAreNotChanged) {
 }
 
 TEST_F(FrameTest, InsertionAndDeletionReplaceTheEntryBuffer) {
+    EditScope edit;
     fx::Frame* frame = Load(1, 1, 0);
     std::vector<std::uint32_t> numbers = Numbers(frame);
     std::uint8_t* original = frame->entries;
@@ -233,9 +241,8 @@ TEST_F(FrameTest, CancelledFrameEditsLeaveTheDocumentByteIdenticalAndUndoRedoThe
         ASSERT_EQ(FX_StartFinaleEdit("Swap", ApiStamp), 1);
         fx::Frame* first = Load(2, 1, 0);
         fx::Frame* second = Load(2, 2, 0);
-        first->measure = 2;
-        second->measure = 1;
         ASSERT_EQ(FX_DeleteEXENTRY(first, 0, 1, ApiStamp), 1);
+        ASSERT_EQ(FX_DeleteEXENTRY(second, 0, 1, ApiStamp), 1);
         ASSERT_EQ(FX_SaveTGF(first, ApiStamp), 1);
         ASSERT_EQ(FX_SaveTGF(second, ApiStamp), 1);
         EXPECT_EQ(FX_FreeTGF(first, ApiStamp), 1);
@@ -246,7 +253,7 @@ TEST_F(FrameTest, CancelledFrameEditsLeaveTheDocumentByteIdenticalAndUndoRedoThe
     Bytes after = finale.Snapshot();
     EXPECT_EQ(finale.Notation(),
               "staff \"Flute\" | 4/4 key 0 C4q D4q E4q F4q L2: rw | G4w |\n"
-              "staff \"Oboe\" | rw | C5h |\n");
+              "staff \"Oboe\" | C5h | |\n");
     ASSERT_TRUE(finale.Undo());
     EXPECT_EQ(finale.Snapshot(), before);
     ASSERT_TRUE(finale.Redo());
@@ -291,6 +298,7 @@ TEST(TupletTableAfterDeletion, KeepsEachTupletOnItsEntries) {
 }
 
 TEST_F(HostTest, DeletingEntriesShiftsTheFramesTupletTable) {
+    EditScope edit;
     finale.Build("staff | rq {3:2 C4e D4e E4e} {3:2 F4e G4e A4e} rq |");
     fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
     ASSERT_EQ(frame->tupletCount, 2);

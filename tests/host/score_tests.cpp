@@ -5,6 +5,7 @@
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -105,6 +106,7 @@ TEST_F(ScoreTest, TheMeasuresRunToTheFirstMissingOne) {
 }
 
 TEST_F(ScoreTest, ALinkedPartSharesTheMusicOfItsStaves) {
+    EditScope edit;
     std::int32_t part = finale.AddPart({3, 1});
     ASSERT_EQ(FX_SetCurrentPartID(part, ApiStamp), 1);
     fx::Frame* frame = FX_LoadTGF(0, 1, 3, 0, 1, ApiStamp);
@@ -195,6 +197,7 @@ TEST_F(ScoreTest, AStaffSpecificationChangesFromTheMeasureWhereItIsSet) {
 // The violin's first measure with an articulation on its second entry and a slur from its first
 // to its last entry, copied onto the cello.
 TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
+    EditScope edit;
     std::vector<std::uint32_t> source = Numbers(finale.Entries(1, 1, 0));
     finale.PutRecord(Articulation, host::EntryDetailKey(source[1]), Bytes(12, 5));
     Bytes slur(92, 0);
@@ -247,6 +250,7 @@ TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
 }
 
 TEST_F(ScoreTest, ClipboardRefusesUnknownTokensAndBadRequests) {
+    EditScope edit;
     std::uint8_t request[28] = {};
     Region::Measures(1, 1, 1, 1).ToRecord(request);
     EXPECT_EQ(FX_CopyCutMusic(request, 1, ApiStamp), 0u) << "the values after the region";

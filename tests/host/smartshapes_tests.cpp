@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -29,6 +30,7 @@ protected:
 };
 
 TEST_F(CenterShapesTest, AreNumberedFromOneUnderTheirOwnShape) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(4), Bytes(92, 0));
     finale.PutRecord(ShapeTag, OtherKey(5), Bytes(92, 0));
     finale.PutRecord(CenterShapeTag, DetailKey(5, 6), Bytes(22, 1));
@@ -41,6 +43,7 @@ TEST_F(CenterShapesTest, AreNumberedFromOneUnderTheirOwnShape) {
 }
 
 TEST_F(CenterShapesTest, AGivenNumberIsKept) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(4), Bytes(92, 0));
     KeyBlock keys = DetailKey(4, 9);
     Bytes data(22, 0);

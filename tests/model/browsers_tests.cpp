@@ -12,6 +12,7 @@
 #include "model/noteentry.h"
 #include "model/region.h"
 #include "tests/model/entrylayers_scores.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -110,6 +111,7 @@ TEST_F(NoteEntryBrowser, AHandlerThatSaysStopEndsTheWalkAfterItsCell) {
 }
 
 TEST_F(NoteEntryBrowser, WithTheEraseFlagEntriesGivenDurationZeroAreGoneFromTheHost) {
+    EditScope edit;
     for (bool erase : {false, true}) {
         RecordingHandler handler;
         handler.SetSaveAfterProcessing(true);
@@ -127,6 +129,7 @@ TEST_F(NoteEntryBrowser, WithTheEraseFlagEntriesGivenDurationZeroAreGoneFromTheH
 }
 
 TEST_F(NoteEntryBrowser, MarkedNotesGoBeforeTheNextEntryIsHandedOver) {
+    EditScope edit;
     RecordingHandler handler;
     handler.SetSaveAfterProcessing(true);
     std::vector<bool> restBefore;

@@ -8,6 +8,7 @@
 #include "model/entrylayers.h"
 #include "model/metrics.h"
 #include "model/noteentry.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryMetricsTest, AFrozenStemWinsAndAppearsOnlyWhenRefreshIsAsked) {
+    EditScope edit;
     host::BuildScore(finale, "staff | C4q L2: C6q |");
     auto cell = LoadCell();
     FCNoteEntry* low = cell->GetItemAt(0);

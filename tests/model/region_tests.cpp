@@ -7,6 +7,7 @@
 #include "model/region.h"
 #include "model/staves.h"
 #include "shell/hostinterface.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -156,6 +157,7 @@ TEST_F(RegionTest, MakeCurrentSelectionSelectsTheRegionInTheHost) {
 }
 
 TEST_F(RegionTest, FrameHoldsOfARegionAreThoseOfItsCells) {
+    EditScope edit;
     // Staff 4 is in slot 2, staff 3 in slot 3.
     auto hold = [](std::uint16_t clef) {
         Bytes data(10);
@@ -244,6 +246,7 @@ protected:
 };
 
 TEST_F(RegionClipboardTest, CopiedMusicPastedOntoAnotherStaffIsTheSameMusic) {
+    EditScope edit;
     finale.Select(Region::Measures(1, 1, 1, 2));
     FCMusicRegion region;
     ASSERT_TRUE(region.SetCurrentSelection());

@@ -10,6 +10,7 @@
 #include "model/smartshapes.h"
 #include "tasks/layers/layertoolkit.h"
 #include "tests/tasks/layertoolkit_fixture.h"
+#include "tests/support/editscope.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class LayerCopyDetails : public LayerToolkitTest,
 
 // The second entry of staff 1 carries the records; the copy on staff 2 gets the same ones.
 TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
+    EditScope edit;
     const DetailCase& c = GetParam();
     finale.Build("staff | C4q D4q E4q F4q |\nstaff | r@4096 |");
     for (int inci = 0; inci < c.records; ++inci) {
@@ -71,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
+    EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h |\nstaff | r@4096 |");
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), false, 1, 2, true, false, 2));
@@ -119,6 +122,7 @@ protected:
 // Third to fifth entry across the bar line; a second shape ends in measure 3, outside the
 // copied measures.
 TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4q C5q | D5w |\nstaff | r@4096 | r@4096 | r@4096 |");
     Slur(2, 4);
     Slur(5, 8);
@@ -133,6 +137,7 @@ TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff)
 }
 
 TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q | G4w |");
     Slur(0, 4);
     FCLayerToolkit toolkit;

@@ -10,6 +10,7 @@
 #include "model/measures.h"
 #include "model/region.h"
 #include "tasks/layers/restformatter.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -62,6 +63,7 @@ struct RestCase {
 class RestCases : public RestFormatter, public ::testing::WithParamInterface<RestCase> {};
 
 TEST_P(RestCases, WritesRestsAsACopyistWould) {
+    EditScope edit;
     const RestCase& c = GetParam();
     finale.Build("staff | " + c.score + " |");
     std::string before = finale.Notation();
@@ -103,6 +105,7 @@ TEST_F(RestFormatter, AFermataRestIsNeverCutOrJoinedAndEndsARun) {
                           Case{"re re C4q C4h", 0, "re re C4q C4h"},
                           Case{"rq rq rq rq", 2, "rh rq rq"}}) {
         finale.NewDocument();
+        EditScope edit;
         finale.Build("staff | " + c.score + " |");
         PutFermata(c.fermata);
         std::uint32_t fermataEntry = EntryNumber(c.fermata);
@@ -127,6 +130,7 @@ TEST_F(RestFormatter, ARestWithASmartShapeIsNotErasedIntoAJoin) {
 }
 
 TEST_F(RestFormatter, WithoutHalfMeasureRestsOnlyWholeMeasuresJoin) {
+    EditScope edit;
     finale.Build("staff | C4h rq rq | rq rq rq rq |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -139,6 +143,7 @@ TEST_F(RestFormatter, WithoutHalfMeasureRestsOnlyWholeMeasuresJoin) {
 }
 
 TEST_F(RestFormatter, OnlyRestsOfTheRegionChange) {
+    EditScope edit;
     finale.Build("staff | rq rq rq rq | rq rq rq rq |");
     finale.Select(host::Region::Measures(1, 1, 2, 2));
     FCMusicRegion region;
