@@ -295,7 +295,7 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     Bytes held = StoredEntries(state.document, FrameStaff(target), FrameMeasure(target),
                                FrameLayer(target));
     if (!CheckEntryNumbers(state, function, lent->entries, held) ||
-        !CheckTupletTable(state, function, *lent)) {
+        !CheckTupletTable(state, function, *lent) || !TakeWrite(state)) {
         return 0;
     }
     Bytes entries = lent->entries;
@@ -332,6 +332,7 @@ extern "C" fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t in
     if (lent == nullptr) return 0;
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, true)) return 0;
+    if (!TakeWrite(state)) return 0;
     Bytes entries;
     entries.reserve(lent->entries.size() + static_cast<std::size_t>(count) * EntrySize);
     entries.assign(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
@@ -354,6 +355,7 @@ extern "C" fx::Result16 FXAPI FX_DeleteEXENTRY(fx::Frame* frame, std::int32_t in
     if (lent == nullptr) return 0;
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, false)) return 0;
+    if (!TakeWrite(state)) return 0;
     Bytes entries;
     entries.reserve(lent->entries.size() - static_cast<std::size_t>(count) * EntrySize);
     entries.assign(lent->entries.begin(), lent->entries.begin() + index * EntrySize);

@@ -243,6 +243,7 @@ extern "C" fx::Result16 FXAPI FX_SaveEData(std::uint32_t tag, void* keys, const 
                           DescribeKeys(call->type->keys, call->Order()) +
                           " to replace; records are made with FX_CreateEData");
     }
+    if (!CheckEditOpen(state, function) || !TakeWrite(state)) return 0;
     return Change(state, function, piece, CopyIn(buffer, size)) ? 1 : 0;
 }
 
@@ -269,6 +270,7 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
                       Describe(*call->type, tag) + " already exists at " +
                           DescribeKeys(call->type->keys, *order));
     }
+    if (!TakeWrite(state)) return 0;
     if (!Change(state, function, RecordPiece(tag, *order), CopyIn(buffer, size))) return 0;
     WriteBack(*call, *order, keys);
     return 1;
@@ -282,6 +284,7 @@ extern "C" fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::
     if (!CheckEditOpen(state, function)) return 0;
     Piece piece = RecordPiece(tag, call->Order());
     if (state.document.Find(piece) == nullptr) return 0;
+    if (!TakeWrite(state)) return 0;
     return Change(state, function, piece, std::nullopt) ? 1 : 0;
 }
 

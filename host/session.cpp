@@ -21,6 +21,8 @@ bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
     return false;
 }
 
+bool TakeWrite(HostState& state) { return ++state.writes != state.failingWrite; }
+
 bool CheckEditOpen(HostState& state, const char* function) {
     if (state.edit) return true;
     Refuse(state, function, "no edit is open");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/entrydetails.h"
+#include "model/entryrecord.h"
 #include "model/records.h"
 #include "shell/hostinterface.h"
 
@@ -13,16 +14,7 @@ constexpr int RegionRecordSize = 20;
 constexpr int RegionStartMeasureOffset = 4;
 constexpr int RegionEndMeasureOffset = 14;
 
-constexpr int EntryNumberOffset = 0;
-constexpr int DurationOffset = 4;
-constexpr int FlagsOffset = 8;
-constexpr int SecondFlagsOffset = 12;
-// A copied record keeps none of the markers of detail records: the details stay with the
-// source entries.
-constexpr std::uint32_t CopiedFlagsMask = 0xFF85AB3F;
-constexpr std::uint16_t CopiedSecondFlagsMask = 0xFFDF;
-
-constexpr int TupletDescriptionSize = 30;
+using namespace entryrecord;
 
 // The end measure of the host's second region record: how far a layer may reach.
 int ScoreEndMeasure() {
@@ -53,18 +45,18 @@ bool HostShowsLayer(int layerIndex) {
 
 int MaximumLayers() { return std::max<int>(fx::GetMaxLayers(), 0); }
 
-fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
+[[nodiscard]] fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
     NormalizeEntryFrame(frame);
     return fx::InsertEXENTRY(frame, index, count);
 }
 
-fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
+[[nodiscard]] fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
     NormalizeEntryFrame(frame);
     return fx::DeleteEXENTRY(frame, index, count);
 }
 
 std::uint32_t RecordNumber(const fx::Frame* frame, int index) {
-    return bytes::Read32(FrameRecord(frame, index), EntryNumberOffset);
+    return bytes::Read32(FrameRecord(frame, index), NumberOffset);
 }
 
 bool HasUnnumberedRecord(const fx::Frame* frame) {
@@ -86,9 +78,9 @@ FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame,
 }
 
 void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
-    std::uint32_t ownNumber = bytes::Read32(destination, EntryNumberOffset);
+    std::uint32_t ownNumber = bytes::Read32(destination, NumberOffset);
     std::memcpy(destination, source, fx::EntryRecordSize);
-    bytes::Write32(destination, EntryNumberOffset, ownNumber);
+    bytes::Write32(destination, NumberOffset, ownNumber);
     bytes::Write32(destination, FlagsOffset,
                    bytes::Read32(destination, FlagsOffset) & CopiedFlagsMask);
     bytes::Write16(destination, SecondFlagsOffset,
@@ -112,7 +104,7 @@ bool CopyFrameEntries(const fx::Frame* source, fx::Frame* destination) {
     return true;
 }
 
-bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
+[[nodiscard]] bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
     FCTuplet tuplet;
     std::uint8_t keys[8] = {};
     bytes::Write32(keys, 0, entryNumber);
@@ -174,33 +166,42 @@ void FCNoteEntryCell::BuildEntries() {
 }
 
 bool FCNoteEntryCell::Save() {
-    bool saved = true;
     for (fx::Frame* frame : frames_) {
         if (frame == nullptr || IsReadOnly(frame)) continue;
-        if (SaveEntryFrame(frame) == 0) saved = false;
+        if (SaveEntryFrame(frame) == 0) return false;
     }
-    return saved;
+    return true;
 }
 
 // Each frame loses all its zero-duration entries before it is saved, once: a frame saved between
 // two deletions would hand the host entries of no duration, inside tuplets too.
 bool FCNoteEntryCell::EraseZeroDurationEntries() {
+    bool erased = true;
     for (fx::Frame* frame : frames_) {
-        if (frame != nullptr && !IsReadOnly(frame)) EraseFromFrame(frame);
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        if (!EraseFromFrame(frame)) {
+            erased = false;
+            break;
+        }
     }
+    // The deletions gave the frames new buffers, so the entries are rebuilt whatever the saves.
     BuildEntries();
-    return true;
+    return erased;
 }
 
-void FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
+// Deletes the frame's zero-duration entries with their attachments; false when the host refused,
+// the frame then not saved.
+bool FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
     bool erased = false;
     for (int index = frame->entryCount - 1; index >= 0; --index) {
         if (bytes::Read16(FrameRecord(frame, index), DurationOffset) != 0) continue;
-        FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments();
-        DeleteRecords(frame, index, 1);
+        if (!FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments() ||
+            DeleteRecords(frame, index, 1) == 0) {
+            return false;
+        }
         erased = true;
     }
-    if (erased) SaveEntryFrame(frame);
+    return !erased || SaveEntryFrame(frame) != 0;
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -272,11 +273,29 @@ void FCNoteEntryLayer::FreeFrames() {
 
 bool FCNoteEntryLayer::Save() {
     if (frames_.empty()) return false;
-    bool saved = true;
     for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
-        if (!SaveFrame(slot)) saved = false;
+        if (!SaveFrame(slot)) return false;
     }
-    return saved;
+    return true;
+}
+
+bool FCNoteEntryLayer::HasReadOnlyFrame() const {
+    return std::any_of(frames_.begin(), frames_.end(), [](const fx::Frame* frame) {
+        return frame != nullptr && IsReadOnly(frame);
+    });
+}
+
+bool FCNoteEntryLayer::DeleteAllEntries() {
+    if (!DeleteEntryAttachments()) return false;
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || frame->entryCount == 0 || IsReadOnly(frame)) continue;
+        if (DeleteRecords(frame, 0, frame->entryCount) == 0) {
+            BuildEntries();
+            return false;
+        }
+    }
+    ClearAll();
+    return true;
 }
 
 // New records get their numbers from the host's save; a reload shows them to the entries.
@@ -319,13 +338,13 @@ bool FCNoteEntryLayer::ReloadFrames() {
     return reloaded;
 }
 
-void FCNoteEntryLayer::DeleteEntryAttachments() {
+bool FCNoteEntryLayer::DeleteEntryAttachments() {
     for (int position = 0; position < GetCount(); ++position) {
         FCNoteEntry* entry = GetItemAt(position);
-        if (entry->GetFrame() != nullptr && !IsReadOnly(entry->GetFrame())) {
-            entry->DeleteAttachments();
-        }
+        if (entry->GetFrame() == nullptr || IsReadOnly(entry->GetFrame())) continue;
+        if (!entry->DeleteAttachments()) return false;
     }
+    return true;
 }
 
 bool FCNoteEntryLayer::EveryEntryHasNumber() const {
@@ -349,15 +368,17 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
         }
     }
     if (jobs.GetCount() == 0) return true;
-    for (int job = 0; job < jobs.GetCount(); ++job) {
-        static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
+    bool erased = true;
+    for (int job = 0; job < jobs.GetCount() && erased; ++job) {
+        erased = static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
     }
     // Once per frame, after all its deletions, as in a cell.
-    for (fx::Frame* frame : touched) {
-        if (frame != nullptr && !IsReadOnly(frame)) SaveEntryFrame(frame);
+    for (std::size_t at = 0; at < touched.size() && erased; ++at) {
+        fx::Frame* frame = touched[at];
+        if (frame != nullptr && !IsReadOnly(frame) && SaveEntryFrame(frame) == 0) erased = false;
     }
     BuildEntries();
-    return true;
+    return erased;
 }
 
 // A measure whose entries in this layer are all rests loses them.
@@ -378,9 +399,7 @@ bool FCNoteEntryLayer::RemoveRestMeasures() {
         }
         position = end;
     }
-    if (!emptied) return false;
-    EraseZeroDurationEntries();
-    return true;
+    return emptied && EraseZeroDurationEntries();
 }
 
 int FCNoteEntryLayer::PositionOf(const FCNoteEntry* entry) const {
@@ -502,7 +521,7 @@ bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
     for (int position : starts) {
         const FCNoteEntry* original = source->GetItemAt(position);
         for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
-            SaveTuplet(GetItemAt(position)->GetEntryNumber(), n, description);
+            if (!SaveTuplet(GetItemAt(position)->GetEntryNumber(), n, description)) return false;
         }
     }
     return ReloadFrames();
@@ -524,18 +543,20 @@ bool FCNoteEntryLayers::LoadLayers() {
 
 // ---- _FCNoteEntryErase ----
 
-void _FCNoteEntryErase::Run() {
-    if (frame_ == nullptr || frame_->entries == nullptr) return;
+bool _FCNoteEntryErase::Run() {
+    if (frame_ == nullptr || frame_->entries == nullptr) return true;
     int index = 0;
     while (index < frame_->entryCount && RecordNumber(frame_, index) != entryNumber_) ++index;
-    if (index == frame_->entryCount || IsReadOnly(frame_)) return;
+    if (index == frame_->entryCount || IsReadOnly(frame_)) return true;
     int count = 1;
     while (index + count < frame_->entryCount &&
            bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
         ++count;
     }
     for (int doomed = index; doomed < index + count; ++doomed) {
-        FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments();
+        if (!FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments()) {
+            return false;
+        }
     }
-    DeleteRecords(frame_, index, count);
+    return DeleteRecords(frame_, index, count) != 0;
 }

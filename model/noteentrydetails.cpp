@@ -16,19 +16,19 @@ bool HasHostRecord(const FCNoteEntry* entry) {
 
 // Loads the source's records of one kind and saves them as new records of the destination.
 template <typename Collection>
-void CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
+bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
     Collection records;
     records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return;
+    if (records.LoadAll() == 0) return true;
     records.SetNoteEntry(destination);
-    records.SaveAll();
+    return records.SaveAll();
 }
 
-void CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
+bool CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
     FCEntryAlterMod alteration;
-    if (!alteration.Load(source->GetEntryNumber(), 0)) return;
+    if (!alteration.Load(source->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(destination);
-    alteration.SaveNew();
+    return alteration.SaveNew();
 }
 
 // Note details name their note by ID, and the IDs of two entries correspond only when both
@@ -38,13 +38,13 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
 }
 
 template <typename Detail>
-void DeleteRecordsOfKind(std::uint32_t entryNumber, std::uint32_t tag = 0) {
+bool DeleteRecordsOfKind(std::uint32_t entryNumber, std::uint32_t tag = 0) {
     Detail probe;
     if (tag != 0) probe.SetCustomTag(tag);
-    probe.DeleteAllOfEntry(entryNumber);
+    return probe.DeleteAllOfEntry(entryNumber);
 }
 
-void DeleteShapesAttachedTo(FCNoteEntry* entry) {
+bool DeleteShapesAttachedTo(FCNoteEntry* entry) {
     FCSmartShapeEntryMarks marks;
     marks.SetNoteEntry(entry);
     marks.LoadAll();
@@ -53,8 +53,9 @@ void DeleteShapesAttachedTo(FCNoteEntry* entry) {
         if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
             continue;
         }
-        shape.DeleteWithIndex();
+        if (!shape.DeleteWithIndex()) return false;
     }
+    return true;
 }
 
 bool IsOnPercussionStaff(const FCNoteEntry* entry) {
@@ -64,50 +65,51 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 
 }  // namespace
 
-void FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
-    if (!HasHostRecord(this) || !HasHostRecord(source)) return;
-    CopyRecordsOfKind<FCArticulations>(source, this);
-    CopyEntryAlteration(source, this);
-    if (!NotesCorrespond(source, this)) return;
-    CopyRecordsOfKind<FCNoteheadMods>(source, this);
-    CopyRecordsOfKind<FCAccidentalMods>(source, this);
-    CopyRecordsOfKind<FCPerformanceMods>(source, this);
-    CopyRecordsOfKind<FCStartTieMods>(source, this);
-    CopyRecordsOfKind<FCEndTieMods>(source, this);
+bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
+    if (!CopyRecordsOfKind<FCArticulations>(source, this) ||
+        !CopyEntryAlteration(source, this)) {
+        return false;
+    }
+    if (!NotesCorrespond(source, this)) return true;
+    return CopyRecordsOfKind<FCNoteheadMods>(source, this) &&
+           CopyRecordsOfKind<FCAccidentalMods>(source, this) &&
+           CopyRecordsOfKind<FCPerformanceMods>(source, this) &&
+           CopyRecordsOfKind<FCStartTieMods>(source, this) &&
+           CopyRecordsOfKind<FCEndTieMods>(source, this);
 }
 
-void FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
-    if (!HasHostRecord(this) || !HasHostRecord(source)) return;
-    if (source->GetCount() != GetCount()) return;
-    if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return;
-    CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
+bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
+    if (source->GetCount() != GetCount()) return true;
+    if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return true;
+    return CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
 }
 
 // Shapes first: they are found through the entry marks.
-void FCNoteEntry::DeleteAttachments() {
+bool FCNoteEntry::DeleteAttachments() {
     std::uint32_t number = GetEntryNumber();
-    if (number == 0) return;
-    DeleteShapesAttachedTo(this);
-    DeleteRecordsOfKind<FCSmartShapeEntryMark>(number);
-    DeleteRecordsOfKind<FCTuplet>(number);
-    DeleteRecordsOfKind<FCArticulation>(number);
-    DeleteRecordsOfKind<FCEntryAlterMod>(number);
-    DeleteRecordsOfKind<FCBeamMod>(number);
-    DeleteRecordsOfKind<FCBrokenBeamMod>(number);
-    DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number);
-    for (std::uint32_t tag : {0x65645354u, 0x65645374u}) DeleteRecordsOfKind<FCStemMod>(number, tag);
-    for (std::uint32_t tag : {0x65645355u, 0x6564736Cu}) {
-        DeleteRecordsOfKind<FCCustomStemMod>(number, tag);
-    }
-    DeleteRecordsOfKind<FCDotMod>(number);
-    for (std::uint32_t tag : {0x45035473u, 0x45035465u}) DeleteRecordsOfKind<FCTieMod>(number, tag);
-    DeleteRecordsOfKind<FCAccidentalMod>(number);
-    DeleteRecordsOfKind<FCNoteheadMod>(number);
-    DeleteRecordsOfKind<FCPercussionNoteMod>(number);
-    DeleteRecordsOfKind<FCPerformanceMod>(number);
+    if (number == 0) return true;
+    return DeleteShapesAttachedTo(this) &&
+           DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
+           DeleteRecordsOfKind<FCTuplet>(number) && DeleteRecordsOfKind<FCArticulation>(number) &&
+           DeleteRecordsOfKind<FCEntryAlterMod>(number) && DeleteRecordsOfKind<FCBeamMod>(number) &&
+           DeleteRecordsOfKind<FCBrokenBeamMod>(number) &&
+           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number) &&
+           DeleteRecordsOfKind<FCStemMod>(number, 0x65645354) &&
+           DeleteRecordsOfKind<FCStemMod>(number, 0x65645374) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x65645355) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x6564736C) &&
+           DeleteRecordsOfKind<FCDotMod>(number) &&
+           DeleteRecordsOfKind<FCTieMod>(number, 0x45035473) &&
+           DeleteRecordsOfKind<FCTieMod>(number, 0x45035465) &&
+           DeleteRecordsOfKind<FCAccidentalMod>(number) &&
+           DeleteRecordsOfKind<FCNoteheadMod>(number) &&
+           DeleteRecordsOfKind<FCPercussionNoteMod>(number) &&
+           DeleteRecordsOfKind<FCPerformanceMod>(number);
 }
 
-int FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
+std::optional<int> FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || source == nullptr) return 0;
     FCArticulations own;
     own.SetNoteEntry(this);
@@ -128,7 +130,7 @@ int FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
         auto merged = std::make_unique<FCArticulation>();
         merged->CopyData(candidate);
         auto inci = static_cast<std::uint16_t>(own.GetCount());
-        if (!merged->SaveNewAt(this, inci)) continue;
+        if (!merged->SaveNewAt(this, inci)) return std::nullopt;
         own.Add(merged.release());
         ++added;
     }

@@ -161,16 +161,15 @@ bool __FCEntryDetail::SaveNew() {
 }
 
 bool __FCEntryDetail::DeleteAllOfEntry(std::uint32_t entryNumber) {
-    bool deleted = true;
     SetEntryDetailKeys(entryNumber, 0);
     bool atRecord = LoadWithCurrentKeys();
     for (;;) {
         if (!atRecord &&
             (fx::NextEData(GetTag(), KeyBlock(), GetVersionStamp()) == 0 ||
              GetItemEntryNumber() != entryNumber)) {
-            return deleted;
+            return true;
         }
-        if (!DeleteData()) deleted = false;
+        if (!DeleteData()) return false;
         atRecord = false;
     }
 }

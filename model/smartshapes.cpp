@@ -53,15 +53,14 @@ bool FCSmartShape::SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEnt
     if (rightEntry != nullptr) GetRightSegment()->SetEntry(rightEntry);
     if (!SaveNew()) return false;
     std::uint16_t shapeNumber = GetItemNo();
-    SaveMeasureIndex(shapeNumber);
-    if (leftEntry != nullptr) SaveEntryMark(shapeNumber, leftEntry);
-    if (rightEntry != nullptr) SaveEntryMark(shapeNumber, rightEntry);
-    return true;
+    return SaveMeasureIndex(shapeNumber) &&
+           (leftEntry == nullptr || SaveEntryMark(shapeNumber, leftEntry)) &&
+           (rightEntry == nullptr || SaveEntryMark(shapeNumber, rightEntry));
 }
 
-// The shape itself is saved by now; a missing index record is the host's loss and does not
-// undo the shape, so the results here are not reported.
-void FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
+// A shape that its measures do not list is lost to every reader that walks them, so a refused
+// index record fails the save.
+bool FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
     int first = GetLeftSegment()->GetMeasure();
     int last = GetRightSegment()->GetMeasure();
     for (int measure = first; measure <= last; ++measure) {
@@ -69,26 +68,29 @@ void FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
         if (measure > first && measure < last) {
             FCCenterSmartShape center;
             centerShapeNumber = center.SaveNewForShape(shapeNumber);
+            if (centerShapeNumber == 0) return false;
         }
         FCSmartShapeMeasureMark mark;
         mark.FillNew(shapeNumber, centerShapeNumber);
-        mark.SaveNew(static_cast<std::uint16_t>(measure));
+        if (!mark.SaveNew(static_cast<std::uint16_t>(measure))) return false;
         if (measure < 1) continue;
         FCMeasure measureRecord;
         if (measureRecord.Load(static_cast<std::uint16_t>(measure))) {
             measureRecord.SetSmartShapeFlag(true);
-            measureRecord.Save();
+            if (!measureRecord.Save()) return false;
         }
     }
+    return true;
 }
 
 bool FCSmartShape::DeleteWithIndex() {
     if (!IsLoaded()) return false;
     std::uint16_t shapeNumber = GetItemNo();
-    DeleteMeasureIndex(shapeNumber);
-    if (IsEntryAttached()) {
-        DeleteEntryMark(shapeNumber, GetLeftSegment()->GetEntryNumber());
-        DeleteEntryMark(shapeNumber, GetRightSegment()->GetEntryNumber());
+    if (!DeleteMeasureIndex(shapeNumber)) return false;
+    if (IsEntryAttached() &&
+        (!DeleteEntryMark(shapeNumber, GetLeftSegment()->GetEntryNumber()) ||
+         !DeleteEntryMark(shapeNumber, GetRightSegment()->GetEntryNumber()))) {
+        return false;
     }
     return DeleteData();
 }
@@ -96,22 +98,20 @@ bool FCSmartShape::DeleteWithIndex() {
 bool FCSmartShape::MoveEnd(FCNoteEntry* from, FCNoteEntry* to) {
     if (!IsLoaded() || !IsEntryAttached() || from == nullptr || to == nullptr) return false;
     std::uint16_t shapeNumber = GetItemNo();
-    DeleteMeasureIndex(shapeNumber);
-    DeleteEntryMark(shapeNumber, from->GetEntryNumber());
+    if (!DeleteMeasureIndex(shapeNumber) || !DeleteEntryMark(shapeNumber, from->GetEntryNumber())) {
+        return false;
+    }
     for (FCSmartShapeSegment* segment : {GetLeftSegment(), GetRightSegment()}) {
         if (segment->GetEntryNumber() != from->GetEntryNumber()) continue;
         segment->SetStaff(static_cast<std::uint16_t>(to->GetStaff()));
         segment->SetMeasure(to->GetMeasure());
         segment->SetEntry(to);
     }
-    if (!Save()) return false;
-    SaveMeasureIndex(shapeNumber);
-    SaveEntryMark(shapeNumber, to);
-    return true;
+    return Save() && SaveMeasureIndex(shapeNumber) && SaveEntryMark(shapeNumber, to);
 }
 
 // Marks are found by the shape number in them, center shapes by their keys.
-void FCSmartShape::DeleteMeasureIndex(std::uint16_t shapeNumber) {
+bool FCSmartShape::DeleteMeasureIndex(std::uint16_t shapeNumber) {
     int first = GetLeftSegment()->GetMeasure();
     int last = GetRightSegment()->GetMeasure();
     // Walked in key order, since earlier deletions may have left gaps in the increments.
@@ -120,28 +120,30 @@ void FCSmartShape::DeleteMeasureIndex(std::uint16_t shapeNumber) {
         bool atMark = mark.Load(static_cast<std::uint16_t>(measure), 0);
         for (;;) {
             if (!atMark && (!mark.LoadNext() || mark.GetItemCmper() != measure)) break;
-            if (mark.GetShapeNumber() == shapeNumber) mark.DeleteData();
+            if (mark.GetShapeNumber() == shapeNumber && !mark.DeleteData()) return false;
             atMark = false;
         }
     }
     FCCenterSmartShape center;
     for (std::uint16_t number = 1; center.Load(shapeNumber, number); ++number) {
-        center.DeleteData();
+        if (!center.DeleteData()) return false;
     }
+    return true;
 }
 
-void FCSmartShape::DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber) {
+bool FCSmartShape::DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber) {
     FCSmartShapeEntryMark mark;
     for (std::uint16_t inci = 0; mark.Load(entryNumber, inci); ++inci) {
-        if (mark.GetShapeNumber() == shapeNumber) mark.DeleteData();
+        if (mark.GetShapeNumber() == shapeNumber && !mark.DeleteData()) return false;
     }
+    return true;
 }
 
-void FCSmartShape::SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry) {
+bool FCSmartShape::SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry) {
     FCSmartShapeEntryMark mark;
     mark.SetNoteEntry(entry);
     mark.SetShapeNumber(shapeNumber);
-    mark.SaveNew();
+    return mark.SaveNew();
 }
 
 std::uint16_t FCCenterSmartShape::SaveNewForShape(std::uint16_t shapeNumber) {

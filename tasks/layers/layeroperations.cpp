@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 #include "model/entrylayers.h"
 #include "model/metrics.h"
@@ -21,27 +20,37 @@ bool IsLayerIndexShown(int layerIndex) {
 
 int MaximumLayers() { return fx::GetMaxLayers(); }
 
-bool RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, int measure) {
+// A cell that does not load holds nothing to remove.
+Outcome RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, int measure) {
     FCNoteEntryCell cell(measure, staffID);
-    cell.Load();
+    if (!cell.Load()) return Outcome::Unchanged;
     bool marked = false;
     for (int position = 0; position < cell.GetCount(); ++position) {
         FCNoteEntry* entry = cell.GetItemAt(position);
-        if (!InMask(layerMask, entry->GetFrame()->layerIndex)) continue;
+        if (!InMask(layerMask, entry->GetLayerIndex())) continue;
         if (!region.IsEntryIncluded(entry)) continue;
         entry->SetDuration(0);
         marked = true;
     }
-    if (marked) cell.EraseZeroDurationEntries();
-    return marked;
+    if (!marked) return Outcome::Unchanged;
+    return ChangedIf(cell.EraseZeroDurationEntries());
 }
 
-bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
-        const fx::Frame* frame = layer->GetFrame(measure);
-        if (frame != nullptr && frame->readOnly != 0) return true;
+Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask, bool deleteExpressions,
+                        int staffID) {
+    bool changed = false;
+    for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
+        if (!Absorb(RemoveFromCell(region, layerMask, staffID, measure), changed)) {
+            return Outcome::Failed;
+        }
     }
-    return false;
+    for (int layerIndex = 0; deleteExpressions && layerIndex < MaximumLayers(); ++layerIndex) {
+        if (!InMask(layerMask, layerIndex) || !IsLayerIndexShown(layerIndex)) continue;
+        if (!Absorb(DeleteLayerExpressions(region, staffID, layerIndex + 1), changed)) {
+            return Outcome::Failed;
+        }
+    }
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 // A copy leaves the markers of detail records behind, but the swapped entries stand for the same
@@ -49,22 +58,38 @@ bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
 void CarryEntryFlags(const FCNoteEntryLayer* original, FCNoteEntryLayer* copy) {
     for (int position = 0; position < original->GetCount(); ++position) {
         for (int bit : {20, 14, 6}) {
-            copy->GetItemAt(position)->SetFlagBit(bit, original->GetItemAt(position)->GetFlagBit(bit));
+            copy->GetItemAt(position)->SetFlagBit(bit,
+                                                  original->GetItemAt(position)->GetFlagBit(bit));
         }
     }
 }
 
+// Details, shapes and modifications follow a saved copy, which has its entry numbers by now.
+bool CopyAttachmentsOf(FCNoteEntryLayer* original, FCNoteEntryLayer* copy) {
+    return original->GetCount() == 0 ||
+           (CopyEntryDetails(original, copy) && CopyEntrySmartShapes(original, copy));
+}
+
+bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
+    for (int position = 0; position < original->GetCount(); ++position) {
+        if (!original->GetItemAt(position)->DeleteAttachments()) return false;
+    }
+    return true;
+}
+
 // An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
 // entries in the other's cells and takes its details, shapes and modifications along; then the
-// originals' records go with the originals. Both copies are made before anything is saved, so
-// a staff where either copy falls short keeps both layers as they were.
-bool TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+// originals' records go with the originals. Both copies are made before anything is saved.
+Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     int first = a->GetStartMeasure();
-    std::unique_ptr<FCNoteEntryLayer> copyOfA(a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
-    std::unique_ptr<FCNoteEntryLayer> copyOfB(b->CreateCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
-    if (!copyOfA || !copyOfB || copyOfA->GetCount() != a->GetCount() ||
-        copyOfB->GetCount() != b->GetCount()) {
-        return false;
+    std::unique_ptr<FCNoteEntryLayer> copyOfA(
+        a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
+    std::unique_ptr<FCNoteEntryLayer> copyOfB(
+        b->CreateCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+    if (!copyOfA || !copyOfB) return Outcome::Unchanged;
+    // Read-only frames are passed over before, so a short copy is the host's refusal.
+    if (copyOfA->GetCount() != a->GetCount() || copyOfB->GetCount() != b->GetCount()) {
+        return Outcome::Failed;
     }
     CarryEntryFlags(a, copyOfA.get());
     CarryEntryFlags(b, copyOfB.get());
@@ -72,23 +97,17 @@ bool TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     FCLayerToolkit modsOfB;
     modsOfA.CollectBeamStemMods(a, copyOfA.get());
     modsOfB.CollectBeamStemMods(b, copyOfB.get());
-    copyOfA->Save();
-    copyOfB->Save();
-    for (auto [original, copy] : {std::pair{a, copyOfA.get()}, std::pair{b, copyOfB.get()}}) {
-        CopyEntryDetails(original, copy);
-        CopyEntrySmartShapes(original, copy);
-    }
-    MoveCrossingShapeEnds(a, copyOfA.get());
-    MoveCrossingShapeEnds(b, copyOfB.get());
+    bool written = copyOfA->Save() && copyOfB->Save() && CopyAttachmentsOf(a, copyOfA.get()) &&
+                   CopyAttachmentsOf(b, copyOfB.get()) &&
+                   MoveCrossingShapeEnds(a, copyOfA.get()) &&
+                   MoveCrossingShapeEnds(b, copyOfB.get());
     FCEntryMetrics::SetRefreshFlag(true);
-    modsOfA.SaveCollectedMods(copyOfA.get());
-    modsOfB.SaveCollectedMods(copyOfB.get());
-    for (FCNoteEntryLayer* original : {a, b}) {
-        for (int position = 0; position < original->GetCount(); ++position) {
-            original->GetItemAt(position)->DeleteAttachments();
-        }
-    }
-    return true;
+    // Saving the collected modifications also empties the buffers, so both always run.
+    bool modsOfASaved = modsOfA.SaveCollectedMods(copyOfA.get());
+    bool modsOfBSaved = modsOfB.SaveCollectedMods(copyOfB.get());
+    written = written && modsOfASaved && modsOfBSaved && DeleteAttachmentsOf(a) &&
+              DeleteAttachmentsOf(b);
+    return ChangedIf(written);
 }
 
 }  // namespace
@@ -98,14 +117,8 @@ bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpress
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure();
-             ++measure) {
-            if (RemoveFromCell(region, layerMask, staffID, measure)) changed = true;
-        }
-        if (!deleteExpressions) continue;
-        for (int layerIndex = 0; layerIndex < MaximumLayers(); ++layerIndex) {
-            if (!InMask(layerMask, layerIndex) || !IsLayerIndexShown(layerIndex)) continue;
-            if (DeleteLayerExpressions(region, staffID, layerIndex + 1)) changed = true;
+        if (!Absorb(RemoveFromStaff(region, layerMask, deleteExpressions, staffID), changed)) {
+            return false;
         }
     }
     return changed;
@@ -113,14 +126,15 @@ bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpress
 
 // A hidden layer loads without frames, and a read-only frame is not saved: swapping with either
 // would leave one layer's music in both places and lose the other's, so such a staff is passed
-// over.
+// over. A refused save stops the swap before the next staff.
 bool SwapLayers(const FCMusicRegion& region, int layerMask) {
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
         FCNoteEntryLayers layers(staffID, region.GetStartMeasure(), region.GetEndMeasure());
-        layers.LoadLayers();
+        // Layers that do not load hold no frames and are passed over below.
+        static_cast<void>(layers.LoadLayers());
         FCNoteEntryLayer* a = nullptr;
         FCNoteEntryLayer* b = nullptr;
         for (int index = 0; index < layers.GetCount(); ++index) {
@@ -131,9 +145,13 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         int indexA = a->GetLayerIndex();
         int indexB = b->GetLayerIndex();
         if (!IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) continue;
-        if (HasReadOnlyFrame(a) || HasReadOnlyFrame(b)) continue;
-        if (!TradeLayers(a, b)) continue;
-        SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1);
+        if (a->HasReadOnlyFrame() || b->HasReadOnlyFrame()) continue;
+        Outcome traded = TradeLayers(a, b);
+        if (traded == Outcome::Failed) return false;
+        if (traded == Outcome::Unchanged) continue;
+        if (SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1) == Outcome::Failed) {
+            return false;
+        }
         changed = true;
     }
     return changed;

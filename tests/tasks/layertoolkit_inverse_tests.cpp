@@ -88,7 +88,8 @@ TEST_F(LayerInverses, SwappingTwiceGivesTheOriginalMusic) {
 TEST_F(LayerInverses, CopyingToAnEmptyLayerAndRemovingTheCopyGivesTheOriginalMusic) {
     EditScope edit;
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), false, 1, 3, false, true, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Everything(), {.sourceLayer = 1, .destinationLayer = 3, .copyExpressions = true}));
     EXPECT_NE(finale.Notation(), notation_);
     ASSERT_TRUE(RemoveLayers(Everything(), 0b0100, true));
     ExpectTheOriginalMusic();
@@ -97,9 +98,11 @@ TEST_F(LayerInverses, CopyingToAnEmptyLayerAndRemovingTheCopyGivesTheOriginalMus
 TEST_F(LayerInverses, MovingThereAndBackGivesTheOriginalNotes) {
     EditScope edit;
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 2, 3, false, false, 0));
+    ASSERT_TRUE(
+        toolkit.CopyLayer(Everything(), {.sourceLayer = 2, .destinationLayer = 3, .isMove = true}));
     EXPECT_NE(finale.Notation(), notation_);
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 3, 2, false, false, 0));
+    ASSERT_TRUE(
+        toolkit.CopyLayer(Everything(), {.sourceLayer = 3, .destinationLayer = 2, .isMove = true}));
     ExpectTheOriginalMusic();
 }
 
