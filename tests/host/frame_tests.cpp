@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +105,145 @@ TEST_F(FrameTest, AnEmptyCellGivesAnEmptyFrameAndPlacesOutsideTheScoreNone) {
     EXPECT_EQ(Load(0, 1, 0), nullptr);
     EXPECT_EQ(Load(1, 3, 0), nullptr);
     EXPECT_EQ(Load(1, 0, 0), nullptr);
+}
+
+// With the load flag clear a cell without entries gives no frame ("nothing here"); with it set,
+// an empty frame to fill. Other values are refused.
+TEST_F(FrameTest, TheLoadFlagDecidesWhetherAnEmptyCellGivesAFrame) {
+    fx::Frame* filled = FX_LoadTGF(0, 1, 1, 0, 0, ApiStamp);
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->entryCount, 4);
+    EXPECT_EQ(FX_FreeTGF(filled, ApiStamp), 1);
+    EXPECT_EQ(FX_LoadTGF(0, 2, 2, 3, 0, ApiStamp), nullptr);
+    EXPECT_TRUE(finale.ViolationLog().empty());
+    EXPECT_EQ(FX_LoadTGF(0, 1, 1, 0, 2, ApiStamp), nullptr);
+    EXPECT_EQ(FX_LoadTGF(0, 1, 1, 0, -1, ApiStamp), nullptr);
+    EXPECT_EQ(finale.TakeViolations().size(), 2u);
+}
+
+// A frame is the host's view of its cell within one edit: lent before the edit, in an edit that
+// was cancelled, or behind a later save of its cell, it would bring back what is gone.
+TEST_F(FrameTest, StaleFramesAreRefused) {
+    Bytes before = finale.Snapshot();
+    fx::Frame* beforeTheEdit = Load(1, 1, 0);
+    ASSERT_EQ(FX_StartFinaleEdit("Cancelled", ApiStamp), 1);
+    fx::Frame* cancelled = Load(2, 1, 0);
+    ASSERT_EQ(FX_DeleteEXENTRY(cancelled, 0, 1, ApiStamp), 1);
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+
+    EditScope edit;
+    fx::Frame* first = Load(1, 2, 0);
+    fx::Frame* second = Load(1, 2, 0);
+    ASSERT_EQ(FX_SaveTGF(first, ApiStamp), 1);
+    EXPECT_EQ(FX_SaveTGF(second, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(beforeTheEdit, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(cancelled, ApiStamp), 0);
+    EXPECT_EQ(FX_DeleteEXENTRY(cancelled, 0, 1, ApiStamp), 0);
+    for (fx::Frame* frame : {beforeTheEdit, cancelled, first, second}) {
+        EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    }
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NE(log[0].find("saved from another frame"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("lent outside any edit"), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find("ended or was cancelled"), std::string::npos) << log[2];
+    EXPECT_EQ(finale.Snapshot(), before);
+}
+
+// A freed frame's address never comes back, so a stale pointer cannot pass for a newer frame.
+TEST_F(FrameTest, AFreedFramesAddressIsNotHandedOutAgain) {
+    std::set<const fx::Frame*> seen;
+    for (int round = 0; round < 64; ++round) {
+        fx::Frame* frame = Load(1, 1 + round % 2, 0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(seen.insert(frame).second) << "round " << round;
+        ASSERT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    }
+}
+
+struct HostFieldCase {
+    const char* name;
+    void (*change)(fx::Frame*);
+};
+
+void PrintTo(const HostFieldCase& field, std::ostream* out) { *out << field.name; }
+
+class HostFields : public FrameTest, public ::testing::WithParamInterface<HostFieldCase> {};
+
+// The header fields the host owns are the host's to set, whatever the call.
+TEST_P(HostFields, ChangedByThePlugInAreRefused) {
+    EditScope edit;
+    Bytes before = finale.Snapshot();
+    fx::Frame* frame = Load(1, 1, 0);
+    GetParam().change(frame);
+    EXPECT_EQ(FX_InsertEXENTRY(frame, 0, 1, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find(std::string("header field ") + GetParam().name), std::string::npos)
+        << log[0];
+    EXPECT_EQ(finale.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HostFields,
+    ::testing::Values(HostFieldCase{"hostField4", [](fx::Frame* f) { f->hostField4 = 1; }},
+                      HostFieldCase{"hostField12", [](fx::Frame* f) { f->hostField12 = 7; }},
+                      HostFieldCase{"readOnly", [](fx::Frame* f) { f->readOnly = 1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TupletTable : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        finale.Build("staff | C4q {3:2 C4e D4e E4e} F4q G4q |");
+    }
+
+    std::pair<int, int> Span(const fx::Frame* frame, int tuplet) const {
+        const std::uint8_t* element = frame->tuplets + tuplet * host::TupletElementSize;
+        return {Read16(element), Read16(element + 2)};
+    }
+};
+
+// Inserted entries move the table as deleted ones do: a tuplet after them moves down, one that
+// reaches over them grows.
+TEST_F(TupletTable, MovesWithInsertedEntries) {
+    EditScope edit;
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    ASSERT_EQ(frame->tupletCount, 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{1, 3}));
+    ASSERT_EQ(FX_InsertEXENTRY(frame, 0, 2, ApiStamp), 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{3, 5}));
+    NormalizeAsRest(frame->entries, 1024);
+    NormalizeAsRest(frame->entries + host::EntrySize, 1024);
+    ASSERT_EQ(FX_InsertEXENTRY(frame, 4, 1, ApiStamp), 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{3, 6}));
+    NormalizeAsRest(frame->entries + 4 * host::EntrySize, 512);
+    ASSERT_EQ(FX_DeleteEXENTRY(frame, 0, 2, ApiStamp), 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{1, 4}));
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+}
+
+// The table is the host's reading of the entries and their tuplet records: a frame whose table
+// says otherwise is refused, as is one that names a tuplet the records do not hold.
+TEST_F(TupletTable, ThatDiffersFromTheEntriesIsRefused) {
+    EditScope edit;
+    Bytes before = finale.Snapshot();
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    host::Write16(frame->tuplets + 2, 2);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    host::Write16(frame->tuplets + 2, 3);
+    std::uint8_t* start = frame->entries + 1 * host::EntrySize + entryfield::Flags;
+    host::Write32(start, Read32(start) & ~host::TupletStartFlag);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("( 1-2#0 ) is not the one its entries and tuplet records give ( 1-3#0 )"),
+              std::string::npos)
+        << log[0];
+    EXPECT_EQ(finale.Snapshot(), before);
 }
 
 TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
