@@ -15,7 +15,6 @@
 // - The header fields hostField4, hostField12 and readOnly are the host's to set.
 // - The load flag is 0 or 1. With it clear, a cell whose layer holds no entries gives no frame
 //   ("nothing here"); with it set, an empty frame to fill.
-#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -118,9 +117,9 @@ bool CheckCurrent(HostState& state, const char* function, const LentFrame& lent)
     return false;
 }
 
-bool CheckHostFields(HostState& state, const char* function, const LentFrame& lent,
-                     const fx::EntryFrame& handedOut) {
+bool CheckHostFields(HostState& state, const char* function, const LentFrame& lent) {
     const fx::EntryFrame& header = lent.header;
+    const fx::EntryFrame& handedOut = lent.handedOut;
     const char* field = header.hostField4 != handedOut.hostField4     ? "hostField4"
                         : header.hostField12 != handedOut.hostField12 ? "hostField12"
                         : header.readOnly != handedOut.readOnly       ? "readOnly"
@@ -136,7 +135,7 @@ LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* 
     LentFrame* lent = FindLent(state, function, frame);
     if (lent == nullptr || !CheckCurrent(state, function, *lent) ||
         !CheckBuffers(state, function, *lent) ||
-        !CheckHostFields(state, function, *lent, lent->handedOut) ||
+        !CheckHostFields(state, function, *lent) ||
         !CheckWritable(state, function, *lent) || !CheckNormalized(state, function, *lent)) {
         return nullptr;
     }
@@ -194,16 +193,6 @@ bool CheckTupletTable(HostState& state, const char* function, const LentFrame& l
                " ) is not the one its entries and tuplet records give (" + describe(derived) +
                " )");
     return false;
-}
-
-// The tuplet table after inserting `count` entries at `index`: a tuplet reaching the index
-// grows, tuplets after it move down.
-std::vector<TupletSpan> AfterInsertion(std::vector<TupletSpan> spans, int index, int count) {
-    for (TupletSpan& span : spans) {
-        if (span.first >= index) span.first = static_cast<std::int16_t>(span.first + count);
-        if (span.last >= index) span.last = static_cast<std::int16_t>(span.last + count);
-    }
-    return spans;
 }
 
 void Retire(HostState& state, const fx::Frame* frame) {
