@@ -57,8 +57,9 @@ void Finale::NewDocument() {
     state.folders.clear();
     state.percussionMaps.clear();
     state.lastEntryNumber = 0;
-    for (auto& [address, lent] : state.lentFrames) state.retiredFrames.push_back(std::move(lent));
+    // A new document starts the frame addresses afresh; within a document none comes back.
     state.lentFrames.clear();
+    state.retiredFrames.clear();
     state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;
