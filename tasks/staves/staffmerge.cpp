@@ -353,12 +353,17 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
     return true;
 }
 
+// Hidden layers of the destination neither take notes nor receive layers: what the merge puts
+// there would vanish from the user's view.
 bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
                                             FCNoteEntryLayers* destination) {
     bool merged = false;
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
-        if (!HaveSameTiming(source, target) || !CanTakeNotes(source, target)) continue;
+        if (!IsLayerShown(target) || !HaveSameTiming(source, target) ||
+            !CanTakeNotes(source, target)) {
+            continue;
+        }
         if (!AddSourceNotes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
@@ -410,7 +415,6 @@ bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source,
     return !anyNote || destination->Save();
 }
 
-// A hidden layer is never chosen: music placed there would vanish from the user's view.
 bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
                                             FCNoteEntryLayers* destination) {
     FCNoteEntryLayer* free = nullptr;

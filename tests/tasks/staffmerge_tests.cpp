@@ -2,7 +2,9 @@
 // measures copied through the clip, pitch order and what a refused merge leaves.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/strings.h"
 #include "host/bytes.h"
@@ -102,6 +104,146 @@ TEST_F(StaffMerge, TiedNotesCutTheLongerNoteIntoTiedParts) {
     EXPECT_EQ(finale.MenuCommands().size(), 1u);
     // The source keeps its half note when it is not removed.
     EXPECT_EQ(Line(2), "staff | A4h rh |");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t FrameHoldTag = 0x53444746;
+constexpr std::uint16_t FixedClefFlag = 0x0400;
+constexpr std::uint8_t TrebleClef = 0;
+constexpr std::uint8_t BassClef = 3;
+
+struct ClipCase {
+    bool layer1Only;
+    bool fixedClef;
+};
+
+class StaffMergeByClip : public StaffMerge, public ::testing::WithParamInterface<ClipCase> {};
+
+// The destination's first measure is empty; the source's cell has a clef of its own.
+TEST_P(StaffMergeByClip, AnEmptyDestinationMeasureTakesTheSourceMeasureWithItsOwnClef) {
+    finale.Build("staff bass | | C3w |\n"
+                 "staff | C5q D5q E5h L2: A4w | G4w |");
+    host::Bytes hold(10, 0);
+    hold[0] = TrebleClef;
+    host::Write16(hold.data() + 2, GetParam().fixedClef ? FixedClefFlag : 0);
+    finale.PutRecord(FrameHoldTag, host::CellDetailKey(2, 1), hold);
+    MergeOptions options = Removing;
+    options.layer1Only = GetParam().layer1Only;
+    ASSERT_TRUE(Merge(options)) << errorText_;
+
+    std::string layers = GetParam().layer1Only ? "C5q D5q E5h" : "C5q D5q E5h L2: A4w";
+    EXPECT_EQ(Line(1), "staff bass | 4/4 key 0 " + layers + " | <C3 G4>w |");
+    std::optional<host::Bytes> pasted = finale.Record(FrameHoldTag, host::CellDetailKey(1, 1));
+    ASSERT_TRUE(pasted.has_value());
+    EXPECT_EQ((*pasted)[0], GetParam().fixedClef ? TrebleClef : BassClef);
+    // Only what was merged leaves the source.
+    EXPECT_EQ(Line(2), GetParam().layer1Only ? "staff | L2: A4w | |" : "staff | | |");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaffMergeByClip,
+                         ::testing::Values(ClipCase{false, false}, ClipCase{true, false},
+                                           ClipCase{false, true}));
+
+TEST_F(StaffMerge, AFailedCopyOrPasteKeepsTheSourceAndFailsTheMerge) {
+    for (auto failure : {host::Finale::ClipFailure::Copy, host::Finale::ClipFailure::Paste}) {
+        finale.NewDocument();
+        finale.Build("staff | |\n"
+                     "staff | C5q D5q E5h |");
+        host::Bytes before = Selected(1, 2);
+        finale.SetClipFailure(failure);
+        EXPECT_FALSE(Merge(Removing));
+        EXPECT_EQ(errorText_, InternalError("Internal error while adding new entries.", 241));
+        EXPECT_EQ(errorCaption_, "Merge Error");
+        EXPECT_TRUE(finale.Snapshot() == before);
+    }
+}
+
+TEST_F(StaffMerge, TheBottomStaffTakesTheOthersFromTheNearestUp) {
+    finale.Build("staff | C5w |\n"
+                 "staff | E4w |\n"
+                 "staff bass | C3w |");
+    MergeOptions options;
+    options.destination = 1;
+    ASSERT_TRUE(Merge(options, 1, 3)) << errorText_;
+    EXPECT_EQ(Line(3), "staff bass | <C3 E4 C5>w |");
+}
+
+TEST_F(StaffMerge, LayersInPitchOrderPutTheHigherMusicFirst) {
+    finale.Build("staff | C4h C4h |\n"
+                 "staff | G5q G5q G5q G5q |");
+    MergeOptions options;
+    options.sortLayers = true;
+    ASSERT_TRUE(Merge(options)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 G5q G5q G5q G5q L2: C4h C4h |");
+}
+
+// Layer 2 is hidden: it takes nothing, a measure holding only it is not pasted over, and the
+// pitch order leaves it where it is.
+TEST_F(StaffMerge, HiddenLayersOfTheDestinationKeepTheirMusic) {
+    finale.Build("staff | C5w L2: E4w | L2: E4w |\n"
+                 "staff | G4h G4h | G5w |");
+    finale.ShowLayer(1, false);
+    MergeOptions options;
+    options.sortLayers = true;
+    ASSERT_TRUE(Merge(options)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5w L2: E4w L3: G4h G4h | G5w L2: E4w |");
+}
+
+TEST_F(StaffMerge, TiedNotesLeaveTheSourceWholeOrEmptyButNeverCut) {
+    for (bool remove : {false, true}) {
+        finale.NewDocument();
+        finale.Build("staff | C5q D5q rh |\n"
+                     "staff | A4h rh |");
+        MergeOptions options = Tied;
+        options.removeSources = remove;
+        ASSERT_TRUE(Merge(options)) << errorText_;
+        EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4~>q <D5 A4>q rh |");
+        EXPECT_EQ(Line(2), remove ? "staff | |" : "staff | A4h rh |");
+        EXPECT_EQ(ZeroLengthEntries(1, 1) + ZeroLengthEntries(2, 1), 0);
+    }
+}
+
+TEST_F(StaffMerge, TiedNotesAppendEverySourceEntryPastTheDestinationsEnd) {
+    finale.Build("staff | C5h |\n"
+                 "staff | A4h B4q G4q |");
+    ASSERT_TRUE(Merge(Tied)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4>h B4q G4q |");
+}
+
+TEST_F(StaffMerge, TiedNotesRefuseToCutAgainstATuplet) {
+    finale.Build("staff | C5q rq rh |\n"
+                 "staff | {3:2 A4e B4e C5e} rq rh |");
+    host::Bytes before = Selected(1, 2);
+    EXPECT_FALSE(Merge(Tied));
+    EXPECT_EQ(errorText_,
+              InternalError("Internal error while trying to split destination entry.", 641));
+    EXPECT_TRUE(finale.Snapshot() == before);
+}
+
+TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
+    finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w |\n"
+                 "staff | <G5 A5 B5>w |");
+    std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    EXPECT_EQ(Notes({1}), before);
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: <G5 A5 B5>w |");
+}
+
+TEST_F(StaffMerge, RestsOfTheDestinationsRhythmAddNothing) {
+    finale.Build("staff | C5w |\n"
+                 "staff | rw |");
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5w |");
+}
+
+TEST_F(StaffMerge, PartialLayersJoinTheReferenceChordsWithTheirTies) {
+    finale.Build("staff | C5h C5h |\n"
+                 "staff | E4h~ E4q E4q |");
+    ASSERT_TRUE(Merge(Partial)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 E4~>h C5h L2: rh E4q E4q |");
 }
 
 }  // namespace
