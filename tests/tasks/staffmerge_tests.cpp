@@ -192,6 +192,14 @@ TEST_F(StaffMerge, HiddenLayersOfTheDestinationKeepTheirMusic) {
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5w L2: E4w L3: G4h G4h | G5w L2: E4w |");
 }
 
+TEST_F(StaffMerge, APlacedLayerTakesItsSlurOntoTheDestinationStaff) {
+    finale.Build("staff | C5q D5q E5q F5q |\n"
+                 "staff | A4h B4h |");
+    Slur(2, 0, 1);
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
+}
+
 TEST_F(StaffMerge, TiedNotesLeaveTheSourceWholeOrEmptyButNeverCut) {
     for (bool remove : {false, true}) {
         finale.NewDocument();

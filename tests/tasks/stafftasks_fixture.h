@@ -13,6 +13,9 @@
 #include "host/entrydetails.h"
 #include "host/frames.h"
 #include "host/smartshapes.h"
+#include "model/entrylayers.h"
+#include "model/smartshapes.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace stafftasks_testing {
@@ -54,6 +57,39 @@ protected:
             start = end + 1;
         }
         return lines;
+    }
+
+    // An entry-attached shape between two entries of layer 1 of a staff, made as the plug-in
+    // makes shapes.
+    void Slur(std::uint16_t staff, int leftIndex, int rightIndex) {
+        EditScope edit("Slur");
+        FCNoteEntryLayer layer(0, staff, 1, -1);
+        ASSERT_TRUE(layer.Load());
+        FCNoteEntry* left = layer.GetItemAt(leftIndex);
+        FCNoteEntry* right = layer.GetItemAt(rightIndex);
+        FCSmartShape shape;
+        shape.SetEntryAttached(true);
+        for (auto [segment, entry] : {std::pair{shape.GetLeftSegment(), left},
+                                      std::pair{shape.GetRightSegment(), right}}) {
+            segment->SetStaff(staff);
+            segment->SetMeasure(entry->GetMeasure());
+        }
+        ASSERT_TRUE(shape.SaveNewAttached(left, right));
+        ASSERT_TRUE(layer.Save());
+    }
+
+    // The staff of each end of every shape, and whether the end's entry is in that staff.
+    struct ShapeEnds {
+        std::uint16_t leftStaff;
+        std::uint16_t rightStaff;
+        bool operator==(const ShapeEnds&) const = default;
+    };
+    std::vector<ShapeEnds> Shapes() const {
+        std::vector<ShapeEnds> shapes;
+        for (const auto& [keys, data] : finale.Records(host::SmartShapeTag)) {
+            shapes.push_back({host::Read16(data.data() + 6), host::Read16(data.data() + 36)});
+        }
+        return shapes;
     }
 
     // The notes of the staves in every layer, sorted, so that two readings compare as multisets.
