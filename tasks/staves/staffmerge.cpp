@@ -401,18 +401,24 @@ bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
     return true;
 }
 
-// A source of rests only has nothing to add and still counts as merged.
+// A source of rests only has nothing to add and still counts as merged. The chords take the
+// articulations they lack, which would otherwise go when the sources are removed.
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source,
                                           FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
-    bool anyNote = false;
+    bool changed = false;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNoteEntry* entry = source->GetItemAt(index);
+        FCNoteEntry* chord = destination->GetItemAt(index);
+        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit) &&
+            chord->MergeArticulationsFrom(entry) > 0) {
+            changed = true;
+        }
         if (!entry->IsNote()) continue;
-        JoinNotes(destination->GetItemAt(index), entry, false);
-        anyNote = true;
+        JoinNotes(chord, entry, false);
+        changed = true;
     }
-    return !anyNote || destination->Save();
+    return !changed || destination->Save();
 }
 
 bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,

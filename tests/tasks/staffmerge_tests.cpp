@@ -231,6 +231,45 @@ TEST_F(StaffMerge, TiedNotesRefuseToCutAgainstATuplet) {
     EXPECT_TRUE(finale.Snapshot() == before);
 }
 
+// The cut parts of a destination note tie on, and its last part keeps the tie it had.
+TEST_F(StaffMerge, TiedNotesCutTheDestinationAgainstShorterSourceNotes) {
+    finale.Build("staff | C5h rh |\n"
+                 "staff | A4q B4e G4e rh |");
+    ASSERT_TRUE(Merge(Tied)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5~ A4>q <C5~ B4>e <C5 G4>e rh |");
+}
+
+// The option is disabled with tied notes, so the source's layer 2 is merged as well.
+TEST_F(StaffMerge, TiedNotesMergeEveryLayerOfTheSource) {
+    finale.Build("staff | C5h C5h |\n"
+                 "staff | A4w L2: E4h E4h |");
+    MergeOptions options = Tied;
+    options.layer1Only = true;
+    ASSERT_TRUE(Merge(options)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4~ E4>h <C5 A4 E4>h |");
+}
+
+TEST_F(StaffMerge, TheChordsTakeTheArticulationsTheyLack) {
+    constexpr std::uint32_t ArticulationTag = 0x6564494D;
+    finale.Build("staff | C5h rh |\n"
+                 "staff | A4h rh |");
+    host::Bytes fermata(12, 0);
+    host::Write16(fermata.data(), 9);
+    host::Bytes entries = finale.Entries(2, 1, 0);
+    std::uint8_t* first = host::EntryAt(entries, 0);
+    host::Write32(first + host::entryfield::Flags,
+                  host::Read32(first + host::entryfield::Flags) | 0x00200000);
+    finale.PutEntries(2, 1, 0, entries);
+    finale.PutRecord(ArticulationTag, host::EntryDetailKey(host::Read32(first)), fermata);
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    std::uint32_t chord = host::Read32(host::EntryAt(finale.Entries(1, 1, 0), 0));
+    std::vector<std::uint32_t> owners;
+    for (const auto& [keys, data] : finale.Records(ArticulationTag)) {
+        owners.push_back(host::Read32(keys.data()));
+    }
+    EXPECT_EQ(owners, std::vector<std::uint32_t>{chord});
+}
+
 TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
     finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w |\n"
                  "staff | <G5 A5 B5>w |");
