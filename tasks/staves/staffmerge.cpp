@@ -26,7 +26,7 @@ constexpr const char* SourceCutFailed =
     "Internal error while trying to split source entry during tie-merge.";
 constexpr const char* NoDestinationMusic = "No destination layer with music found!";
 // A write the host refused, where no step of the merge names the failure.
-constexpr const char* WriteFailed = "Internal error while saving the merged music.";
+constexpr const char* WriteFailed = "Internal error while reading or writing the merged music.";
 constexpr const char* LayersFull =
     "All layers becomes full. Please implode a smaller or less complex section.";
 
@@ -162,13 +162,13 @@ double AveragePitch(const FCNoteEntryLayer* layer) {
     return count == 0 ? NoPitch : sum / count;
 }
 
-void CopyTuplets(FCNoteEntry* source, FCNoteEntry* target) {
-    if (!source->GetFlagBit(FCNoteEntry::TupletStartBit)) return;
+bool CopyTuplets(FCNoteEntry* source, FCNoteEntry* target) {
+    if (!source->GetFlagBit(FCNoteEntry::TupletStartBit)) return true;
     FCTuplets tuplets;
     tuplets.SetNoteEntry(source);
-    if (tuplets.LoadAll() == 0) return;
+    if (tuplets.LoadAll() == 0) return true;
     tuplets.SetNoteEntry(target);
-    tuplets.SaveAll();
+    return tuplets.SaveAll();
 }
 
 }  // namespace
@@ -220,9 +220,13 @@ bool FCMergeStavesHandler::MergeStaffPair(int measure, int sourceStaffID,
 bool FCMergeStavesHandler::SortMeasureLayers(int measure, int destinationStaffID) {
     if (IgnoresLayerOptions() || !sortLayers_) return true;
     FCNoteEntryLayers layers(destinationStaffID, measure, measure);
-    layers.LoadLayers();
-    SortLayersByPitch(&layers);
-    return true;
+    if (!layers.LoadLayers()) {
+        SetMergeError(WriteFailed, __LINE__);
+        return false;
+    }
+    if (SortLayersByPitch(&layers) != Outcome::Failed) return true;
+    SetMergeError(WriteFailed, __LINE__);
+    return false;
 }
 
 bool FCMergeStavesHandler::ClearMergeFlags(int measure, int destinationStaffID) {
@@ -338,9 +342,11 @@ bool FCMergeStavesHandler::EraseLayer(FCNoteEntryLayer* layer) {
 bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int destinationStaffID) {
     FCNoteEntryLayers destination(destinationStaffID, measure, measure);
     destination.SetVisibleOnly(false);
-    destination.LoadLayers();
     FCNoteEntryLayers sources(sourceStaffID, measure, measure);
-    sources.LoadLayers();
+    if (!destination.LoadLayers() || !sources.LoadLayers()) {
+        SetMergeError(WriteFailed, __LINE__);
+        return false;
+    }
     bool layer1Only = layer1Only_ && !IgnoresLayerOptions();
     for (int index = 0; index < sources.GetCount(); ++index) {
         if (layer1Only && index > 0) break;
@@ -448,9 +454,9 @@ bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
         SetMergeError(WriteFailed, __LINE__);
         return false;
     }
-    CopyEntryDetails(source, free);
-    CopyEntrySmartShapes(source, free);
-    if (free->Save()) return true;
+    if (CopyEntryDetails(source, free) && CopyEntrySmartShapes(source, free) && free->Save()) {
+        return true;
+    }
     SetMergeError(WriteFailed, __LINE__);
     return false;
 }
@@ -608,7 +614,10 @@ bool FCMergeStavesHandler::AppendParts(const std::vector<SourcePart>& parts, std
         const SourcePart& part = parts[first + static_cast<std::size_t>(k)];
         if (NotatedLength(part.entry, part.position, part.duration) == part.entry->GetDuration() &&
             part.position == part.entry->GetMeasurePos()) {
-            CopyTuplets(part.entry, target->GetItemAt(start + k));
+            if (!CopyTuplets(part.entry, target->GetItemAt(start + k))) {
+                SetMergeError(DifferentLengths, 591);
+                return false;
+            }
         }
     }
     return true;
@@ -659,7 +668,7 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
             !part->entry->GetFlagBit(FCNoteEntry::TupletStartBit)) {
             continue;
         }
-        CopyTuplets(part->entry, cut);
+        if (!CopyTuplets(part->entry, cut)) return false;
         tupletsAdded = true;
     }
     return !tupletsAdded || target->Save();
@@ -677,7 +686,7 @@ bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* tar
 // Hidden layers have no frames and empty layers nothing to place: only shown layers with music
 // take part. Each exchange moves the music through the layer swap, so that the entries' records
 // go with them.
-bool FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
+Outcome FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
     struct Sorted {
         int layerIndex;
         double average;
@@ -692,12 +701,14 @@ bool FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
         staffID = layer->GetStaff();
         measure = layer->GetStartMeasure();
         sorted.push_back({layer->GetLayerIndex(), AveragePitch(layer), layer->GetCount() > 0,
-                          IsLayerShown(layer) && HasFrames(layer)});
+                          IsLayerShown(layer) && HasFrames(layer) &&
+                              !layer->HasReadOnlyFrame()});
     }
     int lastMeasure = layers->GetCount() > 0 ? layers->GetItemAt(0)->GetEndMeasure() : 0;
     layers->ClearAll();
     FCMusicRegion region;
-    if (sorted.empty() || !region.SetCurrentSelection()) return false;
+    if (sorted.empty()) return Outcome::Unchanged;
+    if (!region.SetCurrentSelection()) return Outcome::Failed;
     std::int16_t slot = region.CalcSlotOfStaff(static_cast<std::int16_t>(staffID));
     region.SetStartSlot(slot);
     region.SetEndSlot(slot);
@@ -710,12 +721,13 @@ bool FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
             Sorted& b = sorted[j];
             if (!b.hasEntries || !a.eligible || !b.eligible) continue;
             if ((a.average > b.average) == (a.layerIndex < b.layerIndex)) continue;
-            if (!SwapLayers(region, 1 << a.layerIndex | 1 << b.layerIndex)) continue;
+            // Both layers can be exchanged, so a refusal is a write the host refused.
+            if (!SwapLayers(region, 1 << a.layerIndex | 1 << b.layerIndex)) return Outcome::Failed;
             std::swap(a.layerIndex, b.layerIndex);
             exchanged = true;
         }
     }
-    return exchanged;
+    return exchanged ? Outcome::Changed : Outcome::Unchanged;
 }
 
 void FCMergeStavesHandler::SetMergeError(const char* message, int number) {

@@ -8,6 +8,7 @@
 
 #include "core/base.h"
 #include "core/strings.h"
+#include "tasks/layers/outcome.h"
 
 class FCMusicRegion;
 class FCNoteEntry;
@@ -47,9 +48,9 @@ public:
     bool PlaceInFreeLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool ConsolidatePartialLayers(FCNoteEntryLayers* destination);
     bool TieMergeLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
-    // Renumbers the layers of a measure so that higher music sits in lower layer numbers; true
-    // when any two layers exchanged their numbers (the layers are then saved).
-    static bool SortLayersByPitch(FCNoteEntryLayers* layers);
+    // Renumbers the layers of a measure so that higher music sits in lower layer numbers,
+    // changed when any two layers exchanged their numbers. The loaded layers are let go first.
+    static Outcome SortLayersByPitch(FCNoteEntryLayers* layers);
 
 private:
     // A stretch of a source entry as the tie merge walks it: the whole entry, or a part of it

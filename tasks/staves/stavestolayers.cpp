@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* CheckCaption = "Staves to Layers Error";
 constexpr const char* OtherLayersInUse = "Note/rest entries exist in other layers than layer 1.";
+constexpr const char* NotMoved =
+    "Some staves could not be merged to layers: a destination layer is hidden or cannot be "
+    "changed.";
 
 int HostLayerCount() { return fx::GetMaxLayers(); }
 
@@ -62,7 +65,7 @@ bool FCStavesToLayersHandler::HasMusicBeyondLayer1(const FCMusicRegion& region, 
 
 // The destination's own music leaves layer 1 first, so that the first staff's music can arrive
 // there. The second pass does not overwrite: should a first move not have happened, the
-// destination keeps what it holds rather than losing it.
+// destination keeps what it holds, and the check at the end reports the music left behind.
 bool FCStavesToLayersHandler::Merge() {
     if (!CheckStaves()) return false;
     FCMusicRegion selection;
@@ -77,15 +80,30 @@ bool FCStavesToLayersHandler::Merge() {
         }
     }
     for (std::size_t k = 1; k < staves.size(); ++k) {
-        if (staves[k] == destination && destination != 0) {
-            toolkit_.CopyLayer(StaffRegion(selection, destination), true, 1,
-                               static_cast<int>(k) + 1, true, true, 0);
-        }
+        if (staves[k] != destination || destination == 0) continue;
+        LayerCopy move{1, static_cast<int>(k) + 1, true, true, true, 0};
+        static_cast<void>(toolkit_.CopyLayer(StaffRegion(selection, destination), move));
     }
     for (std::size_t k = 0; k < staves.size(); ++k) {
         if (staves[k] == 0 || staves[k] == destination) continue;
-        toolkit_.CopyLayer(StaffRegion(selection, staves[k]), true, 1, static_cast<int>(k) + 1,
-                           false, true, destination);
+        LayerCopy move{1, static_cast<int>(k) + 1, true, false, true, destination};
+        static_cast<void>(toolkit_.CopyLayer(StaffRegion(selection, staves[k]), move));
+    }
+    return EveryStaffMoved(selection, staves, destination);
+}
+
+// A move the toolkit could not make (a hidden or read-only layer, a refused write) leaves music
+// in layer 1 of a staff that should have given it away.
+bool FCStavesToLayersHandler::EveryStaffMoved(const FCMusicRegion& selection,
+                                              const std::vector<int>& staves, int destination) {
+    for (int staffID : staves) {
+        if (staffID == 0 || staffID == destination) continue;
+        FCNoteEntryLayer layer(0, staffID, selection.GetStartMeasure(), selection.GetEndMeasure());
+        layer.SetVisibleOnly(false);
+        if (layer.Load() && layer.GetCount() == 0) continue;
+        FCString text(NotMoved);
+        SetCheckError(text);
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base.h"
 #include "core/strings.h"
@@ -25,6 +26,8 @@ public:
 
 private:
     bool HasMusicBeyondLayer1(const FCMusicRegion& region, int staffID, int layers) const;
+    bool EveryStaffMoved(const FCMusicRegion& selection, const std::vector<int>& staves,
+                         int destination);
     void SetCheckError(const FCString& text);
 
     FCLayerToolkit toolkit_;

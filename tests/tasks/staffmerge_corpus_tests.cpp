@@ -75,7 +75,7 @@ TEST_P(StaffMergeOnChorales, ARefusedMergeToLayersLeavesTheDocumentAsItWas) {
         FCMusicRegion alto;
         ASSERT_TRUE(alto.SetCurrentSelection());
         FCLayerToolkit toolkit;
-        ASSERT_TRUE(toolkit.CopyLayer(alto, true, 1, 2, false, true, 0));
+        ASSERT_TRUE(toolkit.CopyLayer(alto, LayerCopy{1, 2, true, false, true, 0}));
     }
     SelectSlots(1, 4);
     host::Bytes before = finale.Snapshot();
@@ -96,7 +96,7 @@ TEST_P(StaffMergeOnChorales, AMergeThatRunsOutOfLayersLeavesTheDocumentAsItWas) 
         ASSERT_TRUE(soprano.SetCurrentSelection());
         FCLayerToolkit toolkit;
         for (int layer : {2, 3, 4}) {
-            ASSERT_TRUE(toolkit.CopyLayer(soprano, false, 1, layer, false, true, 0));
+            ASSERT_TRUE(toolkit.CopyLayer(soprano, LayerCopy{1, layer, false, false, true, 0}));
         }
     }
     SelectSlots(1, 2);

@@ -67,27 +67,32 @@ TEST_F(StavesToLayers, ASlurMovesWithBothEndsOntoTheDestinationStaff) {
     EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
 }
 
+// The last case passes the checks, but its bottom staff cannot give its music to the hidden
+// layer 3, so the first staff's music cannot take its place in layer 1.
 TEST_F(StavesToLayers, SelectionsItCannotMergeAreRefusedWithoutAChange) {
     struct Refusal {
         const char* score;
-        bool hideLayer2;
+        int hiddenLayer;
         int endSlot;
         const char* text;
     };
     const char* otherLayers = "Note/rest entries exist in other layers than layer 1.";
     const Refusal refusals[] = {
-        {"staff | C5w |\nstaff | D5w |\nstaff | E5w |\nstaff | F5w |\nstaff | G5w |", false, 5,
+        {"staff | C5w |\nstaff | D5w |\nstaff | E5w |\nstaff | F5w |\nstaff | G5w |", -1, 5,
          "No more than 4 staves can be selected for this task."},
-        {"staff | C5w |\nstaff | L2: D5w |", false, 2, otherLayers},
-        {"staff | C5w |\nstaff | E4w L2: D5w |", true, 2, otherLayers},
+        {"staff | C5w |\nstaff | L2: D5w |", -1, 2, otherLayers},
+        {"staff | C5w |\nstaff | E4w L2: D5w |", 1, 2, otherLayers},
+        {ThreeStaves, 2, 3,
+         "Some staves could not be merged to layers: a destination layer is hidden or cannot be "
+         "changed."},
     };
     for (const Refusal& refusal : refusals) {
         finale.NewDocument();
         finale.Build(refusal.score);
-        finale.ShowLayer(1, !refusal.hideLayer2);
+        if (refusal.hiddenLayer >= 0) finale.ShowLayer(refusal.hiddenLayer, false);
         SelectSlots(1, refusal.endSlot);
         host::Bytes before = finale.Snapshot();
-        EXPECT_FALSE(Merge(0, 1, refusal.endSlot)) << refusal.score;
+        EXPECT_FALSE(Merge(1, 1, refusal.endSlot)) << refusal.score;
         EXPECT_EQ(errorText_, refusal.text);
         EXPECT_EQ(errorCaption_, "Staves to Layers Error");
         EXPECT_TRUE(finale.Snapshot() == before) << refusal.score;
