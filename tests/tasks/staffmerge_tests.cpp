@@ -200,6 +200,23 @@ TEST_F(StaffMerge, APlacedLayerTakesItsSlurOntoTheDestinationStaff) {
     EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
 }
 
+// The half note launches a second voice of two quarters in the same layer; placed in a free
+// layer, the second voice still sounds with it.
+TEST_F(StaffMerge, APlacedLayerKeepsItsSecondVoiceInPlace) {
+    finale.Build("staff | C4q C4q C4q C4q |\n"
+                 "staff | C5h E5q F5q |");
+    host::Bytes entries = finale.Entries(2, 1, 0);
+    for (auto [index, flag] : {std::pair{0, 0x20000000u}, {1, 0x10000000u}, {2, 0x10000000u}}) {
+        std::uint8_t* entry = host::EntryAt(entries, index);
+        host::Write32(entry + host::entryfield::Flags,
+                      host::Read32(entry + host::entryfield::Flags) | flag);
+    }
+    finale.PutEntries(2, 1, 0, entries);
+    std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    EXPECT_EQ(Notes({1}), before);
+}
+
 TEST_F(StaffMerge, TiedNotesLeaveTheSourceWholeOrEmptyButNeverCut) {
     for (bool remove : {false, true}) {
         finale.NewDocument();
