@@ -370,7 +370,7 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
             !CanTakeNotes(source, target)) {
             continue;
         }
-        if (!AddSourceNotes(source, target)) {
+        if (!AddSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
         }
@@ -383,6 +383,18 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
         case TiedNotes: return merged || TieMergeLayer(source, destination);
         default: return merged || PlaceInFreeLayer(source, destination);
     }
+}
+
+// Removed sources would take their slurs with them; the chords that took their notes take
+// them instead.
+bool FCMergeStavesHandler::KeepSourceShapes(FCNoteEntryLayer* source,
+                                            FCNoteEntryLayer* destination) {
+    if (!removeSources_) return true;
+    bool anyShape = false;
+    for (int index = 0; index < source->GetCount() && !anyShape; ++index) {
+        anyShape = source->GetItemAt(index)->GetSmartShapeFlag();
+    }
+    return !anyShape || CopyEntrySmartShapes(source, destination);
 }
 
 bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,

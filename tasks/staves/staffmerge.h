@@ -66,6 +66,7 @@ private:
 
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
+    bool KeepSourceShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool SortMeasureLayers(int measure, int destinationStaffID);
     bool ClearMergeFlags(int measure, int destinationStaffID);
     bool PasteMeasure(int measure, int sourceStaffID, int destinationStaffID);

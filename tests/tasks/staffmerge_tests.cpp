@@ -86,6 +86,18 @@ TEST_F(StaffMerge, AnotherRhythmGoesToAFreeLayer) {
     EXPECT_EQ(Line(2), "staff | |");
 }
 
+TEST_F(StaffMerge, OlderHostsMergeTheSame) {
+    for (std::uint32_t version : {0x0F000000u, 0x10000000u, 0x11000000u}) {
+        finale.NewDocument();
+        UseHostVersion(version);
+        finale.Build("staff | C5q D5q E5h |\n"
+                     "staff | A4h~ A4q G4q |");
+        ASSERT_TRUE(Merge(Removing)) << errorText_;
+        EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5q D5q E5h L2: A4h~ A4q G4q |") << version;
+        EXPECT_EQ(Line(2), "staff | |");
+    }
+}
+
 TEST_F(StaffMerge, WithEveryLayerInUseTheMergeIsRefusedAndChangesNothing) {
     finale.Build("staff | C5q D5q E5q F5q L2: C4w L3: E4q E4q E4h L4: G4h. G4q |\n"
                  "staff | A4h B4h |");
@@ -196,6 +208,14 @@ TEST_F(StaffMerge, APlacedLayerTakesItsSlurOntoTheDestinationStaff) {
     finale.Build("staff | C5q D5q E5q F5q |\n"
                  "staff | A4h B4h |");
     Slur(2, 0, 1);
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
+}
+
+TEST_F(StaffMerge, RemovedSourcesLeaveTheirSlursOnTheChords) {
+    finale.Build("staff | C5q D5q E5h |\n"
+                 "staff | A4q B4q C5h |");
+    Slur(2, 0, 2);
     ASSERT_TRUE(Merge(Removing)) << errorText_;
     EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
 }
