@@ -173,12 +173,20 @@ bool CopyTuplets(FCNoteEntry* source, FCNoteEntry* target) {
 
 }  // namespace
 
+// The selection is given back whether or not the merge succeeded, while the document is still
+// the one it was made in.
 bool FCMergeStavesHandler::Merge() {
     errorText_.Clear();
     errorCaption_.Clear();
     FCMusicRegion region;
     if (!region.SetCurrentSelection() || region.IsEmpty()) return false;
-    std::int16_t document = region.GetDocument();
+    bool merged = MergeRegion(region);
+    if (fx::GetCurrentEnigmaDocument() == region.GetDocument()) region.MakeCurrentSelection();
+    return merged;
+}
+
+// Each source slot, from the one next to the destination outwards.
+bool FCMergeStavesHandler::MergeRegion(const FCMusicRegion& region) {
     int destinationSlot = destinationBottom_ ? region.GetEndSlot() : region.GetStartSlot();
     int destinationStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(destinationSlot));
     int step = destinationBottom_ ? -1 : 1;
@@ -188,16 +196,13 @@ bool FCMergeStavesHandler::Merge() {
              slot += step) {
             int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
             if (sourceStaffID < 1 || sourceStaffID == destinationStaffID) continue;
-            bool merged = MergeStaffPair(measure, sourceStaffID, destinationStaffID) &&
-                          SortMeasureLayers(measure, destinationStaffID);
-            if (!merged) {
-                if (fx::GetCurrentEnigmaDocument() == document) region.MakeCurrentSelection();
+            if (!MergeStaffPair(measure, sourceStaffID, destinationStaffID) ||
+                !SortMeasureLayers(measure, destinationStaffID)) {
                 return false;
             }
         }
         if (!ClearMergeFlags(measure, destinationStaffID)) return false;
     }
-    if (fx::GetCurrentEnigmaDocument() == document) region.MakeCurrentSelection();
     return true;
 }
 
@@ -231,7 +236,10 @@ bool FCMergeStavesHandler::SortMeasureLayers(int measure, int destinationStaffID
 
 bool FCMergeStavesHandler::ClearMergeFlags(int measure, int destinationStaffID) {
     FCNoteEntryCell cell(measure, destinationStaffID);
-    if (!cell.Load()) return true;
+    if (!cell.Load()) {
+        SetMergeError(WriteFailed, __LINE__);
+        return false;
+    }
     bool changed = false;
     for (int index = 0; index < cell.GetCount(); ++index) {
         FCNoteEntry* entry = cell.GetItemAt(index);
@@ -260,7 +268,10 @@ bool FCMergeStavesHandler::CopyMeasureByClip(int measure, int sourceStaffID,
 
 bool FCMergeStavesHandler::PasteMeasure(int measure, int sourceStaffID, int destinationStaffID) {
     FCMusicRegion clip;
-    clip.SetCurrentSelection();
+    if (!clip.SetCurrentSelection()) {
+        SetMergeError(AddingEntriesFailed, 241);
+        return false;
+    }
     std::int16_t sourceSlot = clip.CalcSlotOfStaff(static_cast<std::int16_t>(sourceStaffID));
     std::int16_t destinationSlot =
         clip.CalcSlotOfStaff(static_cast<std::int16_t>(destinationStaffID));
@@ -307,7 +318,9 @@ bool FCMergeStavesHandler::EraseSourceMeasure(int measure, int sourceStaffID) {
     if (layer1Only_ && !IgnoresLayerOptions()) {
         FCNoteEntryLayer layer(0, sourceStaffID, measure, measure);
         layer.SetVisibleOnly(false);
-        return layer.Load() && EraseLayer(&layer);
+        if (layer.Load()) return EraseLayer(&layer);
+        SetMergeError(WriteFailed, __LINE__);
+        return false;
     }
     return EraseCellEntries(measure, sourceStaffID, false);
 }

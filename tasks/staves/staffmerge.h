@@ -64,6 +64,7 @@ private:
         bool tiedOn;
     };
 
+    bool MergeRegion(const FCMusicRegion& region);
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool KeepSourceShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
