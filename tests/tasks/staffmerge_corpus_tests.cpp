@@ -2,6 +2,7 @@
 // refused merge leaves the document as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -53,6 +54,25 @@ TEST_P(StaffMergeOnChorales, SopranoAndAltoMergeIntoOneStaffWithEveryNote) {
     ASSERT_TRUE(merge.Merge()) << merge.GetErrorText()->GetCString();
     edit.End();
     EXPECT_EQ(Notes({Staff(1)}), before);
+    EXPECT_TRUE(Notes({Staff(2)}).empty());
+}
+
+// Tied notes cut the music of both staves at each other's onsets, so every note of either staff
+// still starts where it did, now perhaps tied on.
+TEST_P(StaffMergeOnChorales, SopranoAndAltoTieMergeWithEveryOnset) {
+    std::vector<Sounding> before = Notes({Staff(1), Staff(2)});
+    SelectSlots(1, 2);
+    EditScope edit("Merge");
+    FCMergeStavesHandler merge;
+    merge.SetMode(FCMergeStavesHandler::TiedNotes);
+    merge.SetRemoveSources(true);
+    ASSERT_TRUE(merge.Merge()) << merge.GetErrorText()->GetCString();
+    edit.End();
+    std::vector<Sounding> after = Notes({Staff(1)});
+    for (const Sounding& note : before) {
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), note))
+            << ::testing::PrintToString(note);
+    }
     EXPECT_TRUE(Notes({Staff(2)}).empty());
 }
 
