@@ -19,7 +19,8 @@ constexpr const char* DifferentLengths =
     "Internal error when trying to copy measures of different lengths.";
 constexpr const char* PositionMismatch =
     "Internal failure when trying to tie-merge layers (GetMeasurePos mismatch).";
-constexpr const char* GraceMismatch = "Internal grace note failure when trying to tie-merge layers.";
+constexpr const char* GraceMismatch =
+    "Internal grace note failure when trying to tie-merge layers.";
 constexpr const char* DestinationCutFailed =
     "Internal error while trying to split destination entry.";
 constexpr const char* SourceCutFailed =
@@ -463,7 +464,8 @@ bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
         SetFullLayersError();
         return false;
     }
-    if (source->GetCount() == 0 || free->InsertEntriesAfter(nullptr, source->GetCount()) == nullptr) {
+    if (source->GetCount() == 0 ||
+        free->InsertEntriesAfter(nullptr, source->GetCount()) == nullptr) {
         SetMergeError(AddingEntriesFailed, 241);
         return false;
     }
@@ -589,7 +591,8 @@ bool FCMergeStavesHandler::TieMergeWalk(std::vector<SourcePart>& parts, FCNoteEn
                 ++index;
             }
         } else {
-            FCNoteEntry* next = index + 1 < target->GetCount() ? target->GetItemAt(index + 1) : nullptr;
+            FCNoteEntry* next =
+                index + 1 < target->GetCount() ? target->GetItemAt(index + 1) : nullptr;
             if (next != nullptr && length + next->GetActualDuration() == s.duration) {
                 SourcePart first{s.entry, s.position, length, true};
                 SourcePart second{s.entry, s.position + length, next->GetActualDuration(),

@@ -76,7 +76,8 @@ bool FCStavesToLayersHandler::Merge() {
     for (std::size_t k = 0; k < staves.size(); ++k) {
         int slot = selection.GetStartSlot() + static_cast<int>(k);
         if (slot <= selection.GetEndSlot()) {
-            staves[k] = std::max<int>(selection.CalcStaffInSlot(static_cast<std::int16_t>(slot)), 0);
+            staves[k] =
+                std::max<int>(selection.CalcStaffInSlot(static_cast<std::int16_t>(slot)), 0);
         }
     }
     for (std::size_t k = 1; k < staves.size(); ++k) {

@@ -103,7 +103,8 @@ TEST_F(StaffMerge, WithEveryLayerInUseTheMergeIsRefusedAndChangesNothing) {
                  "staff | A4h B4h |");
     host::Bytes before = Selected(1, 2);
     EXPECT_FALSE(Merge({}));
-    EXPECT_EQ(errorText_, "All layers becomes full. Please implode a smaller or less complex section.");
+    EXPECT_EQ(errorText_,
+              "All layers becomes full. Please implode a smaller or less complex section.");
     EXPECT_EQ(errorCaption_, "Merge Error");
     EXPECT_TRUE(finale.Snapshot() == before);
 }

@@ -155,13 +155,17 @@ private:
         host::Bytes entries = finale.Entries(staff, static_cast<std::uint16_t>(measure), layer);
         for (int index = 0; index < host::EntryCount(entries); ++index) {
             const std::uint8_t* entry = host::EntryAt(entries, index);
-            if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) == 0) continue;
-            std::int32_t position = static_cast<std::int32_t>(host::Read32(entry + host::entryfield::Position));
+            bool isNote = (host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) != 0;
+            if (!isNote) continue;
+            std::int32_t position =
+                static_cast<std::int32_t>(host::Read32(entry + host::entryfield::Position));
             for (int note = 0; note < host::Read16(entry + host::entryfield::NoteCount); ++note) {
                 const std::uint8_t* record = host::NoteAt(entry, note);
                 notes.push_back({measure, position,
-                                 static_cast<std::int16_t>(host::Read16(record + host::notefield::Displacement)),
-                                 static_cast<std::int16_t>(host::Read16(record + host::notefield::Alteration))});
+                                 static_cast<std::int16_t>(
+                                     host::Read16(record + host::notefield::Displacement)),
+                                 static_cast<std::int16_t>(
+                                     host::Read16(record + host::notefield::Alteration))});
             }
         }
     }
