@@ -155,8 +155,8 @@ private:
         host::Bytes entries = finale.Entries(staff, static_cast<std::uint16_t>(measure), layer);
         for (int index = 0; index < host::EntryCount(entries); ++index) {
             const std::uint8_t* entry = host::EntryAt(entries, index);
-            bool isNote = (host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) != 0;
-            if (!isNote) continue;
+            std::uint32_t flags = host::Read32(entry + host::entryfield::Flags);
+            if ((flags & host::NoteEntryFlag) == 0) continue;
             std::int32_t position =
                 static_cast<std::int32_t>(host::Read32(entry + host::entryfield::Position));
             for (int note = 0; note < host::Read16(entry + host::entryfield::NoteCount); ++note) {
