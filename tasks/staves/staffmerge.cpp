@@ -45,6 +45,13 @@ bool IsLayerShown(const FCNoteEntryLayer* layer) {
     return fx::GetShowLayer(static_cast<std::int16_t>(layer->GetLayerIndex())) != 0;
 }
 
+// A layer the merge may write music into: a shown one, as music put into a hidden layer would
+// vanish from view, and a writable one, as the host keeps a read-only frame as it was and the
+// notes given to it would be lost with the removed sources.
+bool TakesMusic(const FCNoteEntryLayer* layer) {
+    return IsLayerShown(layer) && !layer->HasReadOnlyFrame();
+}
+
 bool HasFrames(const FCNoteEntryLayer* layer) {
     for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
         if (layer->GetFrame(measure) != nullptr) return true;
@@ -373,14 +380,12 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
     return true;
 }
 
-// Hidden layers of the destination neither take notes nor receive layers: what the merge puts
-// there would vanish from the user's view.
 bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
                                             FCNoteEntryLayers* destination) {
     bool merged = false;
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
-        if (!IsLayerShown(target) || !HaveSameTiming(source, target) ||
+        if (!TakesMusic(target) || !HaveSameTiming(source, target) ||
             !CanTakeNotes(source, target)) {
             continue;
         }
@@ -458,7 +463,7 @@ bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
     FCNoteEntryLayer* free = nullptr;
     for (int index = 0; index < destination->GetCount() && free == nullptr; ++index) {
         FCNoteEntryLayer* layer = destination->GetItemAt(index);
-        if (layer->GetCount() == 0 && IsLayerShown(layer)) free = layer;
+        if (layer->GetCount() == 0 && TakesMusic(layer)) free = layer;
     }
     if (free == nullptr) {
         SetFullLayersError();
@@ -488,14 +493,14 @@ bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
     return false;
 }
 
-// Only shown layers take part, and an entry whose notes the reference chord cannot all hold, or
+// Only layers that take music take part, and an entry whose notes the reference chord cannot all hold, or
 // that carries records of its own, stays where it is.
 bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destination) {
     FCNoteEntryLayer* reference = nullptr;
     bool changed = false;
     for (int index = 0; index < destination->GetCount(); ++index) {
         FCNoteEntryLayer* layer = destination->GetItemAt(index);
-        if (layer->GetCount() == 0 || !IsLayerShown(layer)) continue;
+        if (layer->GetCount() == 0 || !TakesMusic(layer)) continue;
         if (reference == nullptr) {
             reference = layer;
             continue;
@@ -531,7 +536,7 @@ bool FCMergeStavesHandler::TieMergeLayer(FCNoteEntryLayer* source,
     FCNoteEntryLayer* target = nullptr;
     for (int index = 0; index < destination->GetCount() && target == nullptr; ++index) {
         FCNoteEntryLayer* layer = destination->GetItemAt(index);
-        if (layer->GetCount() > 0 && IsLayerShown(layer)) target = layer;
+        if (layer->GetCount() > 0 && TakesMusic(layer)) target = layer;
     }
     if (target == nullptr) {
         SetMergeError(NoDestinationMusic, 712);

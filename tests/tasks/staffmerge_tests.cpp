@@ -308,6 +308,42 @@ TEST_F(StaffMerge, TheChordsTakeTheArticulationsTheyLack) {
     EXPECT_EQ(owners, std::vector<std::uint32_t>{chord});
 }
 
+TEST_F(StaffMerge, TiedNotesReportTheirInternalFailuresAndChangeNothing) {
+    struct Failure {
+        const char* score;
+        int hiddenLayer;
+        std::string text;
+    };
+    const Failure failures[] = {
+        {"staff | L2: E4w |\nstaff | C5w |", 1,
+         InternalError("No destination layer with music found!", 712)},
+        {"staff | C5w |\nstaff | ^D5s C4w |", -1,
+         InternalError("Internal grace note failure when trying to tie-merge layers.", 607)},
+    };
+    for (const Failure& failure : failures) {
+        finale.NewDocument();
+        finale.Build(failure.score);
+        if (failure.hiddenLayer >= 0) finale.ShowLayer(failure.hiddenLayer, false);
+        host::Bytes before = Selected(1, 2);
+        EXPECT_FALSE(Merge(Tied)) << failure.score;
+        EXPECT_EQ(errorText_, failure.text);
+        EXPECT_EQ(errorCaption_, "Merge Error");
+        EXPECT_TRUE(finale.Snapshot() == before) << failure.score;
+    }
+}
+
+// The host keeps a read-only frame as it is: notes joined to its chords would be lost with the
+// removed source.
+TEST_F(StaffMerge, AReadOnlyDestinationLayerTakesNothing) {
+    finale.Build("staff | C5q D5q E5h |\n"
+                 "staff | A4q B4q C5h |");
+    finale.SetReadOnly(1, 1, 0, true);
+    std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
+    ASSERT_TRUE(Merge(Removing)) << errorText_;
+    EXPECT_EQ(Notes({1}), before);
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5q D5q E5h L2: A4q B4q C5h |");
+}
+
 TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
     finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w |\n"
                  "staff | <G5 A5 B5>w |");
