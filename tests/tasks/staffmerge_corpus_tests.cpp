@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "tasks/layers/layertoolkit.h"
 #include "tasks/staves/staffmerge.h"
 #include "tasks/staves/stavestolayers.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/stafftasks_fixture.h"
 
@@ -133,11 +133,7 @@ TEST_P(StaffMergeOnChorales, AMergeThatRunsOutOfLayersLeavesTheDocumentAsItWas) 
 
 INSTANTIATE_TEST_SUITE_P(Corpus, StaffMergeOnChorales, ::testing::ValuesIn(Chorales),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != 0; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
+                             return TestNameOf(info.param);
                          });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/frames.h"
 #include "tasks/staves/staffmerge.h"
 #include "tests/support/editscope.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/stafftasks_fixture.h"
 
 namespace {
@@ -123,7 +124,6 @@ TEST_F(StaffMerge, TiedNotesCutTheLongerNoteIntoTiedParts) {
 
 namespace {
 
-constexpr std::uint32_t FrameHoldTag = 0x53444746;
 constexpr std::uint16_t FixedClefFlag = 0x0400;
 constexpr std::uint8_t TrebleClef = 0;
 constexpr std::uint8_t BassClef = 3;
@@ -288,7 +288,6 @@ TEST_F(StaffMerge, TiedNotesMergeEveryLayerOfTheSource) {
 }
 
 TEST_F(StaffMerge, TheChordsTakeTheArticulationsTheyLack) {
-    constexpr std::uint32_t ArticulationTag = 0x6564494D;
     finale.Build("staff | C5h rh |\n"
                  "staff | A4h rh |");
     host::Bytes fermata(12, 0);

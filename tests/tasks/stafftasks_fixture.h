@@ -12,11 +12,11 @@
 #include "host/bytes.h"
 #include "host/entrydetails.h"
 #include "host/frames.h"
-#include "host/smartshapes.h"
 #include "model/entrylayers.h"
 #include "model/smartshapes.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace stafftasks_testing {
 
@@ -86,7 +86,7 @@ protected:
     };
     std::vector<ShapeEnds> Shapes() const {
         std::vector<ShapeEnds> shapes;
-        for (const auto& [keys, data] : finale.Records(host::SmartShapeTag)) {
+        for (const auto& [keys, data] : finale.Records(ShapeTag)) {
             shapes.push_back({host::Read16(data.data() + 6), host::Read16(data.data() + 36)});
         }
         return shapes;
@@ -135,7 +135,7 @@ protected:
             }
         }
         std::vector<std::string> faults;
-        for (const auto& [keys, data] : finale.Records(host::SmartShapeTag)) {
+        for (const auto& [keys, data] : finale.Records(ShapeTag)) {
             if ((host::Read32(data.data() + 2) & 0x40000000) == 0) continue;
             for (int end : {6, 36}) {
                 std::uint32_t number = host::Read32(data.data() + end + 4);
