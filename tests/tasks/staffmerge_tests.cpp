@@ -352,6 +352,20 @@ TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: <G5 A5 B5>w |");
 }
 
+// The first chord of the placed layer does not fit into the reference chord, so it stays
+// where it was placed instead of turning into a rest.
+TEST_F(StaffMerge, PartialLayersKeepNotesTheReferenceChordCannotHold) {
+    finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>h C5h |\n"
+                 "staff | <G5 A5 B5>h C4q D4q |");
+    std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
+    MergeOptions options = Partial;
+    options.removeSources = true;
+    ASSERT_TRUE(Merge(options)) << errorText_;
+    EXPECT_EQ(Notes({1}), before);
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>h C5h "
+                       "L2: <G5 A5 B5>h C4q D4q |");
+}
+
 TEST_F(StaffMerge, RestsOfTheDestinationsRhythmAddNothing) {
     finale.Build("staff | C5w |\n"
                  "staff | rw |");
