@@ -8,6 +8,7 @@
 #include "model/staves.h"
 #include "shell/hostinterface.h"
 #include "shell/hostversion.h"
+#include "shell/tasksettings.h"
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
 
@@ -180,6 +181,13 @@ bool CopyTuplets(FCNoteEntry* source, FCNoteEntry* target) {
 }
 
 }  // namespace
+
+FCMergeStavesHandler::FCMergeStavesHandler()
+    : mode_(TaskSettings.stavesMergeMode),
+      removeSources_(TaskSettings.stavesMergeRemoveSources),
+      layer1Only_(TaskSettings.stavesMergeLayer1Sources),
+      destinationBottom_(TaskSettings.stavesMergeDestination != 0),
+      sortLayers_(TaskSettings.stavesMergeSortLayers) {}
 
 // The selection is given back whether or not the merge succeeded, while the document is still
 // the one it was made in.
