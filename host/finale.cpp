@@ -67,6 +67,7 @@ void Finale::NewDocument() {
     state.redraws.clear();
     state.menuCommands.clear();
     state.clips.clear();
+    state.clipFailure = ClipFailure::None;
 }
 
 std::int16_t Finale::CurrentDocument() const { return state_->document.Number(); }
@@ -244,6 +245,8 @@ int Finale::FilledMetricsBuffers() const { return host::FilledMetricsBuffers(*st
 std::vector<std::string> Finale::DanglingAttachments() const {
     return host::DanglingAttachments(state_->document);
 }
+
+void Finale::SetClipFailure(ClipFailure failure) { state_->clipFailure = failure; }
 
 void Finale::ShowLayer(int layerIndex, bool shown) {
     state_->layerShown.at(static_cast<std::size_t>(layerIndex)) = shown;

@@ -75,7 +75,7 @@ extern "C" fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::Stamp
     constexpr const char* function = "FX_ExecuteMenuItem";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
-    if (command != RespaceCommand) {
+    if (command != RespaceCommand && command != TieMergeCommand) {
         return Refuse(state, function, "menu command " + std::to_string(command) +
                                            " is none the host knows");
     }

@@ -7,6 +7,7 @@
 #include "shell/hostinterface.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(HostTest, EachNewDocumentHasItsOwnNumber) {
 }
 
 TEST_F(HostTest, NewDocumentStartsEmptyWithNoHistory) {
-    finale.PutRecord(0x534F4459, host::OtherKey(1), host::Bytes(24, 1));
+    finale.PutRecord(ExpressionTag, host::OtherKey(1), host::Bytes(24, 1));
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 1);
     finale.NewDocument();
     EXPECT_TRUE(finale.Snapshot().empty());

@@ -11,6 +11,7 @@
 #include "host/session.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ using host::Bytes;
 using host::EntryDetailKey;
 
 constexpr std::uint32_t ApiStamp = 0x12050000;
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
-constexpr std::uint32_t NoteheadTag = 0x4502636E;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 
@@ -157,9 +156,6 @@ TEST_F(EntryDetailConsistency, TheEntriesHeldFollowCancelUndoAndRedo) {
 // A slur from the second to the fourth entry with its measure mark and entry marks: erasing
 // the second entry and its details but not the slur dangles the slur and its marks.
 TEST_F(EntryDetailConsistency, AShapeLeftOnAnErasedEntryIsRefused) {
-    constexpr std::uint32_t ShapeTag = 0x4F085378;
-    constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
-    constexpr std::uint32_t EntryMarkTag = 0x65644578;
     std::uint32_t second = NumberAt(entries, 1);
     Bytes shape(92, 0);
     host::Write32(shape.data() + 2, 0x40000200);

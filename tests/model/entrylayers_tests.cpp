@@ -8,11 +8,13 @@
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "tests/model/entrylayers_scores.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
 
+using ::PrintTo;
 using testing_scores::HostDurations;
 using testing_scores::HostEntryCount;
 using testing_scores::HostNumbers;
@@ -58,9 +60,6 @@ struct SelectionCase {
     std::vector<int> layers;
 };
 
-// GoogleTest would otherwise print the case's raw bytes, padding included.
-void PrintTo(const SelectionCase& selection, std::ostream* out) { *out << selection.name; }
-
 class CellLayerSelection : public EntryLoaders,
                            public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -104,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"LayerThreeThoughHidden", 3, {2}},
                       SelectionCase{"MaskOfFirstAndLast", 0x900, {0, 3}},
                       SelectionCase{"MaskOfFirstAndThird", 0x500, {0, 2}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(EntryLoaders, ACellOfNoStaffDoesNotLoadAndHoldsNothing) {
     finale.Build("staff | C4w |");

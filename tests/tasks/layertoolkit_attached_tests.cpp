@@ -10,15 +10,15 @@
 #include "model/smartshapes.h"
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/casenames.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 #include "tests/support/editscope.h"
 
 namespace {
 
+using ::PrintTo;
 using layertoolkit_testing::LayerToolkitTest;
-
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t EntryMarkTag = 0x65644578;
 
 struct DetailCase {
     std::string name;
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetailCase{"PrimaryAndSecondaryBeams", 0x4502424C, 0x00000080, 20, 3},
                       DetailCase{"BrokenBeam", 0x65647562, 0x00000080, 10, 1},
                       DetailCase{"SecondaryBeamBreak", 0x65647342, 0x00000400, 10, 1}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
     EditScope edit;

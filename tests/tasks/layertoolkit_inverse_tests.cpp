@@ -6,6 +6,7 @@
 
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 #include "tests/support/editscope.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 using layertoolkit_testing::LayerToolkitTest;
 
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
 constexpr int Staves = 4;
 constexpr int Measures = 6;
 
