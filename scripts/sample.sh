@@ -11,7 +11,7 @@ build="${ZK_BUILD_DIR:-$root/build}"
 
 bash scripts/setup.sh >/dev/null
 cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build/release" -j "$(nproc)" --target finale-standin zklamello >/dev/null
+cmake --build "$build/release" -j "${ZK_JOBS:-$(nproc)}" --target finale-standin zklamello >/dev/null
 
 echo "== zklamello: the bundled sample score, converted and described"
 "$build/release/zklamello" convert samples/sample.musicxml -o "$build/sample-converted.musicxml"
