@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         TaskRun{"Remove", "Layers/Remove --set Remove=2 --measures 2", "1.1=6 1.2=3 2.1=2",
             "1.1=6 1.2=2 2.1=2", "9 -> 8", ""},
+        TaskRun{"Merge", "Layers/Merge --set \"Remove Unisons=off\"", "1.1=6 1.2=3 2.1=2",
+                 "1.1=9 2.1=2", "9 -> 9", ""},
         TaskRun{"Keep", "Layers/Keep --set Keep=2 --staves 1-1", "1.1=6 1.2=3 2.1=2", "1.1=3 2.1=2", "9 -> 3",
                 ""}),
     CaseName{});
