@@ -179,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"ACheckFails", "Layers/Swap --set \"Swap contents between=1,2,3\"", 4,
                 "Two Layers Required: Please mark exactly 2 layers that should be swapped."},
+        Refusal{"NoLayerToRemove", "Layers/Remove --set Remove=", 4,
+                "Layer Input Required: Please mark a layer that should be removed."},
+        Refusal{"NoLayerToKeep", "Layers/Keep --set \"keep=\"", 4,
+                "Layer Input Required: Please mark at least one layer that should be kept."},
         Refusal{"NothingToDo", "Layers/Remove --set Remove=3", 3, "changed nothing (the plug-in beeped)"},
         Refusal{"UnknownTask", "Layers/Transmogrify", 64, "Layers/Split from Voices"},
         Refusal{"UnknownLabel", "Layers/Copy --set \"Into=2\"", 64, "Overwrite existing contents"},
