@@ -16,6 +16,7 @@
 #include "host/musicxml/export.h"
 #include "host/musicxml/files.h"
 #include "host/musicxml/import.h"
+#include "host/musicxml/vocabulary.h"
 #include "host/score.h"
 #include "tests/support/casenames.h"
 
@@ -191,6 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"StavesOutside", "Layers/Copy --staves 2-3", 64, "within 1-2"},
         Refusal{"YesAndNo", "Layers/Copy --yes --no", 64, "not both"}),
     CaseName{});
+
+// Two voices of one staff, each with its own p at the same place.
+TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
+    std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/dynamics-in-two-layers.musicxml";
+    Outcome run = Command("run \"Layers/Expression Merge\" " + input + " -o " + Path("merged.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("staff 1 \"Flute\": notes 2 -> 2, rests 0 -> 0, markings 2 -> 1"),
+              std::string::npos)
+        << run.output;
+    finale_.NewDocument();
+    musicxml::ImportFile(finale_, Path("merged.musicxml"));
+    auto expressions = finale_.Records(musicxml::ExpressionTag);
+    ASSERT_EQ(expressions.size(), 1u);
+    EXPECT_EQ(host::Read16(expressions.front().second.data() + 10) & 7, 0);  // no layer of its own
+
+    Outcome again = Command("run \"Layers/Expression Merge\" " + Path("merged.musicxml") + " -o " +
+                            Path("again.musicxml"));
+    EXPECT_EQ(again.status, 3) << again.output;
+}
 
 TEST_F(TaskRunTest, TasksListsEveryOfferedTaskWithItsOptionsInWindowOrder) {
     Outcome tasks = Command("tasks");
