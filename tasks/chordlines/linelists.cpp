@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/strings.h"
+#include "core/strings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "model/measures.h"
 #include "model/noteentry.h"
 #include "model/staves.h"
-#include "model/strings.h"
+#include "core/strings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "model/base.h"
+#include "core/base.h"
 
 class FCNote;
 class FCNoteEntry;

@@ -10,7 +10,7 @@
 #include "model/browsers.h"
 #include "model/entrylayers.h"
 #include "model/region.h"
-#include "model/strings.h"
+#include "core/strings.h"
 #include "tasks/chordlines/linelists.h"
 #include "tasks/chordlines/noteentryprocessing.h"
 #include "tests/support/editscope.h"
