@@ -66,11 +66,12 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
     return spec.LoadForEntry(entry) && spec.IsPercussion();
 }
 
-void CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
+// False only when the entry had an alteration and its copy could not be saved.
+bool CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
     FCEntryAlterMod alteration;
-    if (!alteration.Load(from->GetEntryNumber(), 0)) return;
+    if (!alteration.Load(from->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(to);
-    alteration.SaveNew();
+    return alteration.SaveNew();
 }
 
 int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
@@ -99,7 +100,8 @@ std::int16_t SplitShapeType(std::int16_t type) {
     }
 }
 
-void CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
+// False when a shape could not be saved.
+bool CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
                      FCNoteEntryLayer* copy, int position, bool voiceTwoOnly) {
     FCNoteEntry* original = layerOne->GetItemAt(position);
     FCSmartShapeMeasureMarks marks;
@@ -116,8 +118,9 @@ void CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
         FCNoteEntry* rightCopy = copy->GetItemAt(PositionInLayer(layerOne, right));
         if (!KeepsAsNote(region, right, rightCopy, voiceTwoOnly)) continue;
         shape.SetShapeType(SplitShapeType(shape.GetShapeType()));
-        shape.SaveNewAttached(copy->GetItemAt(position), rightCopy);
+        if (!shape.SaveNewAttached(copy->GetItemAt(position), rightCopy)) return false;
     }
+    return true;
 }
 
 bool DocumentCentersRests() {
@@ -158,8 +161,9 @@ bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy
         if (original->GetFlagBit(FCNoteEntry::ArticulationBit)) {
             copied->MergeArticulationsFrom(original);
         }
-        if (original->GetSmartShapeFlag()) {
-            CopySplitShapes(region, layerOne, copy, position, voiceTwoOnly);
+        if (original->GetSmartShapeFlag() &&
+            !CopySplitShapes(region, layerOne, copy, position, voiceTwoOnly)) {
+            return false;
         }
     }
     return copy->Save();
@@ -222,8 +226,7 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     std::unique_ptr<FCNoteEntryLayer> copy(
         layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
     if (!copy || copy->GetCount() != layerOne_->GetCount() || !copy->Save()) return nullptr;
-    DistributeChordNotes(copy.get());
-    if (!copy->Save() || !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
+    if (!DistributeChordNotes(copy.get()) || !copy->Save() || !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
         return nullptr;
     }
     if (simplifyRests_) {
@@ -233,14 +236,14 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     return copy.release();
 }
 
-void FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
-    if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return;
+bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
+    if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return false;
     int layerIndex = copy->GetLayerIndex();
     for (int position = 0; position < layerOne_->GetCount(); ++position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
         if (!chord->IsNote() || !region_->IsEntryIncluded(chord)) continue;
-        CopyEntryAlteration(chord, copied);
+        if (!CopyEntryAlteration(chord, copied)) return false;
         bool percussion = IsOnPercussionStaff(chord);
         int notes = chord->GetCount();
         if (layerIndex < notes) {
@@ -258,6 +261,7 @@ void FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
             copied->MakeRest();
         }
     }
+    return true;
 }
 
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the

@@ -39,8 +39,8 @@ public:
     bool ProcessStaff(int staffID);
     // Takes the lowest note of each chord of layer 1 that has more notes than the copy's layer
     // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
-    // repeat a single note.
-    void DistributeChordNotes(FCNoteEntryLayer* copy);
+    // repeat a single note. False when a write failed.
+    bool DistributeChordNotes(FCNoteEntryLayer* copy);
     // Places the rests of a layer that the region includes, or that the split made outside it.
     void CenterSplitRests(FCNoteEntryLayer* layer);
 

@@ -113,6 +113,15 @@ TEST_F(SplitVoices, APassageLaterInTheMeasureGetsRestsBeforeIt) {
     EXPECT_EQ(finale.Notation(), "staff \"Piano\" | 4/4 key 0 C5h E5h L2: rh G4q A4q | C5w |\n");
 }
 
+// A grace note takes no time, so voice 1's grace notes leave no rest in layer 2.
+TEST_F(SplitVoices, GraceNotesOfVoiceOneLeaveNoRestBehind) {
+    finale.Build("staff | ^D6e C6h G4h D6h |");
+    SetEntryFlags(1, 1, 0, 1, VoiceTwoLaunchFlag);
+    SetEntryFlags(1, 1, 0, 2, VoiceTwoFlag);
+    ASSERT_TRUE(SplitAll());
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 ^D6e C6h D6h L2: G4h rh |\n");
+}
+
 // Without voice 2, or with music in layer 2, there is nothing to split.
 TEST_F(SplitVoices, StavesWithoutVoiceTwoOrWithLayerTwoAreLeftAlone) {
     for (auto [score, voiceTwo] : {std::pair{"staff | C4w | D4w |", false},
