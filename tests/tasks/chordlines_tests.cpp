@@ -265,6 +265,20 @@ TEST_F(ChordLines, OctavesAndSplitUnisonsCarryTheNoteFlags) {
     }
 }
 
+TEST_F(ChordLines, OlderHostsAreAskedToRedrawTheChangedEntries) {
+    constexpr std::uint16_t UpdateFlag = 0x0004;
+    for (std::uint32_t version : {0x11000000u, 0x12000000u}) {
+        UseHostVersion(version);
+        finale.NewDocument();
+        finale.Build("staff | <C4 E4>h C4h |");
+        ASSERT_TRUE(Process(Handler::DeleteTask, {.deleteMode = 2}));
+        host::Bytes entries = finale.Entries(1, 1, 0);
+        bool older = version < 0x12000000u;
+        EXPECT_EQ((bytes::Read16(entries.data(), 12) & UpdateFlag) != 0, older) << std::hex << version;
+        EXPECT_EQ(bytes::Read16(entries.data() + EntrySize, 12) & UpdateFlag, 0) << std::hex << version;
+    }
+}
+
 // Only ticked and shown layers and chord staves take part; the notes filter picks the entries.
 TEST_F(ChordLines, EntriesOutsideTheTickedShownLayersOrOnOtherStavesAreLeftAlone) {
     const std::string score = "staff | <C4 E4>w L2: <D4 F4>w L3: <E4 G4>w |\n";

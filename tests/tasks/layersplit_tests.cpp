@@ -8,6 +8,7 @@
 
 #include "model/entrylayers.h"
 #include "model/smartshapes.h"
+#include "model/staves.h"
 #include "tasks/layers/layersplit.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/layertoolkit_fixture.h"
@@ -177,6 +178,25 @@ TEST_F(LayerSplit, CenteredRestsInsideTheRegionSitInTheMiddleOfTheStaff) {
     ASSERT_TRUE(SplitAll({false, true, false}));
     EXPECT_EQ(RestPositions(0), (std::vector<int>{-4}));
     EXPECT_EQ(RestPositions(1), (std::vector<int>{-4, -4}));
+}
+
+// A document whose rests the host centres itself keeps them where they are and only lets the
+// host place them again.
+TEST_F(LayerSplit, ADocumentThatCentersRestsItselfOnlyHasThemPlacedAgain) {
+    constexpr std::uint32_t PlacementClearedFlag = 0x00040000;
+    finale.Build("staff | <C4 E4>h D4q rq |");
+    SetEntryFlags(1, 1, 0, 2, PlacementClearedFlag);
+    {
+        EditScope edit("Preferences");
+        FCMiscDocPrefs preferences;
+        ASSERT_TRUE(preferences.Load(1));
+        preferences.SetDocumentOption(true);
+        ASSERT_TRUE(preferences.Save());
+    }
+    std::vector<int> layerOneRests = RestPositions(0);
+    ASSERT_TRUE(SplitAll({false, true, false}));
+    EXPECT_EQ(Flags(0, 2) & PlacementClearedFlag, 0u);
+    EXPECT_EQ(RestPositions(0), layerOneRests);
 }
 
 // A slur from the first to the third chord is drawn again in each new layer between the
