@@ -22,6 +22,8 @@ constexpr int LargestSplitChord = 4;
 constexpr std::int16_t CenteredRestPosition = -4;
 constexpr std::int16_t OutsideRestPosition = 4;
 constexpr std::uint32_t DocumentOptionHostVersion = 0x12000000;
+constexpr std::uint32_t StartTieTag = 0x45035473;
+constexpr std::uint32_t EndTieTag = 0x45035465;
 
 bool IsLayerIndexShown(int layerIndex) {
     return fx::GetShowLayer(static_cast<std::int16_t>(layerIndex)) != 0;
@@ -72,6 +74,27 @@ bool CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
     if (!alteration.Load(from->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(to);
     return alteration.SaveNew();
+}
+
+// Saves the detail kept for one note under another note; false only when the save failed.
+template <typename Modification>
+bool CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
+    Modification modification;
+    if (tag != 0) modification.SetCustomTag(tag);
+    if (!modification.LoadForNote(from)) return true;
+    if (!modification.SaveForNote(to)) return false;
+    modification.SetNoteFlag(to, true);
+    return true;
+}
+
+// Besides its notehead and percussion sound, a note taken into a layer of its own keeps how its
+// accidental, dots and ties are drawn and how it plays.
+bool CopyMovedNoteDetails(FCNote* from, FCNote* to, bool percussion) {
+    FCMergeLayersProcessor::CopyNoteDetails(from, to, percussion);
+    return CopyModification<FCAccidentalMod>(from, to) && CopyModification<FCDotMod>(from, to) &&
+           CopyModification<FCPerformanceMod>(from, to) &&
+           CopyModification<FCTieMod>(from, to, StartTieTag) &&
+           CopyModification<FCTieMod>(from, to, EndTieTag);
 }
 
 int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
@@ -251,7 +274,7 @@ bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
                 percussion ? chord->FindLowestStaffNote() : chord->FindNextHigherNote(nullptr);
             if (lowest == nullptr) continue;
             copied->SetToSingleNote(lowest);
-            FCMergeLayersProcessor::CopyNoteDetails(lowest, copied->GetItemAt(0), percussion);
+            if (!CopyMovedNoteDetails(lowest, copied->GetItemAt(0), percussion)) return false;
             chord->DeleteNote(lowest);
         } else if (duplicateUnisons_ && notes == 1) {
             copied->CopyNotesFrom(chord);

@@ -230,6 +230,46 @@ TEST_F(LayerSplit, ArticulationsGoToNotesAndNeverToRests) {
     EXPECT_EQ(DetailCount(ArticulationTag, 1, 1, 0, 1), 1);
 }
 
+// The lower note's notehead and accidental go with it into its layer; the top note keeps its own.
+TEST_F(LayerSplit, NoteDetailsGoWithTheirNotes) {
+    constexpr std::uint32_t NoteheadTag = 0x4502636E;
+    constexpr std::uint32_t AccidentalTag = 0x45024168;
+    constexpr std::uint32_t NoteDetailFlag = 0x00400000;
+    finale.Build("staff | <C4 E4>w |");
+    host::Bytes entries = finale.Entries(1, 1, 0);
+    auto noteID = [&entries](int note) {
+        return bytes::Read16(entries.data() + 16 + 10 * note, 4);
+    };
+    host::Bytes notehead(20, 0);
+    bytes::Write16(notehead.data(), 0, noteID(0));
+    bytes::Write16(notehead.data(), 2, 77);
+    host::Bytes accidental(20, 0);
+    bytes::Write16(accidental.data(), 0, noteID(0));
+    bytes::Write16(accidental.data(), 2, 5);
+    host::Bytes topNotehead(20, 0);
+    bytes::Write16(topNotehead.data(), 0, noteID(1));
+    bytes::Write16(topNotehead.data(), 2, 88);
+    PutDetail(NoteheadTag, 1, 1, 0, 0, NoteDetailFlag, notehead);
+    finale.PutRecord(NoteheadTag, host::EntryDetailKey(EntryNumber(1, 1, 0, 0), 1), topNotehead);
+    PutDetail(AccidentalTag, 1, 1, 0, 0, NoteDetailFlag, accidental);
+
+    ASSERT_TRUE(SplitAll());
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 E4w L2: C4w |\n");
+    auto value = [this](std::uint32_t tag, int layerIndex) {
+        std::uint32_t number = EntryNumber(1, 1, layerIndex, 0);
+        std::uint16_t id = bytes::Read16(finale.Entries(1, 1, layerIndex).data() + 16, 4);
+        for (const auto& [keys, data] : finale.Records(tag)) {
+            if (bytes::Read32(keys.data(), 0) == number && bytes::Read16(data.data(), 0) == id) {
+                return static_cast<int>(bytes::Read16(data.data(), 2));
+            }
+        }
+        return 0;
+    };
+    EXPECT_EQ(value(NoteheadTag, 1), 77);
+    EXPECT_EQ(value(AccidentalTag, 1), 5);
+    EXPECT_EQ(value(NoteheadTag, 0), 88);
+}
+
 // A hidden layer reads as empty and takes no copy: splitting towards it would lose notes.
 TEST_F(LayerSplit, AHiddenLayerThatWouldTakeNotesLeavesTheStaffAlone) {
     finale.Build("staff | <C4 E4 G4>w |");
