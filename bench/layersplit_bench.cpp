@@ -7,7 +7,6 @@
 
 #include "bench/generatedscore.h"
 #include "host/finale.h"
-#include "model/browsers.h"
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "model/region.h"
@@ -125,9 +124,7 @@ void SplitVoices(benchmark::State& state) {
 bool ProcessChordLines(FCMusicRegion& region, int task, const FCChordLineOptions& options) {
     FCNoteEntryProcessingHandler handler(nullptr, task, FCNoteEntryProcessingHandler::AnyNote);
     handler.SetOptions(options);
-    FCBrowserNoteEntries browser;
-    browser.ForEachCell(&handler, &region);
-    return handler.GetChanged();
+    return ProcessRegionEntries(&region, &handler);
 }
 
 void AddChordLine(benchmark::State& state) {

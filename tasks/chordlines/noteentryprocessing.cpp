@@ -4,10 +4,13 @@
 #include <array>
 #include <vector>
 
+#include "core/strings.h"
+#include "model/browsers.h"
+#include "model/entrylayers.h"
 #include "model/measures.h"
 #include "model/noteentry.h"
+#include "model/region.h"
 #include "model/staves.h"
-#include "core/strings.h"
 
 namespace {
 
@@ -350,4 +353,14 @@ bool FCNoteEntryProcessingHandler::SplitUnisons(FCNoteEntry* entry) {
         }
     }
     return found;
+}
+
+// The browse stops at the first cell that could not be saved.
+bool ProcessRegionEntries(const FCMusicRegion* region, FCNoteEntryProcessingHandler* handler) {
+    if (region == nullptr || region->IsEmpty()) return false;
+    int cells = (region->GetEndMeasure() - region->GetStartMeasure() + 1) *
+                (region->GetEndSlot() - region->GetStartSlot() + 1);
+    FCBrowserNoteEntries browser;
+    browser.SetLayerSelection(FCNoteEntryCell::ShownLayers);
+    return browser.ForEachCell(handler, region) == cells && handler->GetChanged();
 }

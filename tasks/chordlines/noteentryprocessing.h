@@ -8,6 +8,7 @@
 
 #include "core/base.h"
 
+class FCMusicRegion;
 class FCNote;
 class FCNoteEntry;
 class FCStrings;
@@ -87,3 +88,7 @@ private:
     bool changed_ = false;
     FCChordLineOptions options_;
 };
+
+// Browses the note entries of the shown layers of the region with the handler. True when some
+// entry changed and every cell was saved; false lets the edit around the task cancel.
+bool ProcessRegionEntries(const FCMusicRegion* region, FCNoteEntryProcessingHandler* handler);

@@ -90,8 +90,8 @@ bool CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
 // Besides its notehead and percussion sound, a note taken into a layer of its own keeps how its
 // accidental, dots and ties are drawn and how it plays.
 bool CopyMovedNoteDetails(FCNote* from, FCNote* to, bool percussion) {
-    FCMergeLayersProcessor::CopyNoteDetails(from, to, percussion);
-    return CopyModification<FCAccidentalMod>(from, to) && CopyModification<FCDotMod>(from, to) &&
+    return FCMergeLayersProcessor::CopyNoteDetails(from, to, percussion) &&
+           CopyModification<FCAccidentalMod>(from, to) && CopyModification<FCDotMod>(from, to) &&
            CopyModification<FCPerformanceMod>(from, to) &&
            CopyModification<FCTieMod>(from, to, StartTieTag) &&
            CopyModification<FCTieMod>(from, to, EndTieTag);
@@ -159,6 +159,17 @@ bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
     return false;
 }
 
+bool HasRestOnlyMeasure(const FCNoteEntryLayer* layer) {
+    std::set<int> measuresWithNotes;
+    std::set<int> measures;
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        const FCNoteEntry* entry = layer->GetItemAt(index);
+        measures.insert(entry->GetMeasure());
+        if (entry->IsNote()) measuresWithNotes.insert(entry->GetMeasure());
+    }
+    return measures.size() > measuresWithNotes.size();
+}
+
 bool ApplyStemDirections(FCStemDirections& directions, int layerIndex, int staffID, int first,
                          int last) {
     FCNoteEntryLayer layer(layerIndex, staffID, first, last);
@@ -181,8 +192,9 @@ bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy
             continue;
         }
         if (!KeepsAsNote(region, original, copied, voiceTwoOnly)) continue;
-        if (original->GetFlagBit(FCNoteEntry::ArticulationBit)) {
-            copied->MergeArticulationsFrom(original);
+        if (original->GetFlagBit(FCNoteEntry::ArticulationBit) &&
+            !copied->MergeArticulationsFrom(original)) {
+            return false;
         }
         if (original->GetSmartShapeFlag() &&
             !CopySplitShapes(region, layerOne, copy, position, voiceTwoOnly)) {
@@ -254,7 +266,8 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     }
     if (simplifyRests_) {
         FCRestFormatter formatter(true);
-        formatter.SimplifyRests(copy.get(), region_);
+        static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
+        if (formatter.HasFailed()) return nullptr;
     }
     return copy.release();
 }
@@ -278,8 +291,10 @@ bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
             chord->DeleteNote(lowest);
         } else if (duplicateUnisons_ && notes == 1) {
             copied->CopyNotesFrom(chord);
-            FCMergeLayersProcessor::CopyNoteDetails(chord->GetItemAt(0), copied->GetItemAt(0),
-                                                    percussion);
+            if (!FCMergeLayersProcessor::CopyNoteDetails(chord->GetItemAt(0),
+                                                         copied->GetItemAt(0), percussion)) {
+                return false;
+            }
         } else {
             copied->MakeRest();
         }
@@ -348,10 +363,14 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
               !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());
     layerOne_ = nullptr;
     if (failed_) return false;
-    RemoveRestMeasures(copy.get());
     FCRestFormatter formatter(true);
-    formatter.SimplifyRests(copy.get(), region_);
-    failed_ = !layerOne->Save() || !copy->Save();
+    // The removal reports false both for nothing to remove and for a refused erase.
+    if (!RemoveRestMeasures(copy.get()) && HasRestOnlyMeasure(copy.get())) {
+        failed_ = true;
+        return false;
+    }
+    static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
+    failed_ = formatter.HasFailed() || !layerOne->Save() || !copy->Save();
     if (!failed_ && keepStemDirection_) {
         failed_ = !ApplyStemDirections(voiceOne, 0, staffID, first, last) ||
                   !ApplyStemDirections(voiceTwo, 1, staffID, first, last);

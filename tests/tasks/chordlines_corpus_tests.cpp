@@ -8,7 +8,6 @@
 #include "core/strings.h"
 #include "host/musicxml/import.h"
 #include "host/musicxml/survey.h"
-#include "model/browsers.h"
 #include "model/region.h"
 #include "tasks/chordlines/linelists.h"
 #include "tasks/chordlines/noteentryprocessing.h"
@@ -63,9 +62,9 @@ protected:
         Handler handler(lines.get(), task, Handler::AnyNote);
         handler.SetOptions(options);
         EditScope edit("Chord Lines");
-        FCBrowserNoteEntries browser;
-        browser.ForEachCell(&handler, &region);
-        return handler.GetChanged();
+        bool done = ProcessRegionEntries(&region, &handler);
+        if (!done) edit.Cancel();
+        return done;
     }
 
     void ExpectTheOriginalMusic() {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "model/browsers.h"
 #include "model/entrylayers.h"
 #include "model/region.h"
 #include "core/strings.h"
@@ -39,10 +38,9 @@ protected:
         Handler handler(lines.get(), task, processMode);
         handler.SetOptions(options);
         EditScope edit("Chord Lines");
-        FCBrowserNoteEntries browser;
-        browser.ForEachCell(&handler, &region);
-        if (!handler.GetChanged()) edit.Cancel();
-        return handler.GetChanged();
+        bool done = ProcessRegionEntries(&region, &handler);
+        if (!done) edit.Cancel();
+        return done;
     }
 
     void SetStaffFlags(std::uint16_t staffID, std::uint16_t flags) {
