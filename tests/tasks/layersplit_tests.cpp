@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/percussion.h"
+#include "model/entrydetails.h"
 #include "model/entrylayers.h"
 #include "model/smartshapes.h"
 #include "model/staves.h"
@@ -268,6 +270,31 @@ TEST_F(LayerSplit, NoteDetailsGoWithTheirNotes) {
     EXPECT_EQ(value(NoteheadTag, 1), 77);
     EXPECT_EQ(value(AccidentalTag, 1), 5);
     EXPECT_EQ(value(NoteheadTag, 0), 88);
+}
+
+// On a percussion staff the note drawn lowest goes first, with its sound, whatever its pitch.
+TEST_F(LayerSplit, OnAPercussionStaffTheLowestDrawnNoteGoesDownWithItsSound) {
+    finale.Build("staff percussion | <C4 E4>q rq rh |");
+    host::PutPercussionStaff(finale, 1, 0x4453, 7, 21);
+    host::PutPercussionLayout(finale, 21, {{0x0001, 5}, {0x0002, 9}});
+    {
+        EditScope edit("Sounds");
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        for (auto [note, noteType] : {std::pair{0, 0x0002}, std::pair{1, 0x0001}}) {
+            FCPercussionNoteMod mod;
+            mod.SetNoteType(static_cast<std::uint16_t>(noteType));
+            ASSERT_TRUE(mod.SaveForNote(cell.GetItemAt(0)->GetItemAt(note)));
+        }
+        ASSERT_TRUE(cell.Save());
+    }
+    ASSERT_TRUE(SplitAll());
+    EXPECT_EQ(finale.Notation(), "staff percussion | 4/4 key 0 C4q rq rh L2: E4q rq rh |\n");
+    FCNoteEntryLayer layerTwo(1, 1, 1, 1);
+    ASSERT_TRUE(layerTwo.Load());
+    FCPercussionNoteMod sound;
+    ASSERT_TRUE(sound.LoadForNote(layerTwo.GetItemAt(0)->GetItemAt(0)));
+    EXPECT_EQ(sound.GetNoteType(), 0x0001);
 }
 
 // A hidden layer reads as empty and takes no copy: splitting towards it would lose notes.

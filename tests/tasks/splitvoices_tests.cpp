@@ -122,12 +122,20 @@ TEST_F(SplitVoices, GraceNotesOfVoiceOneLeaveNoRestBehind) {
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 ^D6e C6h D6h L2: G4h rh |\n");
 }
 
-// Without voice 2, or with music in layer 2, there is nothing to split.
+// Without voice 2, or with music in layer 2, there is nothing to split; a hidden layer 2 would
+// read as empty and refuse the copy, so voice 2 would be lost.
 TEST_F(SplitVoices, StavesWithoutVoiceTwoOrWithLayerTwoAreLeftAlone) {
-    for (auto [score, voiceTwo] : {std::pair{"staff | C4w | D4w |", false},
-                                   std::pair{"staff | C6h rh D6h L2: E4w |", true}}) {
+    struct Case {
+        const char* score;
+        bool voiceTwo;
+        bool hideLayerTwo;
+    };
+    for (auto [score, voiceTwo, hideLayerTwo] :
+         {Case{"staff | C4w | D4w |", false, false}, Case{"staff | C6h rh D6h L2: E4w |", true, false},
+          Case{"staff | C6h rh D6h |", true, true}}) {
         finale.NewDocument();
         finale.Build(score);
+        if (hideLayerTwo) finale.ShowLayer(1, false);
         if (voiceTwo) {
             SetEntryFlags(1, 1, 0, 0, VoiceTwoLaunchFlag);
             SetEntryFlags(1, 1, 0, 1, VoiceTwoFlag);
