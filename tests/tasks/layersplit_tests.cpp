@@ -175,11 +175,18 @@ TEST_F(LayerSplit, APartialRegionLeavesItsOutsideToLayerOne) {
     EXPECT_EQ(after.GetItemAt(0)->GetItemAt(0)->GetDisplacement(), outsideRest);
 }
 
+// Older hosts have no document option for rests, and their records have other layouts.
 TEST_F(LayerSplit, CenteredRestsInsideTheRegionSitInTheMiddleOfTheStaff) {
-    finale.Build("staff | <C4 E4>h D4q rq |");
-    ASSERT_TRUE(SplitAll({false, true, false}));
-    EXPECT_EQ(RestPositions(0), (std::vector<int>{-4}));
-    EXPECT_EQ(RestPositions(1), (std::vector<int>{-4, -4}));
+    for (std::uint32_t version : {0x0F000000u, 0x11000000u, 0x12050000u}) {
+        UseHostVersion(version);
+        finale.NewDocument();
+        finale.Build("staff | <C4 E4>h D4q rq |");
+        ASSERT_TRUE(SplitAll({false, true, true}));
+        EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 E4h D4q rq L2: C4h rh |\n");
+        EXPECT_EQ(RestPositions(0), (std::vector<int>{-4})) << std::hex << version;
+        EXPECT_EQ(RestPositions(1), (std::vector<int>{-4})) << std::hex << version;
+        EXPECT_EQ(finale.ProtocolViolations(), 0) << std::hex << version;
+    }
 }
 
 // A document whose rests the host centres itself keeps them where they are and only lets the

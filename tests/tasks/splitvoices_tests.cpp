@@ -162,9 +162,12 @@ TEST_F(SplitVoices, APartialRegionIsRefused) {
 }
 
 // Voice 2 rests under high voice-1 notes: voice 1 points up while voice 2 is there, and alone
-// in its layer the host would turn the stems down by their place on the staff.
+// in its layer the host would turn the stems down by their place on the staff. Older hosts
+// report the stems through their own metrics call.
 TEST_F(SplitVoices, KeepStemDirectionHoldsTheStemsOfVoiceOne) {
-    for (bool keep : {false, true}) {
+    for (auto [version, keep] : {std::pair{0x10000000u, true}, std::pair{0x12050000u, false},
+                                 std::pair{0x12050000u, true}}) {
+        UseHostVersion(version);
         finale.NewDocument();
         finale.Build("staff | C6h rh D6h |");
         SetEntryFlags(1, 1, 0, 0, VoiceTwoLaunchFlag);
@@ -172,7 +175,7 @@ TEST_F(SplitVoices, KeepStemDirectionHoldsTheStemsOfVoiceOne) {
         ASSERT_EQ(StemsUp(0), (std::vector<bool>{true, true}));
         ASSERT_TRUE(SplitAll(keep));
         EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C6h D6h |\n");
-        EXPECT_EQ(StemsUp(0), (std::vector<bool>{keep, keep})) << "keep " << keep;
+        EXPECT_EQ(StemsUp(0), (std::vector<bool>{keep, keep})) << std::hex << version << " " << keep;
     }
 }
 
