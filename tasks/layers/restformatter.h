@@ -52,7 +52,8 @@ public:
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
-    // Whether a write was refused since the last SimplifyRests or SimplifyRegionRests began.
+    // Whether the last SimplifyRests or SimplifyRegionRests ended at a refused write, for the
+    // engines that run it as one of their steps and must tell "nothing to join" from a failure.
     bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);

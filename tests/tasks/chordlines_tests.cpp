@@ -12,16 +12,17 @@
 #include "core/strings.h"
 #include "tasks/chordlines/linelists.h"
 #include "tasks/chordlines/noteentryprocessing.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using Handler = FCNoteEntryProcessingHandler;
-using layertoolkit_testing::EntrySize;
+using host::EntrySize;
 using layertoolkit_testing::LayerToolkitTest;
 
-constexpr std::uint32_t StaffTag = 0x534F4953;
 constexpr int StaffFlagsOffset = 10;
 
 class ChordLines : public LayerToolkitTest {
@@ -73,8 +74,6 @@ struct OperationCase {
     std::string result;  // empty: the operation refuses and nothing changes
 };
 
-void PrintTo(const OperationCase& c, std::ostream* out) { *out << c.name; }
-
 class ChordLineOperations : public ChordLines,
                             public ::testing::WithParamInterface<OperationCase> {};
 
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr, ""},
         OperationCase{"NotBeyondTwelveNotes", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w",
                       Handler::AddTask, {.addInterval = 1}, nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Delete, ChordLineOperations,
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.deleteMode = 6}, "1", "rw"},
         OperationCase{"CustomReachesTheSecondUnison", "<C4 C4 G4>w", Handler::DeleteTask,
                       {.deleteMode = 6}, "3", "<C4 G4>w"}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Drop, ChordLineOperations,
@@ -166,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.dropMode = 3}, nullptr, ""},
         OperationCase{"AnUnknownMethod", "<C4 E4 G4 B4>w", Handler::DropTask, {.dropMode = 4},
                       nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Keep, ChordLineOperations,
@@ -187,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.keepLine = 3}, "1", "G4w"},
         OperationCase{"CustomNamingNoLineOfTheChordKeepsItWhole", "<C4 E4 G4>w",
                       Handler::KeepTask, {.keepLine = 3}, "5", ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Rotate, ChordLineOperations,
@@ -202,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.rotateDirection = 0}, nullptr, "<C5 E4 B4>w"},
         OperationCase{"ASingleNote", "C4w", Handler::RotateTask, {.rotateDirection = 0}, nullptr,
                       ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Transpose, ChordLineOperations,
@@ -228,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.transposeMode = 4}, "3", ""},
         OperationCase{"NoInterval", "<C4 E4>w", Handler::TransposeTask,
                       {.transposeMode = 0, .transposeInterval = -1}, nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     SplitUnisons, ChordLineOperations,
@@ -239,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.splitDirection = 1}, nullptr, "<E4 C4 C3>w"},
         OperationCase{"DifferentAlterationsAreNoUnison", "<C4 C#4>w", Handler::SplitUnisonsTask,
                       {.splitDirection = 0}, nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 // The octave copy takes the base note's three flags of Finale's, set or cleared alike; split
 // unisons give both twins what either had.
