@@ -22,7 +22,7 @@ using ::PrintTo;
 using layertoolkit_testing::LayerToolkitTest;
 
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
-constexpr std::uint32_t SplitRestFlag = 0x00008000;
+constexpr std::uint32_t PlacedRestFlag = 0x00008000;
 
 struct SplitOptions {
     bool duplicateUnisons = false;
@@ -153,9 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Entries before the region keep their place in layer 1 and are rests of the new layer; with
 // "Centered Rests" those rests sit above the staff, the others in its middle, and the rests of
-// layer 1 outside the region stay where they were.
+// layer 1 outside the region stay where they were, placed by hand or not.
 TEST_F(LayerSplit, APartialRegionLeavesItsOutsideToLayerOne) {
     finale.Build("staff | rq <C4 E4>q <D4 F4>q <E4 G4>q |");
+    SetEntryFlags(1, 1, 0, 0, PlacedRestFlag);
     FCNoteEntryLayer before(0, 1, 1, 1);
     ASSERT_TRUE(before.Load());
     std::int16_t outsideRest = before.GetItemAt(0)->GetItemAt(0)->GetDisplacement();
@@ -169,7 +170,7 @@ TEST_F(LayerSplit, APartialRegionLeavesItsOutsideToLayerOne) {
     ASSERT_TRUE(Split(partial, {false, true, false}));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq <C4 E4>q F4q G4q L2: rq rq D4q E4q |\n");
     EXPECT_EQ(RestPositions(1), (std::vector<int>{4, 4}));
-    EXPECT_NE(Flags(1, 0) & SplitRestFlag, 0u);
+    EXPECT_NE(Flags(1, 0) & PlacedRestFlag, 0u);
     FCNoteEntryLayer after(0, 1, 1, 1);
     ASSERT_TRUE(after.Load());
     EXPECT_EQ(after.GetItemAt(0)->GetItemAt(0)->GetDisplacement(), outsideRest);
