@@ -45,7 +45,7 @@ void MoveNote(FCNote* note, std::int16_t steps) {
     note->SetDisplacement(static_cast<std::int16_t>(note->GetDisplacement() + steps));
 }
 
-bool HasNoteSteps(const FCNoteEntry* entry, std::int16_t displacement, std::int16_t raiseLower) {
+bool HoldsPitch(const FCNoteEntry* entry, std::int16_t displacement, std::int16_t raiseLower) {
     for (int index = 0; index < entry->GetCount(); ++index) {
         const FCNote* note = entry->GetItemAt(index);
         if (note->GetDisplacement() == displacement && note->GetRaiseLower() == raiseLower) {
@@ -57,7 +57,7 @@ bool HasNoteSteps(const FCNoteEntry* entry, std::int16_t displacement, std::int1
 
 // Whether another note of the entry lies the given steps away with the same alteration.
 bool HasOctaveOf(const FCNoteEntry* entry, const FCNote* note, std::int16_t steps) {
-    return HasNoteSteps(entry, static_cast<std::int16_t>(note->GetDisplacement() + steps),
+    return HoldsPitch(entry, static_cast<std::int16_t>(note->GetDisplacement() + steps),
                         note->GetRaiseLower());
 }
 
@@ -155,7 +155,7 @@ bool FCNoteEntryProcessingHandler::AddLine(FCNoteEntry* entry) {
     if (base == nullptr) return false;
     auto position = static_cast<std::int16_t>(base->GetDisplacement() + (above ? steps : -steps));
     bool inside = reference >= 2;
-    if (inside && HasNoteSteps(entry, position, base->GetRaiseLower())) return false;
+    if (inside && HoldsPitch(entry, position, base->GetRaiseLower())) return false;
     FCNote* added = entry->AddNewNote();
     if (added == nullptr) return false;
     added->SetDisplacement(position);
