@@ -52,8 +52,8 @@ public:
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
-    // Whether the last SimplifyRests or SimplifyRegionRests ended at a refused write, for the
-    // engines that run it as one of their steps and must tell "nothing to join" from a failure.
+    // Whether the last simplification ended at a refused write, which false alone does not
+    // tell apart from nothing to simplify.
     bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
