@@ -11,6 +11,7 @@
 #include "model/noteentry.h"
 #include "model/region.h"
 #include "model/staves.h"
+#include "shell/tasksettings.h"
 
 namespace {
 
@@ -86,6 +87,21 @@ bool IsChordStaff(const FCNoteEntry* entry) {
 }
 
 }  // namespace
+
+FCChordLineOptions ChordLineOptionsOf(const TaskOptionValues& stored) {
+    return {.layerMask = stored.chordLinesLayers,
+            .addInterval = stored.addInterval,
+            .addReference = stored.addReference,
+            .deleteMode = stored.deleteMode,
+            .dropMode = stored.dropMode,
+            .dropRequireFour = stored.dropRequire4,
+            .keepLine = stored.keepLine,
+            .rotateDirection = stored.rotateDirection,
+            .transposeMode = stored.transposeMode,
+            .transposeInterval = stored.transposeInterval,
+            .transposeDirection = stored.transposeDirection,
+            .splitDirection = stored.splitUnisonsDirection};
+}
 
 FCNoteEntryProcessingHandler::FCNoteEntryProcessingHandler(const FCStrings* lineList, int task,
                                                            int processMode)

@@ -9,6 +9,7 @@
 
 #include "model/entrylayers.h"
 #include "model/region.h"
+#include "shell/tasksettings.h"
 #include "core/strings.h"
 #include "tasks/chordlines/linelists.h"
 #include "tasks/chordlines/noteentryprocessing.h"
@@ -356,6 +357,31 @@ TEST(ChordLineLists, NameLinesOneToNineBetweenSeparators) {
         EXPECT_EQ(CheckLineListText(&text, &error), c.error.empty()) << c.text;
         EXPECT_EQ(std::string(error.GetCString()), c.error) << c.text;
     }
+}
+
+// Each stored value reaches its option: distinct values, so that none is read for another.
+TEST(ChordLineOptions, ComeFromTheStoredSettings) {
+    TaskOptionValues stored;
+    stored.chordLinesLayers = 5;
+    stored.addInterval = 2;
+    stored.addReference = 3;
+    stored.deleteMode = 4;
+    stored.dropMode = 5;
+    stored.dropRequire4 = false;
+    stored.keepLine = 6;
+    stored.rotateDirection = 7;
+    stored.transposeMode = 8;
+    stored.transposeInterval = 9;
+    stored.transposeDirection = 10;
+    stored.splitUnisonsDirection = 11;
+    FCChordLineOptions options = ChordLineOptionsOf(stored);
+    EXPECT_EQ((std::vector<int>{options.layerMask, options.addInterval, options.addReference,
+                                options.deleteMode, options.dropMode, options.keepLine,
+                                options.rotateDirection, options.transposeMode,
+                                options.transposeInterval, options.transposeDirection,
+                                options.splitDirection}),
+              (std::vector<int>{5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_FALSE(options.dropRequireFour);
 }
 
 TEST(ChordLineLists, ListsAreReadAsLineNumbers) {
