@@ -21,4 +21,10 @@ std::string Describe(const Warning& warning) {
     return (where.empty() ? "" : where + ": ") + warning.text;
 }
 
+void Losses::Add(const Place& place, const std::string& what) {
+    if (seen_.insert({place.part, place.measure, what}).second) warnings_.push_back({place, what});
+}
+
+Warnings Losses::Take() { return std::move(warnings_); }
+
 }  // namespace musicxml

@@ -1,0 +1,545 @@
+#include "host/musicxml/reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tinyxml2.h>
+#include <utility>
+
+#include "host/frames.h"
+
+namespace musicxml {
+namespace {
+
+using tinyxml2::XMLElement;
+
+int IntegerText(const XMLElement* element, int fallback) {
+    if (element == nullptr || element->GetText() == nullptr) return fallback;
+    try {
+        return static_cast<int>(std::lround(std::stod(element->GetText())));
+    } catch (...) {
+        return fallback;
+    }
+}
+
+std::string Text(const XMLElement* element) {
+    return element && element->GetText() ? element->GetText() : "";
+}
+
+const char* Attribute(const XMLElement* element, const char* name, const char* fallback) {
+    const char* value = element->Attribute(name);
+    return value ? value : fallback;
+}
+
+// Reading one part's measures.
+class PartReader {
+public:
+    PartReader(const std::string& file, PartRead& part, Losses& losses)
+        : file_(file), part_(part), losses_(losses) {}
+
+    void Read(const XMLElement* partElement) {
+        int index = 0;
+        for (const XMLElement* measure = partElement->FirstChildElement("measure"); measure;
+             measure = measure->NextSiblingElement("measure")) {
+            ++index;
+            ReadMeasure(measure, index);
+        }
+    }
+
+private:
+    Place Here() const { return {part_.id, measureIndex_}; }
+    [[noreturn]] void Fail(const std::string& what) const { throw ScoreError(file_, Here(), what); }
+    void Lose(const std::string& what) { losses_.Add(Here(), what); }
+
+    void ReadMeasure(const XMLElement* element, int index) {
+        measureIndex_ = index;
+        part_.measures.emplace_back();
+        MeasureRead& measure = part_.measures.back();
+        measure.number = Attribute(element, "number", "");
+        measure.clefs = std::exchange(pendingClefs_, {});
+        cursor_ = {};
+        lastPlace_.reset();
+        for (const XMLElement* child = element->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            std::string name = child->Name();
+            if (name == "attributes") {
+                ReadAttributes(child, measure);
+            } else if (name == "note") {
+                ReadNote(child, measure);
+            } else if (name == "backup") {
+                cursor_ = cursor_ - Length(child);
+                if (cursor_ < ExactTime{}) Fail("a backup reaches before the measure's start");
+            } else if (name == "forward") {
+                cursor_ = cursor_ + Length(child);
+            } else if (name == "direction") {
+                ReadDirection(child, measure);
+            } else if (name == "harmony" || name == "figured-bass" || name == "sound" ||
+                       name == "listening" || name == "grouping" || name == "link" ||
+                       name == "bookmark") {
+                Lose(name + " not represented");
+            }
+            measure.end = std::max(measure.end, cursor_);
+        }
+    }
+
+    ExactTime Length(const XMLElement* element) const {
+        const XMLElement* duration = element->FirstChildElement("duration");
+        if (duration == nullptr || duration->GetText() == nullptr) Fail("a duration is missing");
+        double value = 0;
+        try {
+            value = std::stod(duration->GetText());
+        } catch (...) {
+            Fail(std::string("the duration '") + duration->GetText() + "' is not a number");
+        }
+        if (value < 0 || value > 1e7 || value != std::floor(value)) {
+            Fail(std::string("a duration that does not fit: ") + duration->GetText());
+        }
+        return ExactTime::Of(static_cast<std::int64_t>(value) * EdusPerQuarter, divisions_);
+    }
+
+    void ReadAttributes(const XMLElement* element, MeasureRead& measure) {
+        if (const XMLElement* divisions = element->FirstChildElement("divisions")) {
+            divisions_ = IntegerText(divisions, 0);
+            if (divisions_ <= 0) Fail("divisions must be a positive number");
+        }
+        if (const XMLElement* staves = element->FirstChildElement("staves")) {
+            part_.staves = std::max(part_.staves, IntegerText(staves, 1));
+        }
+        if (const XMLElement* key = element->FirstChildElement("key")) ReadKey(key, measure);
+        if (const XMLElement* time = element->FirstChildElement("time")) ReadTime(time, measure);
+        for (const XMLElement* clef = element->FirstChildElement("clef"); clef;
+             clef = clef->NextSiblingElement("clef")) {
+            ReadClef(clef, measure);
+        }
+        if (element->FirstChildElement("transpose")) Lose("transposition not represented");
+        if (element->FirstChildElement("measure-style")) Lose("measure style not represented");
+    }
+
+    void ReadKey(const XMLElement* key, MeasureRead& measure) {
+        if (cursor_ > ExactTime{}) Lose("key change within the measure moved to its start");
+        const XMLElement* fifths = key->FirstChildElement("fifths");
+        if (fifths == nullptr) {
+            Lose("non-traditional key read as C major");
+            measure.key = 0;
+            return;
+        }
+        int count = IntegerText(fifths, 0);
+        if (count < -7 || count > 7) {
+            Lose("a key of " + std::to_string(count) + " fifths read as C major");
+            measure.key = 0;
+            return;
+        }
+        std::string mode = Text(key->FirstChildElement("mode"));
+        if (!mode.empty() && mode != "major" && mode != "minor" && mode != "none") {
+            Lose("mode " + mode + " read as major");
+        }
+        measure.key = KeyWordOf(count, mode == "minor");
+    }
+
+    void ReadTime(const XMLElement* time, MeasureRead& measure) {
+        if (time->FirstChildElement("senza-misura")) {
+            Lose("senza misura not represented");
+            return;
+        }
+        TimeRead read;
+        for (const XMLElement* beats = time->FirstChildElement("beats"); beats;
+             beats = beats->NextSiblingElement("beats")) {
+            const XMLElement* type = beats->NextSiblingElement("beat-type");
+            int beatType = IntegerText(type, 4);
+            if (beatType <= 0 || 4096 % beatType != 0) {
+                Fail("a beat type of " + Text(type) + " does not fit");
+            }
+            std::string text = Text(beats);
+            std::vector<int> groups;
+            for (std::size_t at = 0; at <= text.size();) {
+                std::size_t plus = text.find('+', at);
+                std::string piece = text.substr(at, plus == std::string::npos ? plus : plus - at);
+                int count = 0;
+                try {
+                    count = std::stoi(piece);
+                } catch (...) {
+                    Fail("the beats '" + text + "' are not numbers");
+                }
+                if (count <= 0 || count > 0x7FFF) Fail("a time signature of " + text + " beats");
+                groups.push_back(count);
+                if (plus == std::string::npos) break;
+                at = plus + 1;
+            }
+            for (int count : groups) {
+                read.beats.push_back(count);
+                read.beatDurations.push_back(4096 / beatType);
+            }
+        }
+        if (read.beats.empty()) Fail("a time signature without beats");
+        measure.time = read;
+    }
+
+    void ReadClef(const XMLElement* clef, MeasureRead& measure) {
+        int staff = clef->IntAttribute("number", 1);
+        std::string sign = Text(clef->FirstChildElement("sign"));
+        int line = IntegerText(clef->FirstChildElement("line"), sign == "F" ? 4 : sign == "C" ? 3 : 2);
+        int octave = IntegerText(clef->FirstChildElement("clef-octave-change"), 0);
+        std::optional<std::uint16_t> number = ClefNumber(sign, line, octave);
+        if (!number) {
+            Lose("clef " + sign + std::to_string(line) + " read as treble clef");
+            number = 0;
+        }
+        if (cursor_ > ExactTime{}) {
+            Lose("clef change within the measure takes effect from the next measure");
+            pendingClefs_[staff] = *number;
+            return;
+        }
+        measure.clefs[staff] = *number;
+    }
+
+    void ReadDirection(const XMLElement* direction, MeasureRead& measure) {
+        ExactTime position = cursor_;
+        if (const XMLElement* offset = direction->FirstChildElement("offset")) {
+            position = position + ExactTime::Of(IntegerText(offset, 0) * EdusPerQuarter, divisions_);
+            if (position < ExactTime{}) position = {};
+        }
+        int staff = IntegerText(direction->FirstChildElement("staff"), 1);
+        std::optional<std::string> voice;
+        if (const XMLElement* element = direction->FirstChildElement("voice")) voice = Text(element);
+        for (const XMLElement* type = direction->FirstChildElement("direction-type"); type;
+             type = type->NextSiblingElement("direction-type")) {
+            for (const XMLElement* child = type->FirstChildElement(); child;
+                 child = child->NextSiblingElement()) {
+                std::string name = child->Name();
+                std::string text;
+                if (name == "dynamics") {
+                    const XMLElement* mark = child->FirstChildElement();
+                    if (mark == nullptr) continue;
+                    text = std::string("dynamics:") +
+                           (std::string(mark->Name()) == "other-dynamics" ? Text(mark) : mark->Name());
+                } else if (name == "words") {
+                    if (Text(child).empty()) continue;
+                    text = "words:" + Text(child);
+                } else if (IsSpanner(name)) {
+                    ReadSpanner(child, {position, staff, name}, measure);
+                    continue;
+                } else {
+                    Lose(name + " not represented");
+                    continue;
+                }
+                measure.directions.push_back({position, staff, voice, text});
+            }
+        }
+    }
+
+    static bool IsSpanner(const std::string& name) {
+        return name == "wedge" || name == "octave-shift" || name == "pedal" || name == "bracket" ||
+               name == "dashes";
+    }
+
+    // A spanner's start or stop; its continuations say nothing the shape does not.
+    void ReadSpanner(const XMLElement* element, SpannerRead spanner, MeasureRead& measure) {
+        std::string type = Attribute(element, "type", "");
+        spanner.number = element->IntAttribute("number", 1);
+        if (type == "continue") return;
+        if (spanner.element == "pedal" && type != "start" && type != "stop") {
+            Lose("pedal " + type + " not represented");
+            return;
+        }
+        if (spanner.element == "bracket") ReadBracketLook(element);
+        if (type != "stop") {
+            int size = spanner.element == "octave-shift" ? element->IntAttribute("size", 8) : 0;
+            spanner.start = SpannerStarting(spanner.element, type, size);
+            if (spanner.start == nullptr) {
+                Lose(spanner.element + " " + type +
+                     (size ? " of size " + std::to_string(size) : "") + " not represented");
+                return;
+            }
+        }
+        measure.spanners.push_back(spanner);
+    }
+
+    // A bracket is held as a plain solid line.
+    void ReadBracketLook(const XMLElement* bracket) {
+        std::string end = Attribute(bracket, "line-end", "none");
+        std::string line = Attribute(bracket, "line-type", "solid");
+        if (end != "none") Lose("bracket line end " + end + " not represented");
+        if (line != "solid") Lose("bracket line type " + line + " not represented");
+    }
+
+    void ReadNote(const XMLElement* element, MeasureRead& measure) {
+        NoteRead note;
+        EventRead event;
+        bool chord = element->FirstChildElement("chord") != nullptr;
+        event.grace = element->FirstChildElement("grace") != nullptr;
+        if (element->FirstChildElement("cue")) Lose("cue note read as a normal note");
+        if (const XMLElement* pitch = element->FirstChildElement("pitch")) {
+            note.pitch = PitchOf(pitch, "step", "octave");
+            double alter = 0;
+            if (const XMLElement* a = pitch->FirstChildElement("alter")) alter = a->DoubleText(0);
+            if (alter != std::floor(alter)) Lose("microtone rounded to the nearest semitone");
+            note.pitch.alter = static_cast<int>(std::lround(alter));
+        } else if (const XMLElement* unpitched = element->FirstChildElement("unpitched")) {
+            note.unpitched = true;
+            note.pitch = unpitched->FirstChildElement("display-step")
+                             ? PitchOf(unpitched, "display-step", "display-octave")
+                             : Spelled{6, 0, 4};
+            if (const XMLElement* instrument = element->FirstChildElement("instrument")) {
+                note.instrument = Attribute(instrument, "id", "");
+            }
+        } else if (const XMLElement* rest = element->FirstChildElement("rest")) {
+            event.rest = true;
+            event.measureRest = std::string(Attribute(rest, "measure", "no")) == "yes";
+        } else {
+            Fail("a note without pitch, unpitched or rest");
+        }
+        event.length = event.grace ? ExactTime{} : Length(element);
+        ReadValue(element, event);
+        KeepTimeModificationToDuration(event);
+        event.invisible = std::string(Attribute(element, "print-object", "yes")) == "no";
+        for (const XMLElement* tie = element->FirstChildElement("tie"); tie;
+             tie = tie->NextSiblingElement("tie")) {
+            if (std::string(Attribute(tie, "type", "")) == "start") note.tieStart = true;
+        }
+        std::string stem = Text(element->FirstChildElement("stem"));
+        if (stem == "up" || stem == "down") event.stemUp = stem == "up";
+        if (stem == "double") Lose("double stem not represented");
+        if (const XMLElement* notations = element->FirstChildElement("notations")) {
+            ReadNotations(notations, event, note);
+        }
+        if (element->FirstChildElement("lyric")) Lose("lyrics not represented");
+        if (element->FirstChildElement("notehead")) Lose("notehead style not represented");
+        int staff = IntegerText(element->FirstChildElement("staff"), 1);
+        if (staff < 1) Fail("staff " + std::to_string(staff));
+        std::string voice = Text(element->FirstChildElement("voice"));
+        if (voice.empty()) voice = "1";
+        VoicePlace place{staff, voice};
+        if (chord) {
+            AddToChord(measure, place, event, note);
+            return;
+        }
+        event.onset = cursor_;
+        if (!event.rest) event.notes.push_back(note);
+        lastPlace_ = place;
+        lastOnset_ = cursor_;
+        Append(measure, place, std::move(event));
+        cursor_ = cursor_ + measure.voices[place].back().length;
+    }
+
+    static Spelled PitchOf(const XMLElement* pitch, const char* stepName, const char* octaveName) {
+        std::string step = Text(pitch->FirstChildElement(stepName));
+        int letter = step.size() == 1 ? StepOfLetter(step[0]) : -1;
+        return {std::max(letter, 0), 0, IntegerText(pitch->FirstChildElement(octaveName), 4)};
+    }
+
+    void ReadValue(const XMLElement* element, EventRead& event) {
+        if (const XMLElement* type = element->FirstChildElement("type")) {
+            std::optional<int> edus = EdusOfType(Text(type));
+            if (!edus) Fail("no such note value: " + Text(type));
+            int dots = 0;
+            for (const XMLElement* dot = element->FirstChildElement("dot"); dot;
+                 dot = dot->NextSiblingElement("dot")) {
+                ++dots;
+            }
+            int written = *edus;
+            for (int dot = 1; dot <= dots; ++dot) written += *edus >> dot;
+            event.written = written;
+        }
+        if (const XMLElement* modification = element->FirstChildElement("time-modification")) {
+            event.actualNotes = IntegerText(modification->FirstChildElement("actual-notes"), 1);
+            event.normalNotes = IntegerText(modification->FirstChildElement("normal-notes"), 1);
+            if (event.actualNotes < 1 || event.normalNotes < 1) Fail("a tuplet of no notes");
+            if (auto unit = EdusOfType(Text(modification->FirstChildElement("normal-type")))) {
+                event.normalType = *unit;
+            }
+        }
+    }
+
+    // Some writers give a nested tuplet's notes the inner ratio over the wrong normal notes;
+    // when the duration, the note value and the actual notes agree on another, that one holds.
+    void KeepTimeModificationToDuration(EventRead& event) {
+        if (!event.written || event.actualNotes == event.normalNotes || event.grace) return;
+        ExactTime played =
+            ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
+        if (played == event.length) return;
+        ExactTime normal = event.length.Times(event.actualNotes, *event.written);
+        if (!normal.IsWhole() || normal.numerator < 1 || normal.numerator > 0xFFFF) return;
+        event.normalNotes = static_cast<int>(normal.numerator);
+        Lose("a time modification disagreeing with its duration takes the duration's");
+    }
+
+    void ReadNotations(const XMLElement* notations, EventRead& event, NoteRead& note) {
+        for (const XMLElement* child = notations->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            std::string name = child->Name();
+            if (name == "tied") {
+                std::string type = Attribute(child, "type", "");
+                if (type == "start") note.tieStart = true;
+                if (type == "let-ring" || type == "continue") Lose("tie " + type + " not represented");
+            } else if (name == "tuplet") {
+                ReadTuplet(child, event);
+            } else if (name == "slur") {
+                std::string type = Attribute(child, "type", "");
+                if (type == "start" || type == "stop") {
+                    event.slurs.push_back({child->IntAttribute("number", 1), type == "start"});
+                }
+            } else if (name == "fermata") {
+                event.articulations.push_back("fermata");
+            } else if (name == "articulations" || name == "ornaments") {
+                for (const XMLElement* mark = child->FirstChildElement(); mark;
+                     mark = mark->NextSiblingElement()) {
+                    std::string markName = mark->Name();
+                    if (markName == "accidental-mark" || markName == "wavy-line" ||
+                        markName == "tremolo" || markName == "other-articulation" ||
+                        markName == "other-ornament") {
+                        Lose(markName + " not represented");
+                    } else {
+                        event.articulations.push_back(markName);
+                    }
+                }
+            } else if (name == "dynamics") {
+                Lose("dynamics attached to a note not represented");
+            } else {
+                Lose(name + " not represented");
+            }
+        }
+    }
+
+    void ReadTuplet(const XMLElement* tuplet, EventRead& event) {
+        std::string type = Attribute(tuplet, "type", "");
+        if (type == "stop") {
+            ++event.tupletStops;
+            return;
+        }
+        if (type != "start") return;
+        TupletStartRead start;
+        const XMLElement* actual = tuplet->FirstChildElement("tuplet-actual");
+        const XMLElement* normal = tuplet->FirstChildElement("tuplet-normal");
+        if (actual && normal) {
+            start.actual = IntegerText(actual->FirstChildElement("tuplet-number"), 0);
+            start.normal = IntegerText(normal->FirstChildElement("tuplet-number"), 0);
+            if (start.actual < 1 || start.normal < 1) start = {};
+        }
+        event.tupletStarts.push_back(start);
+    }
+
+    void Append(MeasureRead& measure, const VoicePlace& place, EventRead event) {
+        auto& events = measure.voices[place];
+        if (events.empty()) measure.voiceOrder.push_back(place);
+        events.push_back(std::move(event));
+    }
+
+    void AddToChord(MeasureRead& measure, const VoicePlace& place, EventRead& event,
+                    const NoteRead& note) {
+        if (lastPlace_ && lastPlace_->staff != place.staff) {
+            // A chord note on another staff sounds with the chord: a note of its own there.
+            event.onset = lastOnset_;
+            event.notes.push_back(note);
+            Append(measure, place, std::move(event));
+            return;
+        }
+        auto found = measure.voices.find(lastPlace_ ? *lastPlace_ : place);
+        if (found == measure.voices.end() || found->second.empty() || found->second.back().rest) {
+            Fail("a chord note without a note before it");
+        }
+        EventRead& chord = found->second.back();
+        if (chord.notes.size() >= host::MaximumNotes) {
+            Fail("a chord of " + std::to_string(chord.notes.size() + 1) +
+                 " notes (12 at most)");
+        }
+        if (!(event.length == chord.length) && !chord.grace) {
+            Lose("chord note of another duration takes the chord's duration");
+        }
+        chord.notes.push_back(note);
+        for (const std::string& mark : event.articulations) {
+            if (std::find(chord.articulations.begin(), chord.articulations.end(), mark) ==
+                chord.articulations.end()) {
+                chord.articulations.push_back(mark);
+            }
+        }
+        chord.slurs.insert(chord.slurs.end(), event.slurs.begin(), event.slurs.end());
+    }
+
+    const std::string& file_;
+    PartRead& part_;
+    Losses& losses_;
+    int measureIndex_ = 0;
+    int divisions_ = 1;
+    ExactTime cursor_;
+    std::optional<VoicePlace> lastPlace_;
+    ExactTime lastOnset_;
+    std::map<int, std::uint16_t> pendingClefs_;
+};
+
+std::string ParseProblem(const tinyxml2::XMLDocument& document) {
+    std::string problem = document.ErrorStr() ? document.ErrorStr() : "not XML";
+    return "not MusicXML: the XML is malformed or truncated (" + problem + ")";
+}
+
+}  // namespace
+
+ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses) {
+    std::string xml = WithoutProcessingInstructions(source);
+    tinyxml2::XMLDocument document;
+    if (document.Parse(xml.c_str(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        throw ScoreError(file, {}, ParseProblem(document));
+    }
+    const XMLElement* root = document.RootElement();
+    std::string rootName = root ? root->Name() : "";
+    if (rootName == "score-timewise") {
+        throw ScoreError(file, {}, "a timewise score; only partwise MusicXML is read");
+    }
+    if (rootName != "score-partwise") {
+        throw ScoreError(file, {}, "not MusicXML (the root element is <" + rootName + ">)");
+    }
+    const XMLElement* list = root->FirstChildElement("part-list");
+    if (list == nullptr) throw ScoreError(file, {}, "not MusicXML: no part-list");
+    ScoreRead score;
+    for (const XMLElement* entry = list->FirstChildElement("score-part"); entry;
+         entry = entry->NextSiblingElement("score-part")) {
+        PartRead part;
+        part.id = Attribute(entry, "id", "");
+        part.name = Text(entry->FirstChildElement("part-name"));
+        for (const XMLElement* instrument = entry->FirstChildElement("score-instrument"); instrument;
+             instrument = instrument->NextSiblingElement("score-instrument")) {
+            part.instruments[Attribute(instrument, "id", "")] =
+                Text(instrument->FirstChildElement("instrument-name"));
+        }
+        score.parts.push_back(std::move(part));
+    }
+    for (const XMLElement* element = root->FirstChildElement("part"); element;
+         element = element->NextSiblingElement("part")) {
+        std::string id = Attribute(element, "id", "");
+        auto part = std::find_if(score.parts.begin(), score.parts.end(),
+                                 [&id](const PartRead& p) { return p.id == id; });
+        if (part == score.parts.end()) {
+            throw ScoreError(file, {id, 0}, "a part that the part-list does not name");
+        }
+        PartReader(file, *part, losses).Read(element);
+    }
+    if (score.parts.empty()) throw ScoreError(file, {}, "a score without parts");
+    for (const PartRead& part : score.parts) {
+        if (part.measures.empty()) throw ScoreError(file, {part.id, 0}, "a part without measures");
+        if (part.measures.size() != score.parts.front().measures.size()) {
+            throw ScoreError(file, {part.id, 0},
+                             "the part has " + std::to_string(part.measures.size()) +
+                                 " measures, the first part " +
+                                 std::to_string(score.parts.front().measures.size()));
+        }
+    }
+    return score;
+}
+
+// Processing instructions after the XML declaration (Finale writes some) say nothing about the
+// music, and the parser takes them for misplaced declarations.
+std::string WithoutProcessingInstructions(const std::string& xml) {
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t found = xml.find("<?", at); found != std::string::npos;
+         found = xml.find("<?", at)) {
+        std::size_t end = xml.find("?>", found);
+        if (end == std::string::npos) break;
+        bool declaration = xml.compare(found, 5, "<?xml") == 0 && xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
+        text.append(xml, at, found - at);
+        if (declaration) text.append(xml, found, end + 2 - found);
+        at = end + 2;
+    }
+    text.append(xml, at, std::string::npos);
+    return text;
+}
+
+}  // namespace musicxml
