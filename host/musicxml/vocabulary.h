@@ -51,8 +51,9 @@ std::uint16_t KeyWordOf(int fifths, bool minor);
 int FifthsOf(std::uint16_t keyWord);
 bool IsMinorKey(std::uint16_t keyWord);
 
-// The entry flag the host keeps for an invisible entry; MusicXML's forward and unprinted rests.
-constexpr std::uint32_t InvisibleFlag = 0x00004000;
+// An invisible entry: MusicXML's forward and unprinted rests. A bit that the plug-in leaves to the
+// host and no operation clears, so that hidden rests stay hidden when layers are copied or moved.
+constexpr std::uint32_t InvisibleFlag = 0x08000000;
 constexpr std::uint32_t FrozenStemFlag = 0x00000100;
 constexpr std::uint32_t StemUpFlag = 0x00000001;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
