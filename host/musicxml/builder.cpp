@@ -228,24 +228,36 @@ private:
                 if (key != measureKeys_[m]) PutCellKey(staves[s], number, key);
             }
             Place place{part.id, static_cast<int>(number)};
-            CheckLength(place, measure);
-            std::set<VoicePlace> merged;
-            if (options_.voiceTwoInLayerOne) {
-                merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key, percussion);
+            try {
+                BuildMeasure(part, place, staves, layers, measure, key, percussion);
+            } catch (const TimeOverflow&) {
+                Fail(place, "times that do not fit: the durations and tuplets are out of proportion");
             }
-            for (const VoicePlace& voice : measure.voiceOrder) {
-                if (merged.count(voice)) continue;
-                auto s = static_cast<std::size_t>(voice.staff - 1);
-                int layer = layers[s].at(voice.voice);
-                bool unpitched = BuildCell(part, place, staves[s], layer, measure.voices[voice], key);
-                if (unpitched) percussion.insert(voice.staff);
-            }
-            for (const DirectionRead& direction : measure.directions) {
-                PutExpression(place, staves, layers, direction);
-            }
-            for (const SpannerRead& spanner : measure.spanners) AddSpanner(place, staves, spanner);
         }
         for (int staff : percussion) MakePercussionStaff(part, staves[static_cast<std::size_t>(staff - 1)]);
+    }
+
+    // The music of one measure of a part: its cells, expressions and spanner ends.
+    void BuildMeasure(const PartRead& part, const Place& place,
+                      const std::vector<std::uint16_t>& staves,
+                      const std::vector<std::map<std::string, int>>& layers, MeasureRead& measure,
+                      std::uint16_t key, std::set<int>& percussion) {
+        CheckLength(place, measure);
+        std::set<VoicePlace> merged;
+        if (options_.voiceTwoInLayerOne) {
+            merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key, percussion);
+        }
+        for (const VoicePlace& voice : measure.voiceOrder) {
+            if (merged.count(voice)) continue;
+            auto s = static_cast<std::size_t>(voice.staff - 1);
+            int layer = layers[s].at(voice.voice);
+            bool unpitched = BuildCell(part, place, staves[s], layer, measure.voices[voice], key);
+            if (unpitched) percussion.insert(voice.staff);
+        }
+        for (const DirectionRead& direction : measure.directions) {
+            PutExpression(place, staves, layers, direction);
+        }
+        for (const SpannerRead& spanner : measure.spanners) AddSpanner(place, staves, spanner);
     }
 
     // The voices of each staff that went to layer 1 together, its first and second voice.
@@ -635,7 +647,7 @@ private:
                                 unit, 0});
             }
             for (const TupletStartRead& start : event.tupletStarts) {
-                open.push_back(StartTuplet(start, event, open, entryOf[i]));
+                open.push_back(StartTuplet(place, start, event, open, entryOf[i]));
             }
             for (OpenTuplet& tuplet : open) tuplet.last = entryOf[i];
             if (!open.empty() && !event.grace) open.back().written += written[i];
@@ -663,16 +675,17 @@ private:
         return static_cast<int>(std::int64_t{tuplet.written} * tuplet.normal / tuplet.actual);
     }
 
-    static OpenTuplet StartTuplet(const TupletStartRead& start, const EventRead& event,
-                                  const std::vector<OpenTuplet>& open, int entry) {
+    // An inner tuplet's own ratio is its notes' ratio over those of the tuplets around it.
+    OpenTuplet StartTuplet(const Place& place, const TupletStartRead& start, const EventRead& event,
+                           const std::vector<OpenTuplet>& open, int entry) const {
         if (start.actual > 0) return {entry, entry, start.actual, start.normal, false, 0, 0};
-        std::int64_t actual = event.actualNotes;
-        std::int64_t normal = event.normalNotes;
+        ExactTime ratio = ExactTime::Of(event.actualNotes, event.normalNotes);
         for (const OpenTuplet& outer : open) {
-            actual *= outer.normal;
-            normal *= outer.actual;
+            ratio = ratio.Times(outer.normal, outer.actual);
+            if (ratio.numerator > 0xFFFF || ratio.denominator > 0xFFFF) {
+                Fail(place, "tuplets nested beyond what their ratios can hold");
+            }
         }
-        ExactTime ratio = ExactTime::Of(actual, normal);
         return {entry, entry, static_cast<int>(ratio.numerator), static_cast<int>(ratio.denominator),
                 false, 0, 0};
     }

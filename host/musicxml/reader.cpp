@@ -6,20 +6,23 @@
 #include <utility>
 
 #include "host/frames.h"
+#include "host/musicxml/values.h"
 
 namespace musicxml {
 namespace {
 
 using tinyxml2::XMLElement;
 
-int IntegerText(const XMLElement* element, int fallback) {
-    if (element == nullptr || element->GetText() == nullptr) return fallback;
-    try {
-        return static_cast<int>(std::lround(std::stod(element->GetText())));
-    } catch (...) {
-        return fallback;
-    }
-}
+// Bounds of the numbers a score uses. Larger ones would only cost time and memory (a staff
+// number makes as many staves) or overflow the arithmetic of times.
+constexpr int MaximumStaves = 16;
+constexpr std::int64_t MaximumDivisions = 1000000;
+constexpr std::int64_t MaximumDuration = 10000000;  // in divisions
+constexpr int MaximumMeasures = 32767;
+constexpr int MaximumTupletNotes = 1000;
+constexpr int MaximumAlter = 3;
+constexpr int MaximumNumberLevel = 16;  // slurs and spanners, as the schema has them
+constexpr std::int64_t DecimalDenominatorLimit = 1000000;
 
 std::string Text(const XMLElement* element) {
     return element && element->GetText() ? element->GetText() : "";
@@ -28,6 +31,26 @@ std::string Text(const XMLElement* element) {
 const char* Attribute(const XMLElement* element, const char* name, const char* fallback) {
     const char* value = element->Attribute(name);
     return value ? value : fallback;
+}
+
+std::string AsWritten(const XMLElement* element) {
+    return "<" + std::string(element->Name()) + ">" + Text(element) + "</" + element->Name() + ">";
+}
+
+std::string AsWritten(const XMLElement* element, const char* attribute) {
+    return "<" + std::string(element->Name()) + " " + attribute + "=\"" +
+           Attribute(element, attribute, "") + "\">";
+}
+
+bool IsClefSign(const std::string& sign) {
+    for (const char* known : {"G", "F", "C", "percussion", "TAB", "jianpu", "none"}) {
+        if (sign == known) return true;
+    }
+    return false;
+}
+
+std::string WholeNumberRange(std::int64_t low, std::int64_t high) {
+    return " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
 // Reading one part's measures.
@@ -41,7 +64,14 @@ public:
         for (const XMLElement* measure = partElement->FirstChildElement("measure"); measure;
              measure = measure->NextSiblingElement("measure")) {
             ++index;
-            ReadMeasure(measure, index);
+            if (index > MaximumMeasures) {
+                Fail("more than " + std::to_string(MaximumMeasures) + " measures");
+            }
+            try {
+                ReadMeasure(measure, index);
+            } catch (const TimeOverflow&) {
+                Fail("times that do not fit: the durations and divisions are out of proportion");
+            }
         }
     }
 
@@ -49,6 +79,47 @@ private:
     Place Here() const { return {part_.id, measureIndex_}; }
     [[noreturn]] void Fail(const std::string& what) const { throw ScoreError(file_, Here(), what); }
     void Lose(const std::string& what) { losses_.Add(Here(), what); }
+
+    // A whole number from `low` to `high` in an element's text; `fallback` when there is no
+    // element.
+    std::int64_t Number(const XMLElement* element, std::int64_t low, std::int64_t high,
+                        std::int64_t fallback) const {
+        if (element == nullptr) return fallback;
+        std::optional<std::int64_t> value = IntegerValue(Text(element));
+        if (!value || *value < low || *value > high) Fail(AsWritten(element) + WholeNumberRange(low, high));
+        return *value;
+    }
+
+    int SmallNumber(const XMLElement* element, int low, int high, int fallback) const {
+        return static_cast<int>(Number(element, low, high, fallback));
+    }
+
+    int NumberAttribute(const XMLElement* element, const char* name, int low, int high,
+                        int fallback) const {
+        const char* text = element->Attribute(name);
+        if (text == nullptr) return fallback;
+        std::optional<std::int64_t> value = IntegerValue(text);
+        if (!value || *value < low || *value > high) {
+            Fail(AsWritten(element, name) + WholeNumberRange(low, high));
+        }
+        return static_cast<int>(*value);
+    }
+
+    // A decimal number (of divisions, of semitones) whose size is at most `limit`.
+    DecimalValue Decimal(const XMLElement* element, std::int64_t limit) const {
+        std::optional<DecimalValue> value = DecimalOf(Text(element));
+        if (!value || value->denominator > DecimalDenominatorLimit ||
+            value->numerator / value->denominator > limit ||
+            value->numerator / value->denominator < -limit) {
+            Fail(AsWritten(element) + " is not a number from " + std::to_string(-limit) + " to " +
+                 std::to_string(limit));
+        }
+        return *value;
+    }
+
+    int StaffNumber(const XMLElement* element) const {
+        return SmallNumber(element, 1, part_.staves, 1);
+    }
 
     void ReadMeasure(const XMLElement* element, int index) {
         measureIndex_ = index;
@@ -83,26 +154,17 @@ private:
 
     ExactTime Length(const XMLElement* element) const {
         const XMLElement* duration = element->FirstChildElement("duration");
-        if (duration == nullptr || duration->GetText() == nullptr) Fail("a duration is missing");
-        double value = 0;
-        try {
-            value = std::stod(duration->GetText());
-        } catch (...) {
-            Fail(std::string("the duration '") + duration->GetText() + "' is not a number");
-        }
-        if (value < 0 || value > 1e7 || value != std::floor(value)) {
-            Fail(std::string("a duration that does not fit: ") + duration->GetText());
-        }
-        return ExactTime::Of(static_cast<std::int64_t>(value) * EdusPerQuarter, divisions_);
+        if (duration == nullptr) Fail("a duration is missing");
+        std::int64_t value = Number(duration, 0, MaximumDuration, 0);
+        return ExactTime::Of(value * EdusPerQuarter, divisions_);
     }
 
     void ReadAttributes(const XMLElement* element, MeasureRead& measure) {
         if (const XMLElement* divisions = element->FirstChildElement("divisions")) {
-            divisions_ = IntegerText(divisions, 0);
-            if (divisions_ <= 0) Fail("divisions must be a positive number");
+            divisions_ = Number(divisions, 1, MaximumDivisions, 1);
         }
         if (const XMLElement* staves = element->FirstChildElement("staves")) {
-            part_.staves = std::max(part_.staves, IntegerText(staves, 1));
+            part_.staves = std::max(part_.staves, SmallNumber(staves, 1, MaximumStaves, 1));
         }
         if (const XMLElement* key = element->FirstChildElement("key")) ReadKey(key, measure);
         if (const XMLElement* time = element->FirstChildElement("time")) ReadTime(time, measure);
@@ -122,7 +184,7 @@ private:
             measure.key = 0;
             return;
         }
-        int count = IntegerText(fifths, 0);
+        int count = SmallNumber(fifths, -0x7FFF, 0x7FFF, 0);
         if (count < -7 || count > 7) {
             Lose("a key of " + std::to_string(count) + " fifths read as C major");
             measure.key = 0;
@@ -144,8 +206,8 @@ private:
         for (const XMLElement* beats = time->FirstChildElement("beats"); beats;
              beats = beats->NextSiblingElement("beats")) {
             const XMLElement* type = beats->NextSiblingElement("beat-type");
-            int beatType = IntegerText(type, 4);
-            if (beatType <= 0 || 4096 % beatType != 0) {
+            std::optional<std::int64_t> beatType = type ? IntegerValue(Text(type)) : 4;
+            if (!beatType || *beatType <= 0 || *beatType > 4096 || 4096 % *beatType != 0) {
                 Fail("a beat type of " + Text(type) + " does not fit");
             }
             std::string text = Text(beats);
@@ -153,20 +215,16 @@ private:
             for (std::size_t at = 0; at <= text.size();) {
                 std::size_t plus = text.find('+', at);
                 std::string piece = text.substr(at, plus == std::string::npos ? plus : plus - at);
-                int count = 0;
-                try {
-                    count = std::stoi(piece);
-                } catch (...) {
-                    Fail("the beats '" + text + "' are not numbers");
-                }
-                if (count <= 0 || count > 0x7FFF) Fail("a time signature of " + text + " beats");
-                groups.push_back(count);
+                std::optional<std::int64_t> count = IntegerValue(piece);
+                if (!count) Fail("the beats '" + text + "' are not numbers");
+                if (*count <= 0 || *count > 0x7FFF) Fail("a time signature of " + text + " beats");
+                groups.push_back(static_cast<int>(*count));
                 if (plus == std::string::npos) break;
                 at = plus + 1;
             }
             for (int count : groups) {
                 read.beats.push_back(count);
-                read.beatDurations.push_back(4096 / beatType);
+                read.beatDurations.push_back(static_cast<int>(4096 / *beatType));
             }
         }
         if (read.beats.empty()) Fail("a time signature without beats");
@@ -174,10 +232,12 @@ private:
     }
 
     void ReadClef(const XMLElement* clef, MeasureRead& measure) {
-        int staff = clef->IntAttribute("number", 1);
+        int staff = NumberAttribute(clef, "number", 1, part_.staves, 1);
         std::string sign = Text(clef->FirstChildElement("sign"));
-        int line = IntegerText(clef->FirstChildElement("line"), sign == "F" ? 4 : sign == "C" ? 3 : 2);
-        int octave = IntegerText(clef->FirstChildElement("clef-octave-change"), 0);
+        if (!IsClefSign(sign)) Fail("no such clef sign: '" + sign + "'");
+        int line = SmallNumber(clef->FirstChildElement("line"), -99, 99,
+                               sign == "F" ? 4 : sign == "C" ? 3 : 2);
+        int octave = SmallNumber(clef->FirstChildElement("clef-octave-change"), -99, 99, 0);
         std::optional<std::uint16_t> number = ClefNumber(sign, line, octave);
         if (!number) {
             Lose("clef " + sign + std::to_string(line) + " read as treble clef");
@@ -194,10 +254,12 @@ private:
     void ReadDirection(const XMLElement* direction, MeasureRead& measure) {
         ExactTime position = cursor_;
         if (const XMLElement* offset = direction->FirstChildElement("offset")) {
-            position = position + ExactTime::Of(IntegerText(offset, 0) * EdusPerQuarter, divisions_);
+            DecimalValue value = Decimal(offset, MaximumDuration);
+            position = position + ExactTime::Of(value.numerator * EdusPerQuarter,
+                                                value.denominator * divisions_);
             if (position < ExactTime{}) position = {};
         }
-        int staff = IntegerText(direction->FirstChildElement("staff"), 1);
+        int staff = StaffNumber(direction->FirstChildElement("staff"));
         std::optional<std::string> voice;
         if (const XMLElement* element = direction->FirstChildElement("voice")) voice = Text(element);
         for (const XMLElement* type = direction->FirstChildElement("direction-type"); type;
@@ -234,7 +296,7 @@ private:
     // A spanner's start or stop; its continuations say nothing the shape does not.
     void ReadSpanner(const XMLElement* element, SpannerRead spanner, MeasureRead& measure) {
         std::string type = Attribute(element, "type", "");
-        spanner.number = element->IntAttribute("number", 1);
+        spanner.number = NumberAttribute(element, "number", 1, MaximumNumberLevel, 1);
         if (type == "continue") return;
         if (spanner.element == "pedal" && type != "start" && type != "stop") {
             Lose("pedal " + type + " not represented");
@@ -242,7 +304,7 @@ private:
         }
         if (spanner.element == "bracket") ReadBracketLook(element);
         if (type != "stop") {
-            int size = spanner.element == "octave-shift" ? element->IntAttribute("size", 8) : 0;
+            int size = spanner.element == "octave-shift" ? NumberAttribute(element, "size", 1, 99, 8) : 0;
             spanner.start = SpannerStarting(spanner.element, type, size);
             if (spanner.start == nullptr) {
                 Lose(spanner.element + " " + type +
@@ -269,10 +331,9 @@ private:
         if (element->FirstChildElement("cue")) Lose("cue note read as a normal note");
         if (const XMLElement* pitch = element->FirstChildElement("pitch")) {
             note.pitch = PitchOf(pitch, "step", "octave");
-            double alter = 0;
-            if (const XMLElement* a = pitch->FirstChildElement("alter")) alter = a->DoubleText(0);
-            if (alter != std::floor(alter)) Lose("microtone rounded to the nearest semitone");
-            note.pitch.alter = static_cast<int>(std::lround(alter));
+            if (const XMLElement* alter = pitch->FirstChildElement("alter")) {
+                note.pitch.alter = Semitones(alter);
+            }
         } else if (const XMLElement* unpitched = element->FirstChildElement("unpitched")) {
             note.unpitched = true;
             note.pitch = unpitched->FirstChildElement("display-step")
@@ -303,8 +364,7 @@ private:
         }
         if (element->FirstChildElement("lyric")) Lose("lyrics not represented");
         if (element->FirstChildElement("notehead")) Lose("notehead style not represented");
-        int staff = IntegerText(element->FirstChildElement("staff"), 1);
-        if (staff < 1) Fail("staff " + std::to_string(staff));
+        int staff = StaffNumber(element->FirstChildElement("staff"));
         std::string voice = Text(element->FirstChildElement("voice"));
         if (voice.empty()) voice = "1";
         VoicePlace place{staff, voice};
@@ -320,10 +380,25 @@ private:
         cursor_ = cursor_ + measure.voices[place].back().length;
     }
 
-    static Spelled PitchOf(const XMLElement* pitch, const char* stepName, const char* octaveName) {
-        std::string step = Text(pitch->FirstChildElement(stepName));
+    Spelled PitchOf(const XMLElement* pitch, const char* stepName, const char* octaveName) const {
+        const XMLElement* stepElement = pitch->FirstChildElement(stepName);
+        const XMLElement* octave = pitch->FirstChildElement(octaveName);
+        if (stepElement == nullptr || octave == nullptr) {
+            Fail(std::string("a pitch without <") + (stepElement ? octaveName : stepName) + ">");
+        }
+        std::string step = Text(stepElement);
         int letter = step.size() == 1 ? StepOfLetter(step[0]) : -1;
-        return {std::max(letter, 0), 0, IntegerText(pitch->FirstChildElement(octaveName), 4)};
+        if (letter < 0) Fail(AsWritten(stepElement) + " is not a step from A to G");
+        return {letter, 0, SmallNumber(octave, 0, 9, 4)};
+    }
+
+    // A quarter-tone or finer alter is rounded to the nearest semitone, half a semitone up.
+    int Semitones(const XMLElement* alter) {
+        DecimalValue value = Decimal(alter, MaximumAlter);
+        if (value.IsWhole()) return static_cast<int>(value.numerator);
+        Lose("microtone rounded to the nearest semitone");
+        ExactTime exact = ExactTime::Of(value.numerator, value.denominator);
+        return static_cast<int>(std::lround(static_cast<double>(exact.numerator) / exact.denominator));
     }
 
     void ReadValue(const XMLElement* element, EventRead& event) {
@@ -336,13 +411,17 @@ private:
                 ++dots;
             }
             int written = *edus;
+            if ((*edus >> std::min(dots, 31)) == 0) {
+                Fail(std::to_string(dots) + " dots on a " + Text(type) + " note");
+            }
             for (int dot = 1; dot <= dots; ++dot) written += *edus >> dot;
             event.written = written;
         }
         if (const XMLElement* modification = element->FirstChildElement("time-modification")) {
-            event.actualNotes = IntegerText(modification->FirstChildElement("actual-notes"), 1);
-            event.normalNotes = IntegerText(modification->FirstChildElement("normal-notes"), 1);
-            if (event.actualNotes < 1 || event.normalNotes < 1) Fail("a tuplet of no notes");
+            event.actualNotes =
+                SmallNumber(modification->FirstChildElement("actual-notes"), 1, MaximumTupletNotes, 1);
+            event.normalNotes =
+                SmallNumber(modification->FirstChildElement("normal-notes"), 1, MaximumTupletNotes, 1);
             if (auto unit = EdusOfType(Text(modification->FirstChildElement("normal-type")))) {
                 event.normalType = *unit;
             }
@@ -375,7 +454,8 @@ private:
             } else if (name == "slur") {
                 std::string type = Attribute(child, "type", "");
                 if (type == "start" || type == "stop") {
-                    event.slurs.push_back({child->IntAttribute("number", 1), type == "start"});
+                    event.slurs.push_back(
+                        {NumberAttribute(child, "number", 1, MaximumNumberLevel, 1), type == "start"});
                 }
             } else if (name == "fermata") {
                 event.articulations.push_back("fermata");
@@ -410,8 +490,8 @@ private:
         const XMLElement* actual = tuplet->FirstChildElement("tuplet-actual");
         const XMLElement* normal = tuplet->FirstChildElement("tuplet-normal");
         if (actual && normal) {
-            start.actual = IntegerText(actual->FirstChildElement("tuplet-number"), 0);
-            start.normal = IntegerText(normal->FirstChildElement("tuplet-number"), 0);
+            start.actual = SmallNumber(actual->FirstChildElement("tuplet-number"), 0, MaximumTupletNotes, 0);
+            start.normal = SmallNumber(normal->FirstChildElement("tuplet-number"), 0, MaximumTupletNotes, 0);
             if (start.actual < 1 || start.normal < 1) start = {};
         }
         event.tupletStarts.push_back(start);
@@ -458,7 +538,7 @@ private:
     PartRead& part_;
     Losses& losses_;
     int measureIndex_ = 0;
-    int divisions_ = 1;
+    std::int64_t divisions_ = 1;
     ExactTime cursor_;
     std::optional<VoicePlace> lastPlace_;
     ExactTime lastOnset_;

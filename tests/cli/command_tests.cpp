@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,11 +78,18 @@ TEST_F(CommandTest, SecondVoicesGoToLayerOneWhenAskedAndComeBackTheSame) {
 
 TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
     std::ofstream(Path("broken.musicxml")) << "<score-partwise><part-list><score-part id=\"P1\">";
-    Outcome convert = Command("convert " + Path("broken.musicxml") + " -o " + Path("out.musicxml"));
-    EXPECT_EQ(convert.status, 2);
-    EXPECT_NE(convert.output.find("broken.musicxml"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Path("out.musicxml")));
-    EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
+    std::ofstream(Path("step.musicxml"))
+        << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+           "<measure number=\"1\"><note><pitch><step>H</step><octave>4</octave></pitch>"
+           "<duration>4</duration></note></measure></part></score-partwise>";
+    for (const char* name : {"broken.musicxml", "step.musicxml"}) {
+        Outcome convert = Command("convert " + Path(name) + " -o " + Path("out.musicxml"));
+        EXPECT_EQ(convert.status, 2) << convert.output;
+        EXPECT_NE(convert.output.find(name), std::string::npos) << convert.output;
+        EXPECT_EQ(std::count(convert.output.begin(), convert.output.end(), '\n'), 1) << convert.output;
+        EXPECT_FALSE(fs::exists(Path("out.musicxml")));
+        EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
+    }
 }
 
 TEST_F(CommandTest, NeverWritesOverTheInputUnlessAsked) {

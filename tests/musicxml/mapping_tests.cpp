@@ -80,6 +80,87 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
     }
 }
 
+// Each value outside its schema type or beyond what any score uses stops the file with one message
+// naming it and its place; none of them may reach the arithmetic of pitches and times.
+TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
+    auto pitched = [](const std::string& pitch, const std::string& rest = "") {
+        return Score("<note><pitch>" + pitch + "</pitch><duration>4</duration><type>half</type>" +
+                     rest + "</note>");
+    };
+    auto note = [](const std::string& inside) {
+        return Score("<note><pitch><step>C</step><octave>4</octave></pitch>" + inside + "</note>");
+    };
+    auto attributes = [](const std::string& inside) {
+        return Score("<note><rest/><duration>4</duration></note>", inside);
+    };
+    const std::string time = "<time><beats>2</beats><beat-type>4</beat-type></time>";
+    std::string fortyDots;
+    for (int dot = 0; dot < 40; ++dot) fortyDots += "<dot/>";
+    struct Case {
+        std::string xml;
+        std::string message;
+    };
+    const Case cases[] = {
+        {pitched("<step>H</step><octave>4</octave>"), "<step>H</step> is not a step from A to G"},
+        {pitched("<step>C</step><octave>999999999994</octave>"),
+         "<octave>999999999994</octave> is not a whole number from 0 to 9"},
+        {pitched("<step>C</step><octave>4.5</octave>"), "<octave>4.5</octave> is not a whole number"},
+        {pitched("<step>C</step>"), "a pitch without <octave>"},
+        {pitched("<step>C</step><alter>sharp</alter><octave>4</octave>"),
+         "<alter>sharp</alter> is not a number from -3 to 3"},
+        {pitched("<step>C</step><alter>12</alter><octave>4</octave>"), "<alter>12</alter>"},
+        {note("<duration>nan</duration>"), "<duration>nan</duration> is not a whole number"},
+        {note("<duration>-2</duration>"), "<duration>-2</duration>"},
+        {note("<duration>4</duration><type>half</type><staff>655361</staff>"),
+         "<staff>655361</staff> is not a whole number from 1 to 1"},
+        {note("<duration>4</duration><type>half</type><time-modification><actual-notes>99999999"
+              "</actual-notes><normal-notes>2</normal-notes></time-modification>"),
+         "<actual-notes>99999999</actual-notes>"},
+        {note("<duration>4</duration><type>half</type>" + fortyDots), "40 dots on a half note"},
+        {note("<duration>4</duration><type>half</type><notations><slur type=\"start\" "
+              "number=\"17\"/></notations>"),
+         "<slur number=\"17\"> is not a whole number from 1 to 16"},
+        {attributes("<divisions>2.5</divisions>" + time), "<divisions>2.5</divisions>"},
+        {attributes("<divisions>0</divisions>" + time), "<divisions>0</divisions>"},
+        {attributes("<divisions>1e3</divisions>" + time), "<divisions>1e3</divisions>"},
+        {attributes("<divisions>2</divisions><key><fifths>two</fifths></key>" + time),
+         "<fifths>two</fifths>"},
+        {attributes("<divisions>2</divisions><time><beats>3x</beats><beat-type>4</beat-type></time>"),
+         "the beats '3x' are not numbers"},
+        {attributes("<divisions>2</divisions><time><beats>2</beats><beat-type>4.2</beat-type></time>"),
+         "a beat type of 4.2 does not fit"},
+        {attributes("<divisions>2</divisions>" + time + "<staves>1000000</staves>"),
+         "<staves>1000000</staves> is not a whole number from 1 to 16"},
+        {attributes("<divisions>2</divisions>" + time + "<clef><sign>G</sign><line>x2</line></clef>"),
+         "<line>x2</line> is not a whole number"},
+        {attributes("<divisions>2</divisions>" + time + "<clef><sign>Q</sign></clef>"),
+         "no such clef sign: 'Q'"},
+        {attributes("<divisions>2</divisions>" + time + "<clef number=\"3\"><sign>G</sign></clef>"),
+         "<clef number=\"3\"> is not a whole number from 1 to 1"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        try {
+            musicxml::ImportScore(finale(), test.xml, "fixture");
+            ADD_FAILURE() << test.message << ": the file was read";
+        } catch (const musicxml::ScoreError& error) {
+            std::string message = error.what();
+            EXPECT_EQ(message.rfind("fixture: part P1, measure 1: ", 0), 0u) << message;
+            EXPECT_NE(message.find(test.message), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(MappingTest, AQuarterToneIsRoundedToTheNearestSemitoneWithAWarning) {
+    std::string music = "<note><pitch><step>C</step><alter>0.5</alter><octave>5</octave></pitch>"
+                        "<duration>4</duration><type>half</type></note>";
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 C#5h |\n");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(musicxml::Describe(warnings[0]),
+              "part P1, measure 1: microtone rounded to the nearest semitone");
+}
+
 TEST_F(MappingTest, WhatTheDocumentCannotHoldIsAWarningWithItsPlace) {
     std::string music = "<direction><direction-type><rehearsal>A</rehearsal></direction-type></direction>" +
                         Note("C5", 4, "half", "1", "") ;
