@@ -89,6 +89,10 @@ if count_step "native build" build_native; then
     --no-tests=error --timeout 600
 fi
 
+# A minute of coverage-guided fuzzing of the import, from the shared scores.
+heading "fuzzing the MusicXML import"
+count_step "import fuzzing" bash scripts/fuzz.sh 60 || true
+
 heading "Windows build"
 if count_step "Windows build" build_windows; then
   heading "export tables"

@@ -19,6 +19,7 @@ constexpr int MaximumStaves = 16;
 constexpr std::int64_t MaximumDivisions = 1000000;
 constexpr std::int64_t MaximumDuration = 10000000;  // in divisions
 constexpr int MaximumMeasures = 32767;
+constexpr std::int64_t MaximumMeasureLength = 256 * 4 * EdusPerQuarter;  // in EDUs
 constexpr int MaximumTupletNotes = 1000;
 constexpr int MaximumAlter = 3;
 constexpr int MaximumNumberLevel = 16;  // slurs and spanners, as the schema has them
@@ -228,6 +229,14 @@ private:
             }
         }
         if (read.beats.empty()) Fail("a time signature without beats");
+        std::int64_t length = 0;
+        for (std::size_t g = 0; g < read.beats.size(); ++g) {
+            length += std::int64_t{read.beats[g]} * read.beatDurations[g];
+        }
+        if (length > MaximumMeasureLength) {
+            Fail("a time signature longer than " +
+                 std::to_string(MaximumMeasureLength / (4 * EdusPerQuarter)) + " whole notes");
+        }
         measure.time = read;
     }
 

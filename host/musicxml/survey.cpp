@@ -202,7 +202,8 @@ std::string MusicOf(const host::Finale& finale) {
     }
     // By their places, not their numbers: shapes saved anew take new numbers.
     std::vector<std::string> shapes;
-    for (const auto& [keys, record] : finale.Records(host::SmartShapeTag)) {
+    for (const auto& shapeRecord : finale.Records(host::SmartShapeTag)) {
+        const host::Bytes& record = shapeRecord.second;  // a lambda cannot capture a binding
         bool attached = (host::Read32(record.data() + 2) & EntryAttachedShape) != 0;
         auto end = [&](int at) {
             if (attached) return places[host::Read32(record.data() + at + 4)];

@@ -129,6 +129,8 @@ TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
          "the beats '3x' are not numbers"},
         {attributes("<divisions>2</divisions><time><beats>2</beats><beat-type>4.2</beat-type></time>"),
          "a beat type of 4.2 does not fit"},
+        {attributes("<divisions>2</divisions><time><beats>32767</beats><beat-type>1</beat-type></time>"),
+         "a time signature longer than 256 whole notes"},
         {attributes("<divisions>2</divisions>" + time + "<staves>1000000</staves>"),
          "<staves>1000000</staves> is not a whole number from 1 to 16"},
         {attributes("<divisions>2</divisions>" + time + "<clef><sign>G</sign><line>x2</line></clef>"),
