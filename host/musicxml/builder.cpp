@@ -83,8 +83,14 @@ public:
     void Build() {
         finale_.AddDefaultPreferences();
         PutClefList();
+        for (PartRead& part : score_.parts) {
+            for (std::size_t m = 0; m < part.measures.size(); ++m) {
+                SeparateOverlaps(part.measures[m], part.id, static_cast<int>(m + 1), losses_);
+            }
+        }
         BuildMeasures();
         for (PartRead& part : score_.parts) BuildPart(part);
+        FitMeasures();
         for (const auto& [slur, start] : openSlurs_) {
             losses_.Add({slur.first, start.measure},
                         "slur " + std::to_string(slur.second) + " that never ends not represented");
@@ -148,6 +154,8 @@ private:
         shape.beats = composite ? number : time.beats.front();
         shape.beatDuration = composite && mixedBeats ? number : time.beatDurations.front();
         shapes_.push_back(shape);
+        times_.push_back(time);
+        fileEnds_.emplace_back();
         finale_.AddMeasures(1, key, static_cast<std::uint16_t>(shape.beats),
                             static_cast<std::uint16_t>(shape.beatDuration));
         measureKeys_.push_back(key);
@@ -156,6 +164,54 @@ private:
         if (mixedBeats) PutCompositeBottom(measure, time.beatDurations);
         std::uint16_t flags = CompositeTopFlag | (mixedBeats ? CompositeBottomFlag : 0);
         ChangeMeasureFlags(measure, flags);
+    }
+
+    // A measure whose music, as the host lays it out, outlasts its time signature gets one just
+    // long enough, in beats of the written one's beat or a division of it; the written one is
+    // kept for display. Less than an EDU over is the rounding of tuplets, not music.
+    void FitMeasures() {
+        for (std::size_t m = 0; m < shapes_.size(); ++m) {
+            auto number = static_cast<std::uint16_t>(m + 1);
+            std::int64_t length = std::max(fileEnds_[m].numerator / fileEnds_[m].denominator,
+                                           EntriesEnd(number));
+            if (length <= shapes_[m].length) continue;
+            std::int64_t beat = std::gcd(length, std::int64_t{times_[m].beatDurations.front()});
+            if (length > MaximumMeasureLength || length / beat > 0x7FFF) {
+                Fail({score_.parts.front().id, static_cast<int>(number)}, TooLong(length));
+            }
+            host::Bytes record = *finale_.Record(host::MeasureTag, host::OtherKey(number));
+            host::measurefield::TimeFields fields = host::measurefield::TimeFieldsOf(record.size());
+            host::Write16(record.data() + fields.beats, static_cast<std::uint16_t>(length / beat));
+            host::Write16(record.data() + fields.beatDuration, static_cast<std::uint16_t>(beat));
+            host::Write16(record.data() + fields.flags,
+                          host::Read16(record.data() + fields.flags) &
+                              ~(CompositeTopFlag | CompositeBottomFlag));
+            finale_.PutRecord(host::MeasureTag, host::OtherKey(number), record);
+            KeepWrittenTime(finale_, number, times_[m].written);
+            shapes_[m].length = length;
+        }
+    }
+
+    static std::string TooLong(std::int64_t edus) {
+        return "measure too long: its music lasts " + std::to_string(edus) +
+               " EDUs, more than a time signature can hold";
+    }
+
+    // Where the measure's last entry on any staff and layer ends.
+    std::int64_t EntriesEnd(std::uint16_t measure) const {
+        std::int64_t end = 0;
+        for (std::uint16_t staffID : finale_.StaffOrder()) {
+            for (int layer = 0; layer < host::MaximumLayers; ++layer) {
+                host::Bytes entries = finale_.Entries(staffID, measure, layer);
+                for (int i = 0; i < host::EntryCount(entries); ++i) {
+                    const std::uint8_t* entry = host::EntryAt(entries, i);
+                    end = std::max<std::int64_t>(
+                        end, static_cast<std::int32_t>(host::Read32(entry + host::entryfield::Position)) +
+                                 static_cast<std::int32_t>(host::Read32(entry + host::entryfield::ActualDuration)));
+                }
+            }
+        }
+        return end;
     }
 
     void ChangeMeasureFlags(std::uint16_t measure, std::uint16_t flags) {
@@ -196,7 +252,6 @@ private:
     // Staves of the part, their layers, then the music cell by cell.
     void BuildPart(PartRead& part) {
         for (std::size_t m = 0; m < part.measures.size(); ++m) {
-            SeparateOverlaps(part.measures[m], part.id, static_cast<int>(m + 1), losses_);
             for (const VoicePlace& place : part.measures[m].voiceOrder) {
                 part.staves = std::max(part.staves, place.staff);
             }
@@ -242,7 +297,12 @@ private:
                       const std::vector<std::uint16_t>& staves,
                       const std::vector<std::map<std::string, int>>& layers, MeasureRead& measure,
                       std::uint16_t key, std::set<int>& percussion) {
-        CheckLength(place, measure);
+        // The gaps before the voices' notes are filled with rests: no more than a measure's worth.
+        if (measure.end > ExactTime{MaximumMeasureLength, 1}) {
+            Fail(place, TooLong(measure.end.numerator / measure.end.denominator));
+        }
+        ExactTime& fileEnd = fileEnds_[static_cast<std::size_t>(place.measure - 1)];
+        fileEnd = std::max(fileEnd, measure.end);
         std::set<VoicePlace> merged;
         if (options_.voiceTwoInLayerOne) {
             merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key, percussion);
@@ -287,16 +347,6 @@ private:
             if (first) merged.insert(*first);
         }
         return merged;
-    }
-
-    // The time signature bounds the music of a measure as the file's durations place it.
-    void CheckLength(const Place& place, const MeasureRead& measure) const {
-        std::int64_t length = shapes_[static_cast<std::size_t>(place.measure - 1)].length;
-        if (measure.end > ExactTime{length, 1}) {
-            Fail(place, "measure too long: its music lasts " +
-                            std::to_string(measure.end.numerator / measure.end.denominator) +
-                            " EDUs where the time signature allows " + std::to_string(length));
-        }
     }
 
     void AssignLayers(const PartRead& part, std::vector<std::map<std::string, int>>& layers) {
@@ -906,6 +956,8 @@ private:
     Losses& losses_;
     const ImportOptions& options_;
     std::vector<MeasureShape> shapes_;
+    std::vector<TimeRead> times_;          // as written, each measure's
+    std::vector<ExactTime> fileEnds_;      // where each measure's music ends by the durations
     std::vector<std::uint16_t> measureKeys_;
     std::map<std::pair<std::string, int>, ShapeEnd> openSlurs_;
     std::map<std::tuple<std::string, std::string, int>, OpenSpanner> openSpanners_;

@@ -396,6 +396,23 @@ private:
         return time;
     }
 
+    // The time signature a measure shows: the one kept where its music needed a longer one.
+    TimeOut ShownTimeOf(int measure) const {
+        TimeOut time = TimeOf(measure);
+        std::optional<std::string> written =
+            KeptWrittenTime(finale_, static_cast<std::uint16_t>(measure));
+        if (!written) return time;
+        time.signatures.clear();
+        for (std::size_t at = 0; at < written->size();) {
+            std::size_t end = std::min(written->find(' ', at), written->size());
+            std::string signature = written->substr(at, end - at);
+            std::size_t slash = signature.find('/');
+            time.signatures.push_back({signature.substr(0, slash), std::stoi(signature.substr(slash + 1))});
+            at = end + 1;
+        }
+        return time;
+    }
+
     std::vector<int> CompositeValues(std::uint32_t tag, int number, int size, int perRecord) const {
         std::vector<int> values;
         for (std::uint16_t inci = 0;; ++inci) {
@@ -525,8 +542,8 @@ private:
         bool first = measure == 1;
         std::uint16_t key = KeyOf(part.staves.front(), measure);
         bool keyChanged = first || key != KeyOf(part.staves.front(), measure - 1);
-        TimeOut time = TimeOf(measure);
-        bool timeChanged = first || !(time == TimeOf(measure - 1));
+        TimeOut time = ShownTimeOf(measure);
+        bool timeChanged = first || !(time == ShownTimeOf(measure - 1));
         std::vector<std::size_t> clefs;
         for (std::size_t s = 0; s < part.staves.size(); ++s) {
             if (first || ClefOf(part.staves[s], measure) != ClefOf(part.staves[s], measure - 1)) {

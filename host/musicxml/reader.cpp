@@ -19,7 +19,6 @@ constexpr int MaximumStaves = 16;
 constexpr std::int64_t MaximumDivisions = 1000000;
 constexpr std::int64_t MaximumDuration = 10000000;  // in divisions
 constexpr int MaximumMeasures = 32767;
-constexpr std::int64_t MaximumMeasureLength = 256 * 4 * EdusPerQuarter;  // in EDUs
 constexpr int MaximumTupletNotes = 1000;
 constexpr int MaximumAlter = 3;
 constexpr int MaximumNumberLevel = 16;  // slurs and spanners, as the schema has them
@@ -204,6 +203,7 @@ private:
             return;
         }
         TimeRead read;
+        read.written.clear();
         for (const XMLElement* beats = time->FirstChildElement("beats"); beats;
              beats = beats->NextSiblingElement("beats")) {
             const XMLElement* type = beats->NextSiblingElement("beat-type");
@@ -212,6 +212,7 @@ private:
                 Fail("a beat type of " + Text(type) + " does not fit");
             }
             std::string text = Text(beats);
+            read.written += (read.written.empty() ? "" : " ") + text + "/" + std::to_string(*beatType);
             std::vector<int> groups;
             for (std::size_t at = 0; at <= text.size();) {
                 std::size_t plus = text.find('+', at);

@@ -62,6 +62,7 @@ struct VoicePlace {
 struct TimeRead {
     std::vector<int> beats;          // one per group; several: a composite signature
     std::vector<int> beatDurations;  // EDUs, one per group or one for all
+    std::string written = "4/4";     // as the file writes it: "3+2/8", "3/4 2/4"
     bool operator==(const TimeRead&) const = default;
 };
 
@@ -100,6 +101,10 @@ struct PartRead {
     std::vector<MeasureRead> measures;
     std::map<std::string, std::string> instruments;  // score-instrument names by id
 };
+
+// The longest measure, in EDUs, written or as its music needs it: longer ones would only cost
+// time and memory.
+constexpr std::int64_t MaximumMeasureLength = 256 * 4 * EdusPerQuarter;
 
 struct ScoreRead {
     std::vector<PartRead> parts;

@@ -115,6 +115,9 @@ std::string DescribeScore(const host::Finale& finale) {
         host::Bytes record = MeasureRecord(finale, m);
         std::string time = TimeText(record);
         std::uint16_t key = host::Read16(record.data() + 2);
+        if (auto written = KeptWrittenTime(finale, static_cast<std::uint16_t>(m))) {
+            time += " (written " + *written + ")";
+        }
         if (time != lastTime) out << "  measure " << m << ": time " << time << "\n";
         if (!lastKey || key != *lastKey) out << "  measure " << m << ": key " << KeyText(key) << "\n";
         lastTime = time;
@@ -226,6 +229,9 @@ std::string MusicOf(const host::Finale& finale) {
                 << KeptDefinition(finale, DefinitionKind::Expression, host::Read16(record->data()))
                        .value_or("?")
                 << "\n";
+        }
+        if (auto written = KeptWrittenTime(finale, static_cast<std::uint16_t>(m))) {
+            out << "written time m" << m << " " << *written << "\n";
         }
     }
     return out.str();

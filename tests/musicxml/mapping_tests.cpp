@@ -65,7 +65,8 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
          Score("<note><rest/><duration>300</duration><voice>1</voice></note>",
                "<divisions>1</divisions><time><beats>300</beats><beat-type>4</beat-type></time>"),
          "part P1, measure 1: a duration that does not fit"},
-        {"a measure too long", Score(Note("C4", 4, "half") + Note("D4", 4, "half")),
+        {"a measure longer than any time signature",
+         Score(Note("C4", 4, "half") + "<forward><duration>2100</duration></forward>"),
          "part P1, measure 1: measure too long"},
     };
     for (const Case& test : cases) {
@@ -77,6 +78,48 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
             EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos)
                 << test.what << ": " << error.what();
         }
+    }
+}
+
+// A measure whose music outlasts its time signature gets one that holds it and shows the written
+// one; the export writes the written one back and every note keeps its onset.
+TEST_F(MappingTest, AMeasureLongerThanItsTimeSignatureKeepsItsMusicAndItsWrittenSignature) {
+    struct Case {
+        const char* what;
+        std::string music;
+        std::string time;  // as info tells it
+    };
+    const std::string secondMeasure = "</measure><measure number=\"2\">" + Note("E4", 2, "quarter") +
+                                      Note("F4", 2, "quarter");
+    const Case cases[] = {
+        {"three quarters in 2/4", Note("C4", 2, "quarter") + Note("D4", 2, "quarter") +
+                                      Note("E4", 2, "quarter") + secondMeasure,
+         "measure 1: time 3/4 (written 2/4)"},
+        {"an eighth over", Note("C4", 4, "half") + Note("D4", 1, "eighth") + secondMeasure,
+         "measure 1: time 5/8 (written 2/4)"},
+        {"note values longer than their durations",
+         Note("C4", 2, "half") + Note("D4", 2, "quarter") + secondMeasure,
+         "measure 1: time 3/4 (written 2/4)"},
+        {"a pick-up", Note("C4", 2, "quarter") + secondMeasure, "measure 1: time 2/4\n"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        std::string xml = Score(test.music);
+        musicxml::ImportScore(finale(), xml, "fixture");
+        std::string info = musicxml::DescribeScore(finale());
+        EXPECT_NE(info.find(test.time), std::string::npos) << test.what << "\n" << info;
+        bool fitted = test.time.find("written") != std::string::npos;
+        EXPECT_EQ(info.find("measure 2: time 2/4\n") != std::string::npos, fitted) << test.what;
+        std::string music = musicxml::MusicOf(finale());
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        EXPECT_EQ(exported.find("<beats>3</beats>"), std::string::npos) << test.what;
+        if (test.what != std::string("note values longer than their durations")) {
+            EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml)) << test.what;
+        }
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
     }
 }
 
