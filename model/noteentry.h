@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
-#include "model/base.h"
+#include "core/base.h"
 #include "shell/finaleapi.h"
 
 class FCNoteEntry;
@@ -136,6 +137,9 @@ public:
     std::int16_t GetStaff() const { return staffID_; }
     std::uint8_t* GetRecord() const { return record_; }
     fx::Frame* GetFrame() const { return frame_; }
+    // The layer index of the entry's frame, -1 without a frame.
+    int GetLayerIndex() const { return frame_ != nullptr ? frame_->layerIndex : -1; }
+    bool IsInReadOnlyFrame() const { return frame_ != nullptr && frame_->readOnly != 0; }
     FCNoteEntry* GetPrevious() const { return previous_; }
     FCNoteEntry* GetNext() const { return next_; }
     void SetPrevious(FCNoteEntry* entry) { previous_ = entry; }
@@ -184,11 +188,13 @@ public:
     bool IsStemUp();
 
     // Detail records copied between entries (noteentrydetails.cpp); copying adds records and
-    // never removes any of this entry's.
-    void CopyDetailsFrom(FCNoteEntry* source);
-    void CopyPercussionModsFrom(FCNoteEntry* source);
-    // The source's articulations whose definitions this entry lacks; the number added.
-    int MergeArticulationsFrom(FCNoteEntry* source);
+    // never removes any of this entry's. False when the host refused a write, which ends the
+    // copy.
+    [[nodiscard]] bool CopyDetailsFrom(FCNoteEntry* source);
+    [[nodiscard]] bool CopyPercussionModsFrom(FCNoteEntry* source);
+    // The source's articulations whose definitions this entry lacks; the number added, none
+    // when the host refused a write.
+    [[nodiscard]] std::optional<int> MergeArticulationsFrom(FCNoteEntry* source);
     // The note placed lowest on a percussion staff (notepitch.cpp).
     FCNote* FindLowestStaffNote();
 

@@ -65,12 +65,12 @@ public:
     std::uint32_t GetTag() override { return 0x4F085378; }
     std::int32_t GetDataSize() override { return sizeof data_; }
     // The host numbers the shape; only its cmper is unassigned.
-    bool SaveNew() override;
+    [[nodiscard]] bool SaveNew() override;
 
     // Attaches the ends to the entries that are not null, saves the shape as new and files
     // it under every measure it crosses and under both entries. False only when the shape
     // itself was not created.
-    bool SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEntry);
+    [[nodiscard]] bool SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEntry);
 
     std::int16_t GetShapeType() { return SignedField16(ShapeTypeOffset); }
     void SetShapeType(std::int16_t type) {
@@ -93,8 +93,8 @@ private:
 
     // Center shapes for the middle measures, a measure mark and the smart-shape bit for every
     // measure from the left end's to the right end's.
-    void SaveMeasureIndex(std::uint16_t shapeNumber);
-    void SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
+    [[nodiscard]] bool SaveMeasureIndex(std::uint16_t shapeNumber);
+    [[nodiscard]] bool SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
 
     std::uint8_t data_[92] = {};
     std::unique_ptr<FCSmartShapeSegment> leftSegment_;
@@ -111,7 +111,7 @@ public:
     std::int32_t GetDataSize() override { return sizeof data_; }
 
     // Creates an empty center shape of the shape; the number the host gave it, 0 on failure.
-    std::uint16_t SaveNewForShape(std::uint16_t shapeNumber);
+    [[nodiscard]] std::uint16_t SaveNewForShape(std::uint16_t shapeNumber);
 
 private:
     std::uint8_t data_[22] = {};
