@@ -96,8 +96,10 @@ TEST_F(LayerToolkitTest, MovingALayerThereAndBackKeepsItsHiddenRests) {
     std::string music = musicxml::MusicOf(finale);
     FCLayerToolkit toolkit;
     FCMusicRegion region = Select(1, 1, 1, 1);
-    ASSERT_TRUE(toolkit.CopyLayer(region, true, 1, 3, false, true, 0));
-    ASSERT_TRUE(toolkit.CopyLayer(region, true, 3, 1, false, true, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        region, {.sourceLayer = 1, .destinationLayer = 3, .isMove = true, .copyExpressions = true}));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        region, {.sourceLayer = 3, .destinationLayer = 1, .isMove = true, .copyExpressions = true}));
     EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale)), "");
     musicxml::Warnings warnings;
     std::string exported = musicxml::ExportScore(finale, warnings);
