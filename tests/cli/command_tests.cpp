@@ -53,7 +53,9 @@ TEST_F(CommandTest, ConvertsTheSampleAndItsCopyComesBackTheSame) {
 TEST_F(CommandTest, InfoNamesWhatTheScoreHolds) {
     Outcome info = Command(std::string("info ") + ZK_SAMPLE);
     EXPECT_EQ(info.status, 0);
+    // Entries are note entries and rests; note heads are counted on their own.
     for (const char* line : {"staves: 2", "measures: 2", "layers 1 2", "chords: 1", "ties: 1",
+                             "entries: 12 (note entries 10, rests 2;", "note heads: 11",
                              "tuplets: 1", "slurs: 1", "expressions: 1", "time 3/4"}) {
         EXPECT_NE(info.output.find(line), std::string::npos) << line << " in\n" << info.output;
     }
