@@ -37,6 +37,10 @@ using Warnings = std::vector<Warning>;
 
 std::string Describe(const Warning& warning);
 
+// The warnings as a reader takes them in: one line per kind and part, in the order they first
+// came, with the measures as ranges ("part P4: lyrics not represented in measures 1–3, 5").
+std::vector<std::string> Gathered(const Warnings& warnings);
+
 // Warnings gathered as "what" per place, so that one kind of loss is reported once a measure.
 class Losses {
 public:

@@ -94,6 +94,29 @@ TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
     }
 }
 
+TEST_F(CommandTest, WarningsComeOneLinePerKindAndPartAndQuietLeavesThemOut) {
+    std::string measures;
+    for (int m = 1; m <= 5; ++m) {
+        std::string mark = m == 4 ? "" : "<direction><direction-type><rehearsal>A</rehearsal>"
+                                         "</direction-type></direction>";
+        measures += "<measure number=\"" + std::to_string(m) + "\">" + mark +
+                    "<note><rest/><duration>4</duration></note></measure>";
+    }
+    std::ofstream(Path("marks.musicxml"))
+        << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+        << measures << "</part></score-partwise>";
+    Outcome told = Command("info " + Path("marks.musicxml"));
+    EXPECT_EQ(told.status, 0) << told.output;
+    EXPECT_NE(told.output.find("warning: part P1: rehearsal not represented in measures 1\u20133, 5\n"),
+              std::string::npos)
+        << told.output;
+    EXPECT_EQ(told.output.find("warning"), told.output.rfind("warning")) << told.output;
+    Outcome quiet = Command("info --quiet " + Path("marks.musicxml"));
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output.find("warning"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("measures: 5"), std::string::npos) << quiet.output;
+}
+
 TEST_F(CommandTest, NeverWritesOverTheInputUnlessAsked) {
     fs::copy_file(ZK_SAMPLE, Path("score.musicxml"));
     Outcome refused = Command("convert " + Path("score.musicxml") + " -o " + Path("score.musicxml"));
