@@ -51,6 +51,9 @@ void SeparateOverlaps(MeasureRead& measure, const std::string& part, int index, 
     }
 }
 
+// A staff's voices in one measure to their layer indexes.
+using StaffLayers = std::map<std::string, int>;
+
 struct MeasureShape {
     int beats = 4;
     int beatDuration = 1024;
@@ -266,8 +269,8 @@ private:
             KeepStaffPart(finale_, staffID, {part.id, part.name, s});
             staves.push_back(staffID);
         }
-        std::vector<std::map<std::string, int>> layers(staves.size());
-        AssignLayers(part, layers);
+        std::vector<StaffLayers> layers(staves.size());
+        std::vector<std::map<std::string, int>> ownLayers(staves.size());
         std::vector<std::uint16_t> clefs(staves.size(), 0);
         std::uint16_t key = 0;
         std::set<int> percussion;
@@ -283,6 +286,9 @@ private:
                 if (key != measureKeys_[m]) PutCellKey(staves[s], number, key);
             }
             Place place{part.id, static_cast<int>(number)};
+            for (std::size_t s = 0; s < staves.size(); ++s) {
+                layers[s] = AssignLayers(place, static_cast<int>(s + 1), measure, ownLayers[s]);
+            }
             try {
                 BuildMeasure(part, place, staves, layers, measure, key, percussion);
             } catch (const TimeOverflow&) {
@@ -295,7 +301,7 @@ private:
     // The music of one measure of a part: its cells, expressions and spanner ends.
     void BuildMeasure(const PartRead& part, const Place& place,
                       const std::vector<std::uint16_t>& staves,
-                      const std::vector<std::map<std::string, int>>& layers, MeasureRead& measure,
+                      const std::vector<StaffLayers>& layers, MeasureRead& measure,
                       std::uint16_t key, std::set<int>& percussion) {
         // The gaps before the voices' notes are filled with rests: no more than a measure's worth.
         if (measure.end > ExactTime{MaximumMeasureLength, 1}) {
@@ -303,16 +309,14 @@ private:
         }
         ExactTime& fileEnd = fileEnds_[static_cast<std::size_t>(place.measure - 1)];
         fileEnd = std::max(fileEnd, measure.end);
-        std::set<VoicePlace> merged;
+        std::map<std::pair<int, int>, std::vector<EventRead>> cells = CellsOf(layers, measure);
         if (options_.voiceTwoInLayerOne) {
-            merged = BuildVoiceTwoCells(part, place, staves, layers, measure, key, percussion);
+            BuildVoiceTwoCells(part, place, staves, cells, key, percussion);
         }
-        for (const VoicePlace& voice : measure.voiceOrder) {
-            if (merged.count(voice)) continue;
-            auto s = static_cast<std::size_t>(voice.staff - 1);
-            int layer = layers[s].at(voice.voice);
-            bool unpitched = BuildCell(part, place, staves[s], layer, measure.voices[voice], key);
-            if (unpitched) percussion.insert(voice.staff);
+        for (const auto& [cell, events] : cells) {
+            auto s = static_cast<std::size_t>(cell.first - 1);
+            bool unpitched = BuildCell(part, place, staves[s], cell.second, events, key);
+            if (unpitched) percussion.insert(cell.first);
         }
         for (const DirectionRead& direction : measure.directions) {
             PutExpression(place, staves, layers, direction);
@@ -320,46 +324,145 @@ private:
         for (const SpannerRead& spanner : measure.spanners) AddSpanner(place, staves, spanner);
     }
 
-    // The voices of each staff that went to layer 1 together, its first and second voice.
-    std::set<VoicePlace> BuildVoiceTwoCells(const PartRead& part, const Place& place,
-                                            const std::vector<std::uint16_t>& staves,
-                                            const std::vector<std::map<std::string, int>>& layers,
-                                            MeasureRead& measure, std::uint16_t key,
-                                            std::set<int>& percussion) {
-        std::set<VoicePlace> merged;
-        for (std::size_t s = 0; s < staves.size(); ++s) {
-            std::optional<VoicePlace> first;
-            std::optional<VoicePlace> second;
-            for (const VoicePlace& voice : measure.voiceOrder) {
-                if (voice.staff != static_cast<int>(s + 1)) continue;
-                int layer = layers[s].at(voice.voice);
-                if (layer == 0) first = voice;
-                if (layer == 1) second = voice;
-            }
-            if (!second) continue;
-            static const std::vector<EventRead> none;
-            const std::vector<EventRead>& voiceOne = first ? measure.voices[*first] : none;
-            std::optional<bool> unpitched = BuildVoiceTwoCell(
-                part, place, static_cast<int>(s + 1), staves[s], voiceOne, measure.voices[*second], key);
-            if (!unpitched) continue;
-            if (*unpitched) percussion.insert(static_cast<int>(s + 1));
-            merged.insert(*second);
-            if (first) merged.insert(*first);
+    // The events of each staff and layer of the measure, the voices sharing a layer in time
+    // order.
+    static std::map<std::pair<int, int>, std::vector<EventRead>> CellsOf(
+        const std::vector<StaffLayers>& layers, MeasureRead& measure) {
+        std::map<std::pair<int, int>, std::vector<EventRead>> cells;
+        for (const VoicePlace& voice : measure.voiceOrder) {
+            int layer = layers[static_cast<std::size_t>(voice.staff - 1)].at(voice.voice);
+            std::vector<EventRead>& events = cells[{voice.staff, layer}];
+            const std::vector<EventRead>& added = measure.voices[voice];
+            events.insert(events.end(), added.begin(), added.end());
+            std::stable_sort(events.begin(), events.end(),
+                             [](const EventRead& a, const EventRead& b) { return a.onset < b.onset; });
         }
-        return merged;
+        return cells;
     }
 
-    void AssignLayers(const PartRead& part, std::vector<std::map<std::string, int>>& layers) {
-        for (std::size_t m = 0; m < part.measures.size(); ++m) {
-            for (const VoicePlace& place : part.measures[m].voiceOrder) {
-                auto& staff = layers[static_cast<std::size_t>(place.staff - 1)];
-                if (staff.count(place.voice)) continue;
-                if (staff.size() == host::MaximumLayers) {
-                    Fail({part.id, static_cast<int>(m + 1)},
-                         "more than 4 voices on staff " + std::to_string(place.staff));
+    // Each staff's layers 1 and 2 as voices 1 and 2 of layer 1, where they can be; those cells
+    // leave the list.
+    void BuildVoiceTwoCells(const PartRead& part, const Place& place,
+                            const std::vector<std::uint16_t>& staves,
+                            std::map<std::pair<int, int>, std::vector<EventRead>>& cells,
+                            std::uint16_t key, std::set<int>& percussion) {
+        for (std::size_t s = 0; s < staves.size(); ++s) {
+            int staff = static_cast<int>(s + 1);
+            auto second = cells.find({staff, 1});
+            if (second == cells.end()) continue;
+            auto first = cells.find({staff, 0});
+            static const std::vector<EventRead> none;
+            const std::vector<EventRead>& voiceOne = first == cells.end() ? none : first->second;
+            std::optional<bool> unpitched =
+                BuildVoiceTwoCell(part, place, staff, staves[s], voiceOne, second->second, key);
+            if (!unpitched) continue;
+            if (*unpitched) percussion.insert(staff);
+            cells.erase(second);
+            if (first != cells.end()) cells.erase(first);
+        }
+    }
+
+    // Where a voice sounds in its measure; grace notes alone take a moment.
+    static std::pair<ExactTime, ExactTime> SpanOf(const std::vector<EventRead>& events) {
+        ExactTime start = events.front().onset;
+        ExactTime end = start;
+        for (const EventRead& event : events) {
+            start = std::min(start, event.onset);
+            end = std::max(end, event.onset + event.length);
+        }
+        if (end == start) end = start + ExactTime{1, 1};
+        return {start, end};
+    }
+
+    // The voices of one staff in one measure to layers: a voice keeps the layer it had before
+    // where that layer is free for its time span; a new voice takes a layer no voice of the
+    // staff has had, else any free one. Only more voices sounding at once than there are layers
+    // is refused. `own` holds each voice's last layer.
+    StaffLayers AssignLayers(const Place& place, int staff, const MeasureRead& measure,
+                             std::map<std::string, int>& own) {
+        std::vector<std::pair<std::string, std::pair<ExactTime, ExactTime>>> voices;
+        for (const VoicePlace& voice : measure.voiceOrder) {
+            if (voice.staff == staff) voices.push_back({voice.voice, SpanOf(measure.voices.at(voice))});
+        }
+        // Known voices first keeps the layers of earlier measures; by onset, any order of
+        // choices among free layers needs no more layers than voices sound at once.
+        std::stable_sort(voices.begin(), voices.end(), [&own](const auto& a, const auto& b) {
+            return own.count(a.first) > own.count(b.first);
+        });
+        std::optional<StaffLayers> layers = LayersFor(voices, own);
+        if (!layers) {
+            std::stable_sort(voices.begin(), voices.end(), [](const auto& a, const auto& b) {
+                return a.second.first < b.second.first;
+            });
+            layers = LayersFor(voices, own);
+        }
+        if (!layers) {
+            Fail(place, "more than " + std::to_string(host::MaximumLayers) +
+                            " voices sound at once on staff " + std::to_string(staff));
+        }
+        ReportLayerChanges(place, staff, *layers, own);
+        for (const auto& [voice, layer] : *layers) own[voice] = layer;
+        return *layers;
+    }
+
+    using Span = std::pair<ExactTime, ExactTime>;
+
+    static std::optional<StaffLayers> LayersFor(const std::vector<std::pair<std::string, Span>>& voices,
+                                                const std::map<std::string, int>& own) {
+        StaffLayers layers;
+        std::vector<std::vector<Span>> taken(host::MaximumLayers);
+        auto free = [&taken](int layer, const Span& span) {
+            return std::none_of(taken[static_cast<std::size_t>(layer)].begin(),
+                                taken[static_cast<std::size_t>(layer)].end(), [&span](const Span& other) {
+                                    return span.first < other.second && other.first < span.second;
+                                });
+        };
+        auto owned = [&own](int layer) {
+            return std::any_of(own.begin(), own.end(), [layer](const auto& v) { return v.second == layer; });
+        };
+        for (const auto& [voice, span] : voices) {
+            std::optional<int> choice;
+            if (auto known = own.find(voice); known != own.end() && free(known->second, span)) {
+                choice = known->second;
+            }
+            for (int layer = 0; !choice && layer < host::MaximumLayers; ++layer) {
+                if (!owned(layer) && free(layer, span)) choice = layer;
+            }
+            for (int layer = 0; !choice && layer < host::MaximumLayers; ++layer) {
+                if (free(layer, span)) choice = layer;
+            }
+            if (!choice) return std::nullopt;
+            layers[voice] = *choice;
+            taken[static_cast<std::size_t>(*choice)].push_back(span);
+        }
+        return layers;
+    }
+
+    // A layer comes back as one voice: voices that share one in a measure, or a voice in the
+    // layer another voice had, come back together; a voice that changes layers comes back as two.
+    void ReportLayerChanges(const Place& place, int staff, const StaffLayers& layers,
+                            const std::map<std::string, int>& own) {
+        std::string where = " of staff " + std::to_string(staff);
+        for (const auto& [voice, layer] : layers) {
+            std::string layerName = "layer " + std::to_string(layer + 1);
+            for (const auto& [other, otherLayer] : layers) {
+                if (other < voice && otherLayer == layer) {
+                    losses_.Add(place, "voices " + other + " and " + voice + where + " share " +
+                                           layerName + " and come back as one voice");
                 }
-                int layer = static_cast<int>(staff.size());
-                staff[place.voice] = layer;
+            }
+            auto known = own.find(voice);
+            if (known != own.end() && known->second != layer) {
+                losses_.Add(place, "voice " + voice + where + " moves from layer " +
+                                       std::to_string(known->second + 1) + " to " + layerName);
+                continue;
+            }
+            if (known != own.end()) continue;
+            for (const auto& [other, otherLayer] : own) {
+                if (otherLayer == layer && !layers.count(other)) {
+                    losses_.Add(place, "voice " + voice + where + " takes " + layerName +
+                                           " of voice " + other + "; they come back as one voice");
+                }
             }
         }
     }
@@ -898,7 +1001,7 @@ private:
     }
 
     void PutExpression(const Place& place, const std::vector<std::uint16_t>& staves,
-                       const std::vector<std::map<std::string, int>>& layers,
+                       const std::vector<StaffLayers>& layers,
                        const DirectionRead& direction) {
         std::size_t staff = static_cast<std::size_t>(direction.staff - 1);
         if (staff >= staves.size()) staff = 0;

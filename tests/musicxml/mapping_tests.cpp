@@ -26,6 +26,14 @@ std::string Note(const std::string& pitch, int duration, const std::string& type
            "</duration><voice>" + voice + "</voice><type>" + type + "</type></note>";
 }
 
+std::string Backup(int duration) {
+    return "<backup><duration>" + std::to_string(duration) + "</duration></backup>";
+}
+
+std::string Forward(int duration) {
+    return "<forward><duration>" + std::to_string(duration) + "</duration></forward>";
+}
+
 class MappingTest : public ::testing::Test {
 protected:
     void SetUp() override { finale().NewDocument(); }
@@ -60,7 +68,8 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
         {"not MusicXML", "<html><body/></html>", "fixture: not MusicXML"},
         {"truncated", Score(Note("C4", 4, "half")).substr(0, 120), "fixture: not MusicXML"},
         {"thirteen notes in a chord", Score(thirteen), "part P1, measure 1: a chord of 13 notes"},
-        {"five voices", Score(fiveVoices), "part P1, measure 1: more than 4 voices on staff 1"},
+        {"five voices at once", Score(fiveVoices),
+         "part P1, measure 1: more than 4 voices sound at once on staff 1"},
         {"a duration that does not fit",
          Score("<note><rest/><duration>300</duration><voice>1</voice></note>",
                "<divisions>1</divisions><time><beats>300</beats><beat-type>4</beat-type></time>"),
@@ -117,6 +126,57 @@ TEST_F(MappingTest, AMeasureLongerThanItsTimeSignatureKeepsItsMusicAndItsWritten
         if (test.what != std::string("note values longer than their durations")) {
             EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml)) << test.what;
         }
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
+}
+
+// A staff may use more voices over a piece than it has layers: each measure gives its voices
+// layers free for their time spans, voices keeping their layers where they can.
+TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
+    std::string fourVoices;
+    for (int voice = 1; voice <= 4; ++voice) {
+        fourVoices += Note("C5", 4, "half", std::to_string(voice)) + (voice < 4 ? Backup(4) : "");
+    }
+    const std::string next = "</measure><measure number=\"2\">";
+    std::string fourQuarters;
+    for (int voice = 1; voice <= 4; ++voice) {
+        fourQuarters += Note("D5", 2, "quarter", std::to_string(voice)) + Backup(2);
+    }
+    struct Case {
+        const char* what;
+        std::string music;
+        std::string layers;  // of measure 2, as MusicOf shows them
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"a fifth voice where the second is silent",
+         fourVoices + next + Note("D5", 4, "half", "1") + Backup(4) + Note("E5", 4, "half", "5"),
+         " m2 clef 0 L1 --- L2 ---",
+         "part P1, measure 2: voice 5 of staff 1 takes layer 2 of voice 2; they come back as one voice"},
+        {"a fifth voice after the other four in the measure",
+         fourVoices + next + fourQuarters + Forward(2) + Note("E5", 2, "quarter", "5"),
+         "",
+         "part P1, measure 2: voices 1 and 5 of staff 1 share layer 1 and come back as one voice"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        std::string xml = Score(test.music);
+        musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture");
+        std::string music = musicxml::MusicOf(finale());
+        if (!test.layers.empty()) {
+            EXPECT_NE(music.find(test.layers + "\n"), std::string::npos) << music;
+        }
+        std::vector<std::string> told;
+        for (const musicxml::Warning& warning : warnings) told.push_back(musicxml::Describe(warning));
+        EXPECT_NE(std::find(told.begin(), told.end(), test.warning), told.end())
+            << test.what << ": " << ::testing::PrintToString(told);
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        EXPECT_EQ(musicxml::testing::PerStaff(musicxml::testing::NotesOf(exported)),
+                  musicxml::testing::PerStaff(musicxml::testing::NotesOf(xml)))
+            << test.what;
         finale().NewDocument();
         musicxml::ImportScore(finale(), exported, "export");
         EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
@@ -353,14 +413,6 @@ std::string VoiceMarks(const host::Bytes& entries) {
         marks += (flags & host::VoiceTwoFlag) ? '2' : (flags & 0x20000000) ? 's' : '-';
     }
     return marks;
-}
-
-std::string Backup(int duration) {
-    return "<backup><duration>" + std::to_string(duration) + "</duration></backup>";
-}
-
-std::string Forward(int duration) {
-    return "<forward><duration>" + std::to_string(duration) + "</duration></forward>";
 }
 
 TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoice) {
