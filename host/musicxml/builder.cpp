@@ -489,7 +489,8 @@ private:
     int WrittenOf(const Place& place, const EventRead& event) {
         if (event.grace) return event.written.value_or(512);
         ExactTime length = event.length;
-        if (event.rest && (event.measureRest || !event.written)) {
+        // A rest without a note value in a tuplet is scaled as a note is, below.
+        if (event.rest && (event.measureRest || (!event.written && event.actualNotes == event.normalNotes))) {
             if (!length.IsWhole()) Fail(place, "a rest whose duration does not fit");
             return CheckedDuration(place, length.numerator);
         }

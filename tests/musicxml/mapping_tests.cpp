@@ -183,6 +183,18 @@ TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
     }
 }
 
+TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
+                                "</normal-notes></time-modification>";
+    std::string music = Note("C5", 1, "eighth", "1", triplet) +
+                        "<note><rest/><duration>1</duration><voice>1</voice>" + triplet + "</note>" +
+                        Note("D5", 1, "eighth", "1", triplet) + Note("E5", 3, "quarter");
+    musicxml::ImportScore(finale(), Score(music, "<divisions>3</divisions><time><beats>2</beats>"
+                                                 "<beat-type>4</beat-type></time>"),
+                          "fixture");
+    EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 {3:2 C5e re D5e} E5q |\n");
+}
+
 // Each value outside its schema type or beyond what any score uses stops the file with one message
 // naming it and its place; none of them may reach the arithmetic of pitches and times.
 TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
