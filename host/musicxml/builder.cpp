@@ -94,10 +94,7 @@ public:
         BuildMeasures();
         for (PartRead& part : score_.parts) BuildPart(part);
         FitMeasures();
-        for (const auto& [slur, start] : openSlurs_) {
-            losses_.Add({slur.first, start.measure},
-                        "slur " + std::to_string(slur.second) + " that never ends not represented");
-        }
+        PairSlurs();
         for (const auto& [spanner, start] : openSpanners_) {
             losses_.Add({std::get<0>(spanner), start.end.measure},
                         std::get<1>(spanner) + " that never ends not represented");
@@ -636,7 +633,10 @@ private:
             std::uint32_t number = host::Read32(host::EntryAt(numbered, index));
             PutArticulations(number, *event);
             if (!event->slurs.empty()) {
-                AddSlurs(place, {cell.staffID, measure, cell.layer, number}, event->slurs);
+                for (const SlurRead& slur : event->slurs) {
+                    slurEnds_.push_back({place.part, event->voice, event->onset, event->order, slur,
+                                         {cell.staffID, measure, cell.layer, number}});
+                }
             }
             if (unpitched) PutPercussionNotes(part, cell.staffID, number, *event);
         }
@@ -892,20 +892,38 @@ private:
         }
     }
 
-    void AddSlurs(const Place& place, const ShapeEnd& end, const std::vector<SlurRead>& slurs) {
-        for (const SlurRead& slur : slurs) {
-            auto key = std::make_pair(place.part, slur.number);
-            if (slur.start) {
-                openSlurs_[key] = end;
+    // Slur starts and stops paired as MusicXML means them: in time order (at one note its stops
+    // before its starts), a stop with the latest open start of its number in its own voice, else
+    // in another voice of the part (a slur across voices or staves).
+    void PairSlurs() {
+        std::stable_sort(slurEnds_.begin(), slurEnds_.end(), [](const SlurEnd& a, const SlurEnd& b) {
+            return std::tie(a.part, a.end.measure, a.onset, a.order, a.slur.start) <
+                   std::tie(b.part, b.end.measure, b.onset, b.order, b.slur.start);
+        });
+        std::vector<const SlurEnd*> open;
+        for (const SlurEnd& end : slurEnds_) {
+            if (end.slur.start) {
+                open.push_back(&end);
                 continue;
             }
-            auto open = openSlurs_.find(key);
-            if (open == openSlurs_.end()) {
-                losses_.Add(place, "a slur end without its start not represented");
+            auto matches = [&end](bool sameVoice) {
+                return [&end, sameVoice](const SlurEnd* start) {
+                    return start->part == end.part && start->slur.number == end.slur.number &&
+                           (!sameVoice || start->voice == end.voice);
+                };
+            };
+            auto found = std::find_if(open.rbegin(), open.rend(), matches(true));
+            if (found == open.rend()) found = std::find_if(open.rbegin(), open.rend(), matches(false));
+            if (found == open.rend()) {
+                losses_.Add({end.part, end.end.measure}, "a slur end without its start not represented");
                 continue;
             }
-            PutSlur(open->second, end);
-            openSlurs_.erase(open);
+            PutSlur((*found)->end, end.end);
+            open.erase(std::next(found).base());
+        }
+        for (const SlurEnd* start : open) {
+            losses_.Add({start->part, start->end.measure},
+                        "slur " + std::to_string(start->slur.number) + " that never ends not represented");
         }
     }
 
@@ -1063,7 +1081,15 @@ private:
     std::vector<TimeRead> times_;          // as written, each measure's
     std::vector<ExactTime> fileEnds_;      // where each measure's music ends by the durations
     std::vector<std::uint16_t> measureKeys_;
-    std::map<std::pair<std::string, int>, ShapeEnd> openSlurs_;
+    struct SlurEnd {
+        std::string part;
+        std::string voice;
+        ExactTime onset;
+        std::size_t order;
+        SlurRead slur;
+        ShapeEnd end;
+    };
+    std::vector<SlurEnd> slurEnds_;
     std::map<std::tuple<std::string, std::string, int>, OpenSpanner> openSpanners_;
     int lastShape_ = 0;
     std::map<std::uint16_t, std::uint16_t> measureMarks_;

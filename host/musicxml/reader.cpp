@@ -508,6 +508,8 @@ private:
     }
 
     void Append(MeasureRead& measure, const VoicePlace& place, EventRead event) {
+        event.voice = place.voice;
+        event.order = ++eventCount_;
         auto& events = measure.voices[place];
         if (events.empty()) measure.voiceOrder.push_back(place);
         events.push_back(std::move(event));
@@ -549,6 +551,7 @@ private:
     Losses& losses_;
     int measureIndex_ = 0;
     std::int64_t divisions_ = 1;
+    std::size_t eventCount_ = 0;
     ExactTime cursor_;
     std::optional<VoicePlace> lastPlace_;
     ExactTime lastOnset_;

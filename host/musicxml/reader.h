@@ -51,6 +51,8 @@ struct EventRead {
     int tupletStops = 0;
     std::vector<std::string> articulations;
     std::vector<SlurRead> slurs;
+    std::string voice;      // the file's voice, which slurs pair within
+    std::size_t order = 0;  // in the part's document order
 };
 
 struct VoicePlace {

@@ -397,6 +397,60 @@ TEST_F(MappingTest, ASpannerTheDocumentCannotHoldIsAWarningWithItsPlace) {
     }
 }
 
+// Slur starts and stops pair by number within their voice and by time, whatever their order
+// in the file.
+TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
+    auto slur = [](const std::string& type, int number = 1) {
+        return "<notations><slur type=\"" + type + "\" number=\"" + std::to_string(number) +
+               "\"/></notations>";
+    };
+    auto note = [](const std::string& pitch, const std::string& voice, const std::string& notations) {
+        return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+               "</octave></pitch><duration>1</duration><voice>" + voice + "</voice><type>eighth" +
+               "</type>" + notations + "</note>";
+    };
+    struct Case {
+        const char* what;
+        std::string music;
+        std::size_t slurs;
+    };
+    const Case cases[] = {
+        {"a stop in voice 1 before the start in voice 2 that it ends",
+         note("C5", "1", "") + note("D5", "1", slur("stop")) + note("E5", "1", "") +
+             note("F5", "1", "") + Backup(4) + note("G4", "2", slur("start")) +
+             note("A4", "2", "") + note("B4", "2", "") + note("C5", "2", ""),
+         1},
+        {"one number open in two voices at once, the second voice first in the file",
+         note("C5", "1", "") + note("D5", "1", "") + note("E5", "1", "") +
+             note("F5", "1", slur("start")) + "</measure><measure number=\"2\">" +
+             note("G4", "2", slur("start")) + note("A4", "2", slur("stop")) + note("B4", "2", "") +
+             note("C5", "2", "") + Backup(4) + note("C5", "1", slur("stop")) + note("D5", "1", "") +
+             note("E5", "1", "") + note("F5", "1", ""),
+         2},
+        {"a note that starts a slur before it stops the last",
+         note("C5", "1", slur("start")) + note("D5", "1", "") +
+             note("E5", "1", "<notations><slur type=\"start\"/><slur type=\"stop\"/></notations>") +
+             note("F5", "1", slur("stop")),
+         2},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(test.music), "fixture");
+        EXPECT_TRUE(warnings.empty()) << test.what << ": " << musicxml::Describe(warnings.front());
+        std::size_t slurs = 0;
+        for (const auto& [keys, shape] : finale().Records(host::SmartShapeTag)) {
+            slurs += host::Read16(shape.data()) == 1 ? 1 : 0;
+        }
+        EXPECT_EQ(slurs, test.slurs) << test.what;
+        std::string music = musicxml::MusicOf(finale());
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
+}
+
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
     std::string music =
         "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
