@@ -281,8 +281,7 @@ private:
                 if (name == "dynamics") {
                     const XMLElement* mark = child->FirstChildElement();
                     if (mark == nullptr) continue;
-                    text = std::string("dynamics:") +
-                           (std::string(mark->Name()) == "other-dynamics" ? Text(mark) : mark->Name());
+                    text = DynamicText(mark);
                 } else if (name == "words") {
                     if (Text(child).empty()) continue;
                     text = "words:" + Text(child);
@@ -296,6 +295,11 @@ private:
                 measure.directions.push_back({position, staff, voice, text});
             }
         }
+    }
+
+    static std::string DynamicText(const XMLElement* mark) {
+        return std::string("dynamics:") +
+               (std::string(mark->Name()) == "other-dynamics" ? Text(mark) : mark->Name());
     }
 
     static bool IsSpanner(const std::string& name) {
@@ -378,6 +382,10 @@ private:
         std::string voice = Text(element->FirstChildElement("voice"));
         if (voice.empty()) voice = "1";
         VoicePlace place{staff, voice};
+        // A dynamic at a note is an expression at its onset, as a direction in its voice is.
+        for (std::string& text : std::exchange(noteDynamics_, {})) {
+            measure.directions.push_back({chord ? lastOnset_ : cursor_, staff, voice, std::move(text)});
+        }
         if (chord) {
             AddToChord(measure, place, event, note);
             return;
@@ -482,7 +490,10 @@ private:
                     }
                 }
             } else if (name == "dynamics") {
-                Lose("dynamics attached to a note not represented");
+                for (const XMLElement* mark = child->FirstChildElement(); mark;
+                     mark = mark->NextSiblingElement()) {
+                    noteDynamics_.push_back(DynamicText(mark));
+                }
             } else {
                 Lose(name + " not represented");
             }
@@ -552,6 +563,7 @@ private:
     int measureIndex_ = 0;
     std::int64_t divisions_ = 1;
     std::size_t eventCount_ = 0;
+    std::vector<std::string> noteDynamics_;  // of the note being read
     ExactTime cursor_;
     std::optional<VoicePlace> lastPlace_;
     ExactTime lastOnset_;

@@ -451,6 +451,22 @@ TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
     }
 }
 
+TEST_F(MappingTest, ADynamicAtANoteIsAnExpressionAtItsOnsetInItsVoicesLayer) {
+    const std::string forte = "<notations><dynamics><f/></dynamics></notations>";
+    std::string music = Note("C5", 4, "half") + Backup(4) + Note("G4", 2, "quarter", "2") +
+                        "<note><pitch><step>A</step><octave>4</octave></pitch><duration>2</duration>"
+                        "<voice>2</voice><type>quarter</type>" + forte + "</note>";
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty());
+    std::string held = musicxml::MusicOf(finale());
+    EXPECT_NE(held.find("expression m1 at 1024 staff 1 layer 2 dynamics:f"), std::string::npos) << held;
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
     std::string music =
         "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
