@@ -315,6 +315,12 @@ private:
             bool unpitched = BuildCell(part, place, staves[s], cell.second, events, key);
             if (unpitched) percussion.insert(cell.first);
         }
+        // By staff and position, as the export writes them back, so that their records come back
+        // in the same order.
+        std::stable_sort(measure.directions.begin(), measure.directions.end(),
+                         [](const DirectionRead& a, const DirectionRead& b) {
+                             return std::tie(a.staff, a.position) < std::tie(b.staff, b.position);
+                         });
         for (const DirectionRead& direction : measure.directions) {
             PutExpression(place, staves, layers, direction);
         }

@@ -404,15 +404,17 @@ TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
         return "<notations><slur type=\"" + type + "\" number=\"" + std::to_string(number) +
                "\"/></notations>";
     };
-    auto note = [](const std::string& pitch, const std::string& voice, const std::string& notations) {
+    auto note = [](const std::string& pitch, const std::string& voice, const std::string& notations,
+                   int staff = 1) {
         return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
                "</octave></pitch><duration>1</duration><voice>" + voice + "</voice><type>eighth" +
-               "</type>" + notations + "</note>";
+               "</type><staff>" + std::to_string(staff) + "</staff>" + notations + "</note>";
     };
     struct Case {
         const char* what;
         std::string music;
         std::size_t slurs;
+        bool twoStaves = false;
     };
     const Case cases[] = {
         {"a stop in voice 1 before the start in voice 2 that it ends",
@@ -432,10 +434,21 @@ TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
              note("E5", "1", "<notations><slur type=\"start\"/><slur type=\"stop\"/></notations>") +
              note("F5", "1", slur("stop")),
          2},
+        {"a slur up from the lower staff into the next measure, then one down",
+         note("C5", "1", "") + note("D5", "1", "") + note("E5", "1", "") + note("F5", "1", "") +
+             Backup(4) + note("C3", "5", slur("start"), 2) + note("D3", "5", "", 2) +
+             note("E3", "5", "", 2) + note("F3", "5", "", 2) + "</measure><measure number=\"2\">" +
+             note("G5", "1", slur("stop")) + note("A5", "1", slur("start")) + note("B5", "1", "") +
+             note("C6", "1", "") + Backup(4) + note("G3", "5", "", 2) + note("A3", "5", slur("stop"), 2) +
+             note("B3", "5", "", 2) + note("C4", "5", "", 2),
+         2, true},
     };
     for (const Case& test : cases) {
         finale().NewDocument();
-        musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(test.music), "fixture");
+        std::string attributes = "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type>"
+                                 "</time>" + std::string(test.twoStaves ? "<staves>2</staves>" : "");
+        musicxml::Warnings warnings =
+            musicxml::ImportScore(finale(), Score(test.music, attributes), "fixture");
         EXPECT_TRUE(warnings.empty()) << test.what << ": " << musicxml::Describe(warnings.front());
         std::size_t slurs = 0;
         for (const auto& [keys, shape] : finale().Records(host::SmartShapeTag)) {
@@ -460,6 +473,38 @@ TEST_F(MappingTest, ADynamicAtANoteIsAnExpressionAtItsOnsetInItsVoicesLayer) {
     EXPECT_TRUE(warnings.empty());
     std::string held = musicxml::MusicOf(finale());
     EXPECT_NE(held.find("expression m1 at 1024 staff 1 layer 2 dynamics:f"), std::string::npos) << held;
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
+// Directions on the second staff of a part before and after its notes and before the first
+// staff's own come back where they were, each on its staff, in their order.
+TEST_F(MappingTest, DirectionsOnBothStavesOfAPartComeBackInPlace) {
+    auto direction = [](const std::string& type, int staff) {
+        return "<direction><direction-type>" + type + "</direction-type><staff>" +
+               std::to_string(staff) + "</staff></direction>";
+    };
+    auto note = [](const std::string& pitch, int staff) {
+        return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+               "</octave></pitch><duration>2</duration><voice>" + std::to_string(staff * 4 - 3) +
+               "</voice><type>quarter</type><staff>" + std::to_string(staff) + "</staff></note>";
+    };
+    std::string music = direction("<words>cresc.</words>", 2) + direction("<words>dolce</words>", 1) +
+                        note("C5", 1) + note("D5", 1) + direction("<words>Fine</words>", 2) +
+                        Backup(4) + note("C3", 2) + direction("<dynamics><p/></dynamics>", 2) +
+                        note("D3", 2) + direction("<words>D.C.</words>", 2);
+    musicxml::ImportScore(finale(), Score(music, "<divisions>2</divisions><time><beats>2</beats>"
+                                                 "<beat-type>4</beat-type></time><staves>2</staves>"),
+                          "fixture");
+    std::string held = musicxml::MusicOf(finale());
+    for (const char* expression : {"at 0 staff 1 layer 0 words:dolce", "at 0 staff 2 layer 0 words:cresc.",
+                                   "at 1024 staff 2 layer 0 dynamics:p", "at 2048 staff 2 layer 0 words:Fine",
+                                   "at 2048 staff 2 layer 0 words:D.C."}) {
+        EXPECT_NE(held.find(expression), std::string::npos) << expression << " in\n" << held;
+    }
     musicxml::Warnings none;
     std::string exported = musicxml::ExportScore(finale(), none);
     finale().NewDocument();
