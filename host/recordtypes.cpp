@@ -1,5 +1,7 @@
 #include "host/recordtypes.h"
 
+#include "host/score.h"
+
 #include <cstdio>
 #include <map>
 
@@ -64,6 +66,7 @@ const std::vector<RecordType>& Table() {
         {0x53444746, WholeCode, "FCCellFrameHold", CellDetail, {Always(10)}},
         {0x4402464C, WholeCode, "FCIndependentCellDetail", CellDetail,
          {Always(20, 0x06000000)}},
+        {ClefChangeTag, WholeCode, "cell clef change", CellDetail, {Always(10)}},
 
         {0x45035450, WholeCode, "FCTuplet", EntryDetail, {Always(30)}},
         {0x6564494D, WholeCode, "FCArticulation", EntryDetail, {Always(12)}},

@@ -280,6 +280,8 @@ private:
             }
             for (std::size_t s = 0; s < staves.size(); ++s) {
                 PutFrameHold(staves[s], number, clefs[s]);
+                PutClefChanges({part.id, static_cast<int>(number)}, staves[s],
+                               measure.clefChanges[static_cast<int>(s + 1)]);
                 if (key != measureKeys_[m]) PutCellKey(staves[s], number, key);
             }
             Place place{part.id, static_cast<int>(number)};
@@ -475,6 +477,23 @@ private:
         host::Write16(hold.data() + host::frameholdfield::Clef, clef);
         host::Write16(hold.data() + host::frameholdfield::Value, HoldValueDefault);
         finale_.PutRecord(host::FrameHoldTag, host::CellDetailKey(staffID, measure), hold);
+    }
+
+    void PutClefChanges(const Place& place, std::uint16_t staffID,
+                        std::vector<std::pair<ExactTime, std::uint16_t>> changes) {
+        std::stable_sort(changes.begin(), changes.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::uint16_t inci = 0;
+        for (const auto& [position, clef] : changes) {
+            if (!position.IsWhole()) losses_.Add(place, "a clef change between EDUs moved to the EDU before");
+            host::Bytes change = NewRecord(host::ClefChangeTag);
+            host::Write16(change.data() + host::ClefChangeClef, clef);
+            host::Write32(change.data() + host::ClefChangePosition,
+                          static_cast<std::uint32_t>(position.numerator / position.denominator));
+            finale_.PutRecord(host::ClefChangeTag,
+                              host::CellDetailKey(staffID, static_cast<std::uint16_t>(place.measure), inci++),
+                              change);
+        }
     }
 
     // A part whose key differs from the score's (a transposing instrument) keys its own cells.

@@ -442,6 +442,34 @@ private:
         return staff && (host::Read16(staff->data() + 10) & PercussionStaffFlag) != 0;
     }
 
+    std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChanges(std::uint16_t staffID, int measure) const {
+        std::vector<std::pair<std::int32_t, std::uint16_t>> changes;
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto change = finale_.Record(host::ClefChangeTag,
+                                         host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure), inci));
+            if (!change) break;
+            changes.push_back({static_cast<std::int32_t>(host::Read32(change->data() + host::ClefChangePosition)),
+                               host::Read16(change->data() + host::ClefChangeClef)});
+        }
+        return changes;
+    }
+
+    // The clef in effect at the end of a measure: its last change, else its own.
+    std::uint16_t ClefAtEnd(std::uint16_t staffID, int measure) const {
+        auto changes = ClefChanges(staffID, measure);
+        return changes.empty() ? ClefOf(staffID, measure) : changes.back().second;
+    }
+
+    // Each clef change within the measure at its place, after the staff's music.
+    void WriteClefChanges(const PartOut& part, std::size_t staff, int measure, ExactTime& cursor) {
+        for (const auto& [position, clef] : ClefChanges(part.staves[staff], measure)) {
+            MoveTo(cursor, ExactTime{position, 1});
+            printer_.OpenElement("attributes");
+            WriteClef(part, staff, clef);
+            printer_.CloseElement();
+        }
+    }
+
     std::uint16_t ClefOf(std::uint16_t staffID, int measure) const {
         auto hold = finale_.Record(host::FrameHoldTag,
                                    host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
@@ -522,6 +550,7 @@ private:
                     WriteCell(part, voiceTwo, m, cell->second,
                               tiedFrom[{part.staves[s], LayersPerStaff + layer}], cursor);
                 }
+                WriteClefChanges(part, s, m, cursor);
                 WriteDirections(part, static_cast<int>(s), m, cursor);
             }
             printer_.CloseElement();
@@ -546,7 +575,7 @@ private:
         bool timeChanged = first || !(time == ShownTimeOf(measure - 1));
         std::vector<std::size_t> clefs;
         for (std::size_t s = 0; s < part.staves.size(); ++s) {
-            if (first || ClefOf(part.staves[s], measure) != ClefOf(part.staves[s], measure - 1)) {
+            if (first || ClefOf(part.staves[s], measure) != ClefAtEnd(part.staves[s], measure - 1)) {
                 clefs.push_back(s);
             }
         }

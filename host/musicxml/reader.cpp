@@ -254,7 +254,7 @@ private:
             number = 0;
         }
         if (cursor_ > ExactTime{}) {
-            Lose("clef change within the measure takes effect from the next measure");
+            measure.clefChanges[staff].push_back({cursor_, *number});
             pendingClefs_[staff] = *number;
             return;
         }

@@ -92,6 +92,8 @@ struct MeasureRead {
     std::optional<TimeRead> time;
     std::optional<std::uint16_t> key;
     std::map<int, std::uint16_t> clefs;  // by staff, in effect from the measure's start
+    // By staff, the clefs that change within the measure and where; the last one holds on.
+    std::map<int, std::vector<std::pair<ExactTime, std::uint16_t>>> clefChanges;
     std::vector<DirectionRead> directions;
     ExactTime end;
 };

@@ -199,6 +199,12 @@ std::string MusicOf(const host::Finale& finale) {
             auto cellKey = finale.Record(IndependentCellTag, host::CellDetailKey(staffID, measure));
             out << " m" << m << " clef " << (hold ? host::Read16(hold->data()) : 0);
             if (cellKey) out << " key " << host::Read16(cellKey->data());
+            for (std::uint16_t inci = 0;; ++inci) {
+                auto change = finale.Record(host::ClefChangeTag, host::CellDetailKey(staffID, measure, inci));
+                if (!change) break;
+                out << " clef " << host::Read16(change->data() + host::ClefChangeClef) << " at "
+                    << host::Read32(change->data() + host::ClefChangePosition);
+            }
             for (int layer = 0; layer < host::MaximumLayers; ++layer) {
                 host::Bytes entries = finale.Entries(staffID, measure, layer);
                 if (entries.empty()) continue;

@@ -512,6 +512,31 @@ TEST_F(MappingTest, DirectionsOnBothStavesOfAPartComeBackInPlace) {
     EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
 }
 
+// A clef change within a measure holds from its place on: the host lays the entries after it out
+// in the new clef, and the export writes it back there, not again at the next measure.
+TEST_F(MappingTest, AClefChangeWithinAMeasureIsHeldAtItsPlace) {
+    const std::string bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    std::string music = Note("C5", 2, "quarter") + bass + Note("D3", 2, "quarter") +
+                        "</measure><measure number=\"2\">" + Note("E3", 4, "half");
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    std::uint16_t staff = finale().StaffOrder().front();
+    host::Bytes entries = finale().Entries(staff, 1, 0);
+    ASSERT_EQ(host::EntryCount(entries), 2);
+    EXPECT_EQ(host::Read16(host::EntryAt(entries, 0) + host::entryfield::Clef), 0);
+    EXPECT_EQ(host::Read16(host::EntryAt(entries, 1) + host::entryfield::Clef), 3);
+    EXPECT_EQ(host::Read16(host::EntryAt(finale().Entries(staff, 2, 0), 0) + host::entryfield::Clef), 3);
+    std::string held = musicxml::MusicOf(finale());
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    std::size_t clefs = 0;
+    for (std::size_t at = exported.find("<clef"); at != std::string::npos; at = exported.find("<clef", at + 1)) ++clefs;
+    EXPECT_EQ(clefs, 2u) << exported;
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
     std::string music =
         "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
