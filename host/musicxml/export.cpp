@@ -804,13 +804,17 @@ private:
     void WriteArticulations(std::uint32_t entry) {
         std::vector<std::string> articulations;
         std::vector<std::string> ornaments;
+        std::map<std::string, std::vector<NoteMark>> marks;  // by group
         for (std::uint16_t inci = 0;; ++inci) {
             auto record = finale_.Record(ArticulationTag, host::EntryDetailKey(entry, inci));
             if (!record) break;
             std::uint16_t definition = host::Read16(record->data());
             std::optional<std::string> name =
                 KeptDefinition(finale_, DefinitionKind::Articulation, definition);
-            if (name && *name == "fermata") {
+            std::optional<NoteMark> mark = name ? MarkOfText(*name) : std::nullopt;
+            if (mark) {
+                marks[mark->group].push_back(*mark);
+            } else if (name && *name == "fermata") {
                 Empty("fermata");
             } else if (name && ArticulationNames().count(*name)) {
                 articulations.push_back(*name);
@@ -822,12 +826,27 @@ private:
             }
         }
         for (auto [group, names] : {std::pair{"articulations", &articulations},
-                                    std::pair{"ornaments", &ornaments}}) {
-            if (names->empty()) continue;
+                                    std::pair{"ornaments", &ornaments},
+                                    std::pair{"technical", static_cast<std::vector<std::string>*>(nullptr)}}) {
+            if ((names == nullptr || names->empty()) && !marks.count(group)) continue;
             printer_.OpenElement(group);
-            for (const std::string& name : *names) Empty(name.c_str());
+            if (names != nullptr) {
+                for (const std::string& name : *names) Empty(name.c_str());
+            }
+            for (const NoteMark& mark : marks[group]) WriteMark(mark);
             printer_.CloseElement();
         }
+        for (const NoteMark& mark : marks[""]) WriteMark(mark);
+    }
+
+    void WriteMark(const NoteMark& mark) {
+        tinyxml2::XMLDocument fragment;
+        if (fragment.Parse(mark.xml.c_str(), mark.xml.size()) != tinyxml2::XML_SUCCESS ||
+            fragment.RootElement() == nullptr) {
+            Warn("", 0, "a kept mark that is no XML left out");
+            return;
+        }
+        fragment.RootElement()->Accept(&printer_);
     }
 
     void WriteDirections(const PartOut& part, int staff, int measure, ExactTime& cursor) {

@@ -477,18 +477,17 @@ private:
                 }
             } else if (name == "fermata") {
                 event.articulations.push_back("fermata");
-            } else if (name == "articulations" || name == "ornaments") {
+            } else if (name == "articulations" || name == "ornaments" || name == "technical") {
                 for (const XMLElement* mark = child->FirstChildElement(); mark;
                      mark = mark->NextSiblingElement()) {
                     std::string markName = mark->Name();
-                    if (markName == "accidental-mark" || markName == "wavy-line" ||
-                        markName == "tremolo" || markName == "other-articulation" ||
-                        markName == "other-ornament") {
-                        Lose(markName + " not represented");
-                    } else {
-                        event.articulations.push_back(markName);
-                    }
+                    bool plain = name != "technical" && markName != "accidental-mark" &&
+                                 markName != "wavy-line" && markName != "tremolo" &&
+                                 markName != "other-articulation" && markName != "other-ornament";
+                    event.articulations.push_back(plain ? markName : MarkAt(name, mark));
                 }
+            } else if (name == "arpeggiate" || name == "non-arpeggiate" || name == "accidental-mark") {
+                event.articulations.push_back(MarkAt("", child));
             } else if (name == "dynamics") {
                 for (const XMLElement* mark = child->FirstChildElement(); mark;
                      mark = mark->NextSiblingElement()) {
@@ -498,6 +497,13 @@ private:
                 Lose(name + " not represented");
             }
         }
+    }
+
+    // A mark kept whole, with its attributes and what it holds.
+    static std::string MarkAt(const std::string& group, const XMLElement* element) {
+        tinyxml2::XMLPrinter printer(nullptr, true);
+        element->Accept(&printer);
+        return MarkText({group, printer.CStr()});
     }
 
     void ReadTuplet(const XMLElement* tuplet, EventRead& event) {

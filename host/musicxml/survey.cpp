@@ -169,7 +169,10 @@ std::string EntryMarks(const host::Finale& finale, std::uint32_t entry) {
                          .value_or("?"));
     }
     std::string text;
-    for (const std::string& name : names) text += " art:" + name;
+    for (const std::string& name : names) {
+        std::optional<NoteMark> mark = MarkOfText(name);
+        text += " art:" + (mark ? mark->group + "/" + mark->xml : name);
+    }
     return text;
 }
 

@@ -537,6 +537,42 @@ TEST_F(MappingTest, AClefChangeWithinAMeasureIsHeldAtItsPlace) {
     EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
 }
 
+// Tremolos, wavy lines, accidental marks, arpeggios and technical marks are kept at their notes
+// and written back as the file had them.
+TEST_F(MappingTest, NoteMarksComeBackAtTheirNotesAsTheFileHadThem) {
+    const std::string first =
+        "<notations><ornaments><wavy-line type=\"start\"/><tremolo type=\"single\">3</tremolo>"
+        "<accidental-mark>sharp</accidental-mark></ornaments><technical><fingering>4</fingering>"
+        "<up-bow/><bend><bend-alter>1</bend-alter></bend></technical><arpeggiate direction=\"up\"/>"
+        "</notations>";
+    const std::string second = "<notations><ornaments><wavy-line type=\"stop\"/></ornaments>"
+                               "<articulations><staccato/><other-articulation>snap</other-articulation>"
+                               "</articulations><accidental-mark>flat</accidental-mark></notations>";
+    std::string music = Note("C5", 2, "quarter", "1", "") + Note("D5", 2, "quarter", "1", "");
+    music.insert(music.find("</note>"), first);
+    music.insert(music.rfind("</note>"), second);
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    std::string held = musicxml::MusicOf(finale());
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    std::string compact;
+    for (char c : exported) {
+        if (c != '\n' && c != ' ') compact += c;
+    }
+    for (const char* mark :
+         {"<wavy-linetype=\"start\"/>", "<tremolotype=\"single\">3</tremolo>",
+          "<accidental-mark>sharp</accidental-mark></ornaments>", "<fingering>4</fingering>",
+          "<up-bow/>", "<bend><bend-alter>1</bend-alter></bend></technical>",
+          "<arpeggiatedirection=\"up\"/>", "<wavy-linetype=\"stop\"/>",
+          "<other-articulation>snap</other-articulation>", "<accidental-mark>flat</accidental-mark>"}) {
+        EXPECT_NE(compact.find(mark), std::string::npos) << mark << " in\n" << exported;
+    }
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
     std::string music =
         "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
