@@ -85,6 +85,13 @@ public:
     FCSmartShapeSegment* GetLeftSegment();
     FCSmartShapeSegment* GetRightSegment();
 
+    // Deletes the loaded shape with its center shapes, its measure marks and the entry marks
+    // of its ends.
+    bool DeleteWithIndex();
+    // Moves the loaded shape's end at one entry to another entry, filing it anew under its
+    // measures and entries; the shape keeps its number.
+    bool MoveEnd(FCNoteEntry* from, FCNoteEntry* to);
+
 private:
     static constexpr int ShapeTypeOffset = 0;
     static constexpr int FlagsOffset = 2;
@@ -95,6 +102,8 @@ private:
     // measure from the left end's to the right end's.
     [[nodiscard]] bool SaveMeasureIndex(std::uint16_t shapeNumber);
     [[nodiscard]] bool SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
+    [[nodiscard]] bool DeleteMeasureIndex(std::uint16_t shapeNumber);
+    [[nodiscard]] bool DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber);
 
     std::uint8_t data_[92] = {};
     std::unique_ptr<FCSmartShapeSegment> leftSegment_;

@@ -52,7 +52,8 @@ public:
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
-    // Whether a write was refused since the last SimplifyRests or SimplifyRegionRests began.
+    // Whether the last simplification ended at a refused write, which false alone does not
+    // tell apart from nothing to simplify.
     bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);

@@ -5,7 +5,9 @@
 #include "host/functions.h"
 #include "platform/win32.h"
 #include "shell/hostinterface.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ TEST_F(HostTest, EachNewDocumentHasItsOwnNumber) {
 }
 
 TEST_F(HostTest, NewDocumentStartsEmptyWithNoHistory) {
-    finale.PutRecord(0x534F4459, host::OtherKey(1), host::Bytes(24, 1));
+    finale.PutRecord(ExpressionTag, host::OtherKey(1), host::Bytes(24, 1));
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 1);
     finale.NewDocument();
     EXPECT_TRUE(finale.Snapshot().empty());
@@ -95,6 +97,7 @@ TEST_F(HostTest, RegisteredUnderFinaleWithItsFunctionsByName) {
 }
 
 TEST_F(HostTest, ThePlugInsInterfaceReachesTheStore) {
+    EditScope edit;
     host::KeyBlock keys = host::OtherKey(0xFFFF, 0xFFFF);
     host::Bytes data(12, 6);
     ASSERT_EQ(fx::CreateEData(0x6F747044, keys.data(), data.data(), 12, 0x12050000), 1);

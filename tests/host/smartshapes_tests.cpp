@@ -2,7 +2,9 @@
 #include <string>
 
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -11,8 +13,6 @@ using host::DetailKey;
 using host::KeyBlock;
 using host::OtherKey;
 
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t CenterShapeTag = 0x44034378;
 constexpr std::uint32_t Stamp = 0x12050000;
 
 class CenterShapesTest : public HostTest {
@@ -29,6 +29,7 @@ protected:
 };
 
 TEST_F(CenterShapesTest, AreNumberedFromOneUnderTheirOwnShape) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(4), Bytes(92, 0));
     finale.PutRecord(ShapeTag, OtherKey(5), Bytes(92, 0));
     finale.PutRecord(CenterShapeTag, DetailKey(5, 6), Bytes(22, 1));
@@ -41,6 +42,7 @@ TEST_F(CenterShapesTest, AreNumberedFromOneUnderTheirOwnShape) {
 }
 
 TEST_F(CenterShapesTest, AGivenNumberIsKept) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(4), Bytes(92, 0));
     KeyBlock keys = DetailKey(4, 9);
     Bytes data(22, 0);

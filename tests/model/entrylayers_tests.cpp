@@ -8,10 +8,13 @@
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "tests/model/entrylayers_scores.h"
+#include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
 
+using ::PrintTo;
 using testing_scores::HostDurations;
 using testing_scores::HostEntryCount;
 using testing_scores::HostNumbers;
@@ -57,9 +60,6 @@ struct SelectionCase {
     std::vector<int> layers;
 };
 
-// GoogleTest would otherwise print the case's raw bytes, padding included.
-void PrintTo(const SelectionCase& selection, std::ostream* out) { *out << selection.name; }
-
 class CellLayerSelection : public EntryLoaders,
                            public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"LayerThreeThoughHidden", 3, {2}},
                       SelectionCase{"MaskOfFirstAndLast", 0x900, {0, 3}},
                       SelectionCase{"MaskOfFirstAndThird", 0x500, {0, 2}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(EntryLoaders, ACellOfNoStaffDoesNotLoadAndHoldsNothing) {
     finale.Build("staff | C4w |");
@@ -114,6 +114,7 @@ TEST_F(EntryLoaders, ACellOfNoStaffDoesNotLoadAndHoldsNothing) {
 }
 
 TEST_F(EntryLoaders, CellErasesZeroDurationEntriesAndSavesTheirFrames) {
+    EditScope edit;
     finale.Build("staff | L1: C4q D4q E4q F4q L2: G4h A4h |");
     FCNoteEntryCell cell(1, 1);
     cell.SetLayerSelection(-1);
@@ -130,6 +131,7 @@ TEST_F(EntryLoaders, CellErasesZeroDurationEntriesAndSavesTheirFrames) {
 }
 
 TEST_F(EntryLoaders, CellsNeverChangeReadOnlyFrames) {
+    EditScope edit;
     finale.Build("staff | L1: C4h D4h L2: E4h F4h |");
     finale.SetReadOnly(1, 1, 1, true);
     FCNoteEntryCell cell(1, 1);
@@ -209,6 +211,7 @@ TEST_F(EntryLoaders, HiddenLayersAreSkippedByVisibleOnlyLoads) {
 }
 
 TEST_F(EntryLoaders, SaveGivesNewEntriesTheNumbersTheHostAssigned) {
+    EditScope edit;
     finale.Build("staff | C4w | rw |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -238,6 +241,7 @@ TEST_F(EntryLoaders, SaveGivesNewEntriesTheNumbersTheHostAssigned) {
 }
 
 TEST_F(EntryLoaders, SaveLeavesReadOnlyFramesAsTheyAre) {
+    EditScope edit;
     finale.Build("staff | C4w | D4w |");
     finale.SetReadOnly(1, 2, 0, true);
     FCNoteEntryLayer layer(0, 1, 1, 2);
@@ -252,6 +256,7 @@ TEST_F(EntryLoaders, SaveLeavesReadOnlyFramesAsTheyAre) {
 // ---- layers: erasing ----
 
 TEST_F(EntryLoaders, ARunOfZeroDurationEntriesGoesWithOneDeletion) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4h |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -266,6 +271,7 @@ TEST_F(EntryLoaders, ARunOfZeroDurationEntriesGoesWithOneDeletion) {
 }
 
 TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4h |");
     FCNoteEntryLayer layer(0, 1, 1, 1);
     ASSERT_TRUE(layer.Load());
@@ -279,6 +285,7 @@ TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
 }
 
 TEST_F(EntryLoaders, RemoveRestMeasuresEmptiesOnlyMeasuresOfRests) {
+    EditScope edit;
     finale.Build("staff | rq C4q rh | rw | rh rq rq | D4w |");
     FCNoteEntryLayer layer(0, 1, 1, 4);
     ASSERT_TRUE(layer.Load());
@@ -296,6 +303,7 @@ TEST_F(EntryLoaders, RemoveRestMeasuresEmptiesOnlyMeasuresOfRests) {
 // ---- layers: inserting ----
 
 TEST_F(EntryLoaders, InsertEntriesAfterShiftsTheTupletTableAndRetargetsTheFrame) {
+    EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} {3:2 F4e G4e A4e} B4h | C5w |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -323,6 +331,7 @@ TEST_F(EntryLoaders, InsertEntriesAfterShiftsTheTupletTableAndRetargetsTheFrame)
 }
 
 TEST_F(EntryLoaders, InsertEntriesAfterNothingFillsAnEmptyLayerOnly) {
+    EditScope edit;
     finale.Build("staff | C4w | rw |");
     FCNoteEntryLayer full(0, 1, 1, 2);
     ASSERT_TRUE(full.Load());
@@ -359,6 +368,7 @@ TEST_F(EntryLoaders, ARefusedInsertionChangesNothing) {
 // ---- layers: copying ----
 
 TEST_F(EntryLoaders, CreateCopyAtCopiesEntriesToAnotherPlaceWithoutTheirDetailMarkers) {
+    EditScope edit;
     finale.Build(
         "staff | C4q D4q <E4 G4>h | F4w | rw |"
         "staff | rw | rw | A4h B4h |");
@@ -401,6 +411,7 @@ TEST_F(EntryLoaders, CreateCopyAtLeavesAHiddenDestinationLayerUntouched) {
 }
 
 TEST_F(EntryLoaders, CreateCopyAtGivesNoFramesWhenADestinationFrameDoesNotLoad) {
+    EditScope edit;
     finale.Build("staff | C4w | D4w | E4w |");
     FCNoteEntryLayer source(0, 1, 1, 2);
     ASSERT_TRUE(source.Load());
@@ -414,6 +425,7 @@ TEST_F(EntryLoaders, CreateCopyAtGivesNoFramesWhenADestinationFrameDoesNotLoad) 
 }
 
 TEST_F(EntryLoaders, SaveCopiedTupletsGivesTheCopyTheSourcesTuplets) {
+    EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h | rw |");
     FCNoteEntryLayer source(0, 1, 1, 1);
     ASSERT_TRUE(source.Load());

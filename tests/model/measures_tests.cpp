@@ -4,7 +4,9 @@
 
 #include "model/measures.h"
 #include "model/staves.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -12,14 +14,6 @@ using host::Bytes;
 using host::CellDetailKey;
 using host::OtherKey;
 using host::StaffPositionKey;
-
-constexpr std::uint32_t MeasureTag = 0x534F4D53;
-constexpr std::uint32_t CompositeTopTag = 0x6F745455;
-constexpr std::uint32_t CompositeBottomTag = 0x6F74544C;
-constexpr std::uint32_t StaffSpecTag = 0x534F5343;
-constexpr std::uint32_t IndependentTag = 0x4402464C;
-constexpr std::uint32_t FrameHoldTag = 0x53444746;
-constexpr std::uint32_t ClefTag = 0x67626366;
 
 void PutWord(Bytes& data, std::size_t offset, std::uint16_t value) {
     data[offset] = static_cast<std::uint8_t>(value);
@@ -86,7 +80,7 @@ protected:
         PutWord(data, 2, beats);
         PutWord(data, 4, beatDuration);
         PutWord(data, 8, flags);
-        finale.PutRecord(IndependentTag, CellDetailKey(staffID, measure), data);
+        finale.PutRecord(IndependentCellTag, CellDetailKey(staffID, measure), data);
     }
 
 private:
@@ -117,6 +111,7 @@ protected:
 };
 
 TEST_P(MeasureLayoutTest, SignaturesComeFromTheRecordAndSaveGoesBackInPlace) {
+    EditScope edit;
     PutMeasure(3, {.keyWord = 0x0102, .beats = 6, .beatDuration = 512,
                    .flags = FCMeasure::SmartShapeFlag});
     FCMeasure measure;
@@ -144,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(HostVersions, MeasureLayoutTest,
                          ::testing::Values(0x11000000u, 0x12000000u, 0x12050000u));
 
 TEST_F(MeasuresTest, SaveWithoutSignaturesKeepsTheRecordFields) {
+    EditScope edit;
     PutMeasure(1, {.keyWord = 7, .beats = 2, .beatDuration = 2048, .flags = 0});
     FCMeasure measure;
     ASSERT_TRUE(measure.Load(1));
@@ -404,6 +400,7 @@ TEST_F(MeasuresTest, ACellOfAMissingMeasureHasNoSignatures) {
 }
 
 TEST_F(MeasuresTest, FrameHoldsOfACellAreLoadedAndSavedInPlace) {
+    EditScope edit;
     Bytes hold = Filler(10);
     PutWord(hold, 0, 2);
     PutWord(hold, 2, 0);
@@ -430,6 +427,7 @@ TEST_F(MeasuresTest, FrameHoldsOfACellAreLoadedAndSavedInPlace) {
 }
 
 TEST_F(MeasuresTest, ANewFrameHoldCanBeCreatedForItsCell) {
+    EditScope edit;
     FCCell cell(2, 6);
     FCCellFrameHold hold;
     hold.SetCell(&cell);

@@ -9,15 +9,17 @@
 #include "host/percussion.h"
 #include "model/percussion.h"
 #include "model/staves.h"
+#include "tests/support/casenames.h"
 #include "tests/support/filefixture.h"
+#include "tests/support/editscope.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::LayoutNote;
 using host::OtherKey;
-
-constexpr std::uint32_t StaffTag = 0x534F4953;
 
 const std::filesystem::path DataFolder = std::filesystem::path(ZK_TEST_DATA_DIR) / "percussion";
 
@@ -101,8 +103,6 @@ struct MapFailureCase {
     bool mapKnown;
 };
 
-void PrintTo(const MapFailureCase& failure, std::ostream* out) { *out << failure.name; }
-
 class MapNotesFailure : public PercussionFilesTest,
                         public ::testing::WithParamInterface<MapFailureCase> {};
 
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MapFailureCase{"MissingFile", u"gone.xml", "Drum Set", true},
                       MapFailureCase{"BrokenDocument", u"broken.xml", "Drum Set", true},
                       MapFailureCase{"NoPath", u"", "Drum Set", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(PercussionFilesTest, TheFirstListOfADocumentIsFoundToo) {
     UseNoteNames(41, "Orchestra");
@@ -221,8 +221,6 @@ struct VersionCase {
     bool accepted;
 };
 
-void PrintTo(const VersionCase& version, std::ostream* out) { *out << version.name; }
-
 class NoteTypeVersion : public PercussionFilesTest,
                         public ::testing::WithParamInterface<VersionCase> {};
 
@@ -244,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Other", "3544795000", false},
                       VersionCase{"Text", "Version 3", false},
                       VersionCase{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A path without its folder would name a file wherever the process happens to be.
 TEST_F(PercussionFilesTest, WithoutAFolderNoNoteTypeFileIsRead) {
@@ -287,8 +285,6 @@ struct DisplayNameCase {
     std::u16string shown;
 };
 
-void PrintTo(const DisplayNameCase& display, std::ostream* out) { *out << display.name; }
-
 class NoteTypeDisplayName : public ::testing::TestWithParam<DisplayNameCase> {};
 
 TEST_P(NoteTypeDisplayName, ShowsTheCopyNumberWhereTheNameAsksForIt) {
@@ -314,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayNameCase{"UnmarkedSecondCopy", "Snare", 2, u"Snare 2"},
                       DisplayNameCase{"HiddenPart", "%gHi-Hat%g", 1, u"Hi-Hat"},
                       DisplayNameCase{"HiddenPartAndCopy", "%gHi-Hat%d", 4, u"Hi-Hat (4)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class PercussionStaffTest : public HostTest {
 protected:
@@ -348,8 +344,6 @@ struct StaffFieldCase {
     std::uint16_t value;
 };
 
-void PrintTo(const StaffFieldCase& field, std::ostream* out) { *out << field.name; }
-
 class NoPercussionStaff : public PercussionStaffTest,
                           public ::testing::WithParamInterface<StaffFieldCase> {};
 
@@ -370,14 +364,19 @@ INSTANTIATE_TEST_SUITE_P(
                       StaffFieldCase{"NoTypeCode", 90, 0}, StaffFieldCase{"NoNumber", 92, 0},
                       StaffFieldCase{"NoSuchRecord", 92, 8},
                       StaffFieldCase{"OtherTypeCode", 90, 0x4454}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class LayoutAtHost : public PercussionStaffTest,
                      public ::testing::WithParamInterface<std::uint32_t> {};
 
 // Snare (type 1) twice, the second copy with copy number 2, then the bass drum (type 2).
 TEST_P(LayoutAtHost, FindsLayoutNotesByWholeTypeWordOrByTypeNumber) {
+    EditScope edit;
     UseHostVersion(GetParam());
+    // The staff record in this host version's layout.
+    host::Bytes staffRecord = *finale.Record(0x534F4953, host::OtherKey(staffID));
+    staffRecord.resize(GetParam() >= 0x12000000 ? 136 : GetParam() >= 0x11000000 ? 132 : 114);
+    finale.PutRecord(0x534F4953, host::OtherKey(staffID), staffRecord);
     host::PutPercussionStaff(finale, staffID, 0x4453, 7, 21);
     host::PutPercussionLayout(finale, 21, {{0x0001, 5}, {0x1001, 7}, {0x0002, -2}});
     host::PutPercussionLayout(finale, 22, {{0x0003, 9}});

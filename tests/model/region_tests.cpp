@@ -7,15 +7,15 @@
 #include "model/region.h"
 #include "model/staves.h"
 #include "shell/hostinterface.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
 using host::Bytes;
 using host::CellDetailKey;
 using host::Region;
-
-constexpr std::uint32_t FrameHoldTag = 0x53444746;
 
 // Five staves whose score order is the reverse of their IDs, so that a slot mixed up with a
 // staff ID shows, and six measures.
@@ -156,6 +156,7 @@ TEST_F(RegionTest, MakeCurrentSelectionSelectsTheRegionInTheHost) {
 }
 
 TEST_F(RegionTest, FrameHoldsOfARegionAreThoseOfItsCells) {
+    EditScope edit;
     // Staff 4 is in slot 2, staff 3 in slot 3.
     auto hold = [](std::uint16_t clef) {
         Bytes data(10);
@@ -244,6 +245,7 @@ protected:
 };
 
 TEST_F(RegionClipboardTest, CopiedMusicPastedOntoAnotherStaffIsTheSameMusic) {
+    EditScope edit;
     finale.Select(Region::Measures(1, 1, 1, 2));
     FCMusicRegion region;
     ASSERT_TRUE(region.SetCurrentSelection());
@@ -276,6 +278,24 @@ TEST_F(RegionClipboardTest, ARegionHoldsOneCopyAtATime) {
     EXPECT_EQ(finale.CallCount("FX_CopyCutMusic"), copies);
     Release(region);
     EXPECT_TRUE(region.CopyMusic());
+    Release(region);
+}
+
+TEST_F(RegionClipboardTest, ClipFilesThatCannotBeWrittenCopyAndPasteNothing) {
+    std::string before = finale.Notation();
+    finale.Select(Region::Measures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    finale.SetClipFailure(host::Finale::ClipFailure::Copy);
+    EXPECT_FALSE(region.CopyMusic());
+    EXPECT_EQ(region.GetClipboardToken(), 0u);
+
+    finale.SetClipFailure(host::Finale::ClipFailure::Paste);
+    ASSERT_TRUE(region.CopyMusic());
+    region.SetStartSlot(2);
+    region.SetEndSlot(2);
+    EXPECT_FALSE(region.PasteMusic());
+    EXPECT_EQ(finale.Notation(), before);
     Release(region);
 }
 

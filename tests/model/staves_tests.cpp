@@ -2,7 +2,9 @@
 #include <vector>
 
 #include "model/staves.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -10,16 +12,6 @@ using host::Bytes;
 using host::DetailKey;
 using host::OtherKey;
 using host::StaffPositionKey;
-
-constexpr std::uint32_t StaffTag = 0x534F4953;
-constexpr std::uint32_t StaffSpecTag = 0x534F5343;
-constexpr std::uint32_t SystemStaffTag = 0x534F4975;
-constexpr std::uint32_t StaffValueTag = 0x64744C50;
-constexpr std::uint32_t InstrumentTag = 0x6F744F43;
-constexpr std::uint32_t PlaybackTag = 0x4F04504C;
-constexpr std::uint32_t GeneralPrefsTag = 0x70666770;
-constexpr std::uint32_t BeamOptionsTag = 0x6F743431;
-constexpr std::uint32_t DocumentOptionsTag = 0x6F744649;
 
 void PutWord(Bytes& data, std::size_t offset, std::uint16_t value) {
     data[offset] = static_cast<std::uint8_t>(value);
@@ -50,6 +42,7 @@ protected:
 };
 
 TEST_P(StaffLayoutTest, StaffFieldsSitAtTheSameOffsetsInEveryLayout) {
+    EditScope edit;
     Bytes data = Filler(StaffSize());
     PutWord(data, 10, FCStaff::PercussionFlag | 0x0001);
     PutWord(data, 12, 0x1203);
@@ -73,6 +66,7 @@ TEST_P(StaffLayoutTest, StaffFieldsSitAtTheSameOffsetsInEveryLayout) {
     EXPECT_EQ(staff.GetPlaybackDataNumber(), 17);
     EXPECT_EQ(staff.GetPercussionStaffTypeCode(), 0x4453);
     EXPECT_EQ(staff.GetPercussionStaffNumber(), 5);
+    finale.PutRecord(StaffTag, OtherKey(3), Filler(StaffSize()));
     ASSERT_TRUE(staff.SaveAs(3));
     EXPECT_EQ(finale.Record(StaffTag, OtherKey(3)), data);
 }
@@ -138,6 +132,7 @@ TEST_F(SystemStavesTest, ListTheStavesInScoreOrderWithTheirValues) {
 }
 
 TEST_F(SystemStavesTest, TheValueRecordExistsExactlyWhileTheValueIsNotTheDefault) {
+    EditScope edit;
     FCSystemStaves staves;
     ASSERT_EQ(staves.LoadAllForItem(0), 3);
     staves.GetItemAt(0)->SetStaffValue(120);
@@ -246,6 +241,7 @@ TEST_P(MiscDocPrefsTest, AreAssembledFromTheOptionRecords) {
 }
 
 TEST_P(MiscDocPrefsTest, SavingWritesOnlyWhatChanged) {
+    EditScope edit;
     FCMiscDocPrefs prefs;
     ASSERT_TRUE(prefs.Load(1));
     int saves = finale.CallCount("FX_SaveEData");

@@ -7,13 +7,15 @@
 #include "host/bytes.h"
 #include "model/region.h"
 #include "tasks/layers/expressionmerge.h"
+#include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
-
-constexpr std::uint32_t ExpressionTag = 0x534F4459;
 
 // An expression of measure 1 as the fixture lists it, and as the host holds it afterwards.
 struct Expression {
@@ -80,6 +82,7 @@ class ExpressionMergeCases : public ExpressionMerge,
                              public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(ExpressionMergeCases, CopiesForEveryUsedLayerBecomeOneForAllLayers) {
+    EditScope edit;
     const MergeCase& c = GetParam();
     finale.Build(c.score);
     PutExpressions(c.before);
@@ -120,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         // by the layer-2 copy, which went too, nor saved back as a new expression.
         MergeCase{"DeletedCopiesStayDeleted", TwoLayers, {{1, 1}, {1, 2}, {1, 1}}, true,
                   {{1, 0}}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(ExpressionMerge, OnlyStavesOfTheRegionAreMerged) {
+    EditScope edit;
     finale.Build("staff | C4w L2: E4w |\nstaff | C4w L2: E4w |");
     PutExpressions({{1, 1}, {1, 2}, {2, 1}, {2, 2}});
     EXPECT_TRUE(MergeSlots(2, 2));

@@ -2,7 +2,6 @@
 // operated on as a whole and compared with the music it had.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -11,7 +10,9 @@
 #include "host/musicxml/survey.h"
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/casenames.h"
 #include "tests/tasks/layertoolkit_fixture.h"
+#include "tests/support/editscope.h"
 
 namespace {
 
@@ -52,16 +53,17 @@ protected:
     std::string music_;
 };
 
-TEST_P(LayerInversesOnCorpus, SwappingTwiceGivesTheOriginalDocument) {
+TEST_P(LayerInversesOnCorpus, SwappingTwiceGivesTheOriginalMusic) {
+    // The swap makes new entries, so the numbers differ from the original's.
+    EditScope edit;
     FCMusicRegion region = Everything();
-    host::Bytes original = finale.Snapshot();
     ASSERT_TRUE(SwapLayers(region, 0b0011));
     ASSERT_TRUE(SwapLayers(region, 0b0011));
     ExpectTheOriginalMusic();
-    EXPECT_TRUE(finale.Snapshot() == original) << "the document is not byte-identical";
 }
 
 TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
+    EditScope edit;
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(
         Everything(), {.sourceLayer = 1, .destinationLayer = 4, .copyExpressions = true}));
@@ -71,6 +73,7 @@ TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
 }
 
 TEST_P(LayerInversesOnCorpus, MovingThereAndBackGivesTheOriginalMusic) {
+    EditScope edit;
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(
         Everything(),
@@ -108,11 +111,7 @@ TEST_F(LayerToolkitTest, MovingALayerThereAndBackKeepsItsHiddenRests) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LayerInversesOnCorpus, ::testing::ValuesIn(CorpusScores),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != 0; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
+                             return TestNameOf(info.param);
                          });
 
 }  // namespace
