@@ -175,7 +175,13 @@ private:
             std::int64_t length = std::max(fileEnds_[m].numerator / fileEnds_[m].denominator,
                                            EntriesEnd(number));
             if (length <= shapes_[m].length) continue;
-            std::int64_t beat = std::gcd(length, std::int64_t{times_[m].beatDurations.front()});
+            std::int64_t written = times_[m].beatDurations.front();
+            std::int64_t beat = std::gcd(length, written);
+            // Beats too short to count to the end: whole written beats, the last one partly empty.
+            if (length / beat > 0x7FFF) {
+                beat = written;
+                length = (length + beat - 1) / beat * beat;
+            }
             if (length > MaximumMeasureLength || length / beat > 0x7FFF) {
                 Fail({score_.parts.front().id, static_cast<int>(number)}, TooLong(length));
             }

@@ -196,6 +196,23 @@ TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScale
     EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 {3:2 C5e re D5e} E5q |\n");
 }
 
+// Music whose length no count of its own beats reaches (an odd number of EDUs beyond 32767)
+// fills whole written beats, the last one partly empty (found by fuzzing: such an export did not
+// import).
+TEST_F(MappingTest, AMeasureLongerThanBeatsCanCountFillsWholeWrittenBeats) {
+    std::string xml = Score("<note><rest/><duration>32769</duration><voice>1</voice></note>",
+                            "<divisions>1024</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
+    musicxml::ImportScore(finale(), xml, "fixture");
+    std::string info = musicxml::DescribeScore(finale());
+    EXPECT_NE(info.find("measure 1: time 33/4 (written 2/4)"), std::string::npos) << info;
+    std::string music = musicxml::MusicOf(finale());
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "");
+}
+
 // Each value outside its schema type or beyond what any score uses stops the file with one message
 // naming it and its place; none of them may reach the arithmetic of pitches and times.
 TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
