@@ -42,3 +42,7 @@ zk_sources(cli_sources cli)
 add_executable(zklamello ${cli_sources})
 # It opens the plug-in's task window in the host stand-in and drives it as a user would.
 target_link_libraries(zklamello PRIVATE zk_musicxml zk_plugin zk_resources)
+
+if(ZK_FUZZ)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+endif()
