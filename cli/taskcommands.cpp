@@ -33,6 +33,7 @@ const char* const TaskCommandsHelp =
     "      [--yes | --no]        the answer to the plug-in's question\n"
     "      [--all-groups]        offer the flagged groups (Percussion Lines) as well\n"
     "      [--overwrite]         allow OUT to be IN\n"
+    "      [--voice2-in-layer1]  read each staff's second voice into layer 1, as info does\n"
     "    After a run, one line per staff that changed: its notes, rests and markings before\n"
     "    and after. Exit status of run: 0 applied and OUT written; 3 the plug-in changed\n"
     "    nothing; 4 it refused with a message (shown on standard error) or a question was\n"
@@ -158,6 +159,7 @@ struct RunRequest {
     std::optional<bool> answer;
     bool allGroups = false;
     bool overwrite = false;
+    musicxml::ImportOptions import;
 };
 
 // The request, or a usage message in `problem`.
@@ -165,6 +167,7 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
     RunRequest request;
     request.allGroups = TakeFlag(arguments, "--all-groups");
     request.overwrite = TakeFlag(arguments, "--overwrite");
+    request.import.voiceTwoInLayerOne = TakeFlag(arguments, "--voice2-in-layer1");
     bool yes = TakeFlag(arguments, "--yes");
     bool no = TakeFlag(arguments, "--no");
     if (yes && no) problem = "run takes --yes or --no, not both";
@@ -353,7 +356,7 @@ int RunTask(std::vector<std::string> arguments) {
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
-    for (const musicxml::Warning& warning : musicxml::ImportFile(finale, request.input)) {
+    for (const musicxml::Warning& warning : musicxml::ImportFile(finale, request.input, request.import)) {
         std::cerr << request.input << ": warning: " << musicxml::Describe(warning) << "\n";
     }
     problem = Select(finale, request);

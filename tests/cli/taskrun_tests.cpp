@@ -92,9 +92,11 @@ protected:
         return path;
     }
 
-    std::string NotesOf(const std::string& path) {
+    std::string NotesOf(const std::string& path, bool voiceTwoInLayerOne = false) {
         finale_.NewDocument();
-        musicxml::ImportFile(finale_, path);
+        musicxml::ImportOptions options;
+        options.voiceTwoInLayerOne = voiceTwoInLayerOne;
+        musicxml::ImportFile(finale_, path, options);
         return NotesPerLayer(finale_);
     }
 
@@ -192,6 +194,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"StavesOutside", "Layers/Copy --staves 2-3", 64, "within 1-2"},
         Refusal{"YesAndNo", "Layers/Copy --yes --no", 64, "not both"}),
     CaseName{});
+
+TEST_F(TaskRunTest, SplitPutsTheChordNotesIntoLayersOfTheirOwn) {
+    std::string input = WriteScore("chords.musicxml", "staff | <C4 E4 G4>h <D4 F4>h | <C4 E4 G4>w |");
+    Outcome run = Command("run Layers/Split " + input + " -o " + Path("split.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("split.musicxml")), "1.1=3 1.2=3 1.3=2");
+}
+
+// The sample's second voice, read into layer 1, goes back to a layer of its own: the sample's
+// layers as they were.
+TEST_F(TaskRunTest, SplitFromVoicesGivesTheSecondVoiceItsOwnLayer) {
+    ASSERT_EQ(NotesOf(ZK_SAMPLE, true), "1.1=9 2.1=2");
+    Outcome run = Command(std::string("run \"Layers/Split from Voices\" --voice2-in-layer1 ") +
+                          ZK_SAMPLE + " -o " + Path("voices.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("voices.musicxml")), NotesOf(ZK_SAMPLE));
+    EXPECT_EQ(NotesOf(ZK_SAMPLE), "1.1=6 1.2=3 2.1=2");
+}
 
 // Two voices of one staff, each with its own p at the same place.
 TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
