@@ -50,6 +50,8 @@ struct Window {
     std::array<LONG_PTR, 3> dialogData{};  // DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER
     HWND lastFocus{};                      // dialogs: the control that gets focus on activation
     int invalidations = 0;
+    // Tree views: deletions asked for items the view never held (on Windows, dangling handles).
+    int foreignItemRequests = 0;
     std::unique_ptr<WindowBehaviour> behaviour;
 };
 

@@ -247,6 +247,7 @@ TEST_F(TaskWindowTest, AfterReopeningEveryNodeNamesAnItemOfTheNewTree) {
     Invoke();
     HWND tree = Item(TreeItem);
     EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 3 + 22);
+    EXPECT_EQ(win32standin::ForeignTreeItemRequests(tree), 0);
     for (int group = 0; group < root->GetCount(); ++group) {
         FCTreeNode* node = root->GetChildAt(group);
         EXPECT_EQ(std::find(old.begin(), old.end(), node->GetItemHandle()), old.end());
