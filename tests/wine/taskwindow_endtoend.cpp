@@ -93,6 +93,9 @@ protected:
 TEST_F(TaskWindowEndToEnd, ATaskChosenAndAppliedChangesTheDocumentAndTheSettingsAreSaved) {
     HWND dialog = Invoke();
     ASSERT_NE(dialog, nullptr);
+    // The DLL's calls reached this program's host functions.
+    EXPECT_EQ(finale.CallCount("FX_Dialog"), 1);
+    EXPECT_GE(finale.CallCount("FX_GetCurrentWindow"), 1);
     EXPECT_EQ(TextOf(dialog), u"ZK Lamello");
     EXPECT_EQ(GetParent(dialog), finale.MainWindow());
     HWND tree = GetDlgItem(dialog, TreeItem);
