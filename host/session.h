@@ -70,6 +70,8 @@ struct Finale::State {
     // Copied music by clipboard token, until the token is disposed of.
     std::map<std::uint32_t, Clip> clips;
     std::uint32_t lastClipToken = 0;
+    // By function name: how many more checked calls pass before one fails.
+    std::map<std::string, int> clipboardFailures;
 };
 
 struct FinaleAccess {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int EntryNumberOffset = 0;
 constexpr int DurationOffset = 4;
+constexpr int HostLayoutOffset = 6;
 constexpr int FlagsOffset = 8;
 constexpr int SecondFlagsOffset = 12;
 constexpr int NoteCountOffset = 14;
@@ -241,6 +242,14 @@ void FCNoteEntry::MarkForUpdate() {
     if (record_ == nullptr || fx::HostIsAtLeast(UpdateHostVersion)) return;
     std::uint16_t flags = bytes::Read16(record_, SecondFlagsOffset);
     bytes::Write16(record_, SecondFlagsOffset, flags | UpdateFlag);
+}
+
+std::uint16_t FCNoteEntry::GetHostLayoutField() const {
+    return record_ != nullptr ? bytes::Read16(record_, HostLayoutOffset) : 0;
+}
+
+void FCNoteEntry::ResetHostLayoutField() {
+    if (record_ != nullptr) bytes::Write16(record_, HostLayoutOffset, 0);
 }
 
 int FCNoteEntry::NoteCount() const { return record_ != nullptr ? RecordNoteCount(record_) : 0; }

@@ -17,12 +17,16 @@ public:
 
     // Keeps the changes, as a task that succeeded.
     void End() {
-        if (open_) EXPECT_NE(fx::EndFinaleEdit(), 0);
+        if (open_) {
+            EXPECT_NE(fx::EndFinaleEdit(), 0);
+        }
         open_ = false;
     }
     // Rolls the changes back, as a task that failed.
     void Cancel() {
-        if (open_) EXPECT_NE(fx::CancelFinaleEdit(), 0);
+        if (open_) {
+            EXPECT_NE(fx::CancelFinaleEdit(), 0);
+        }
         open_ = false;
     }
 
