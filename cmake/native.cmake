@@ -16,6 +16,12 @@ add_custom_target(resource-script
 add_executable(finale-standin host/program/main.cpp host/program/nativeplugin.cpp)
 target_link_libraries(finale-standin PRIVATE zk_host zk_plugin zk_resources)
 
+# Each layer of the plug-in, linked whole with only the layers it uses.
+foreach(layer IN LISTS ZK_PLUGIN_LAYERS)
+  add_executable(${layer}_check ${CMAKE_SOURCE_DIR}/cmake/layercheck.cpp)
+  target_link_libraries(${layer}_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
+endforeach()
+
 if(ZK_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests)

@@ -5,11 +5,15 @@ add_link_options(-static)
 
 enable_language(RC)
 
-# Whole archives: an object that nothing references still belongs in the module. The resource
-# script is written from resources/taskdialog.cpp by the native build (target resource-script).
+# Every object of every layer: an object that nothing references still belongs in the module.
+# The resource script is written from resources/taskdialog.cpp by the native build (target
+# resource-script).
 add_library(zklamello SHARED ${CMAKE_SOURCE_DIR}/shell/zklamello.def
                              ${CMAKE_SOURCE_DIR}/resources/zklamello.rc)
-target_link_libraries(zklamello PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zk_plugin>")
+foreach(layer IN LISTS ZK_PLUGIN_LAYERS)
+  target_sources(zklamello PRIVATE $<TARGET_OBJECTS:${layer}>)
+endforeach()
+target_link_libraries(zklamello PRIVATE zk_plugin)
 # Finale looks for "<name>.fxt" and the seven plain names of the module definition.
 set_target_properties(zklamello PROPERTIES PREFIX "" SUFFIX ".fxt" OUTPUT_NAME zklamello)
 

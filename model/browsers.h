@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/base.h"
+#include "core/base.h"
 #include "model/records.h"
 
 class FCCell;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/base.h"
+#include "core/base.h"
 
 class FCNoteEntry;
 

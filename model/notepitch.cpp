@@ -10,7 +10,7 @@
 #include "model/percussion.h"
 #include "model/pitch.h"
 #include "model/staves.h"
-#include "model/strings.h"
+#include "core/strings.h"
 #include "shell/hostinterface.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/win32.h"
 #include "shell/hostinterface.h"
 #include "shell/hostversion.h"
-#include "ui/textfiles.h"
+#include "core/textfiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "model/records.h"
-#include "model/strings.h"
+#include "core/strings.h"
 
 class FCInstrumentDef;
 class FCPercussionLayoutNotes;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "model/base.h"
+#include "core/base.h"
 #include "shell/finaleapi.h"
 
 class FCNoteEntry;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "model/records.h"
-#include "model/strings.h"
+#include "core/strings.h"
 
 class FCInstrumentDef;
 class FCNoteEntry;

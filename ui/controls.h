@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/strings.h"
+#include "core/strings.h"
 #include "platform/win32.h"
 
 class FCUserWindow;

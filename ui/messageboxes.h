@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/strings.h"
+#include "core/strings.h"
 #include "platform/win32.h"
 
 // False exactly while an FCUI message box is open: the activation changes a box causes must

@@ -3,9 +3,9 @@
 // folder Finale reports for settings.
 #pragma once
 
-#include "model/base.h"
-#include "model/strings.h"
-#include "ui/textfiles.h"
+#include "core/base.h"
+#include "core/strings.h"
+#include "core/textfiles.h"
 
 class FCSettingsPair : public __FCBase {
 public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "model/base.h"
+#include "core/base.h"
 #include "platform/win32.h"
 #include "shell/finaleapi.h"
 #include "ui/controls.h"

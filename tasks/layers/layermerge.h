@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/base.h"
+#include "core/base.h"
 
 class FCMusicRegion;
 class FCNote;

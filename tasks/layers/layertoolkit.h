@@ -3,7 +3,7 @@
 // stem modifications and layer-assigned expressions. Layers are numbered 1 to 4.
 #pragma once
 
-#include "model/base.h"
+#include "core/base.h"
 #include "model/entrydetails.h"
 
 class FCMusicRegion;

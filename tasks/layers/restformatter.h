@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/base.h"
+#include "core/base.h"
 
 class FCMusicRegion;
 class FCNoteEntry;

@@ -2,7 +2,7 @@
 // clipboard; the staves between them are not touched.
 #pragma once
 
-#include "model/base.h"
+#include "core/base.h"
 
 class FCStavesSwapper : public __FCBase {
 public:

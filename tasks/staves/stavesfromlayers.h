@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "model/base.h"
-#include "model/strings.h"
+#include "core/base.h"
+#include "core/strings.h"
 #include "tasks/layers/layertoolkit.h"
 
 class FCMusicRegion;

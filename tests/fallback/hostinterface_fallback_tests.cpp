@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "model/measures.h"
-#include "model/strings.h"
+#include "core/strings.h"
 #include "platform/standin/modules.h"
 #include "shell/hostinterface.h"
 #include "ui/settings.h"
-#include "ui/textfiles.h"
+#include "core/textfiles.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/percussion.h"
 #include "model/percussion.h"
 #include "model/staves.h"
-#include "tests/ui/filefixture.h"
+#include "tests/support/filefixture.h"
 
 namespace {
 

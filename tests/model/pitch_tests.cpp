@@ -12,7 +12,7 @@
 #include "model/entrylayers.h"
 #include "model/noteentry.h"
 #include "model/pitch.h"
-#include "model/strings.h"
+#include "core/strings.h"
 #include "tests/support/hosttest.h"
 
 namespace {

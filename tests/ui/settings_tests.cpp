@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/ui/filefixture.h"
+#include "tests/support/filefixture.h"
 #include "ui/settings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/strings.h"
+#include "core/strings.h"
 #include "platform/standin/dialogtemplate.h"
 #include "shell/hostversion.h"
 #include "tests/wine/pluginmodule.h"

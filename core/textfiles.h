@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model/base.h"
-#include "model/strings.h"
+#include "core/base.h"
+#include "core/strings.h"
 
 class __FCBaseStream : public __FCBase {
 public:

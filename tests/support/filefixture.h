@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/strings.h"
+#include "core/strings.h"
 #include "tests/support/hosttest.h"
 
 class FileTest : public HostTest {

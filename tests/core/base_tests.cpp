@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/base.h"
-#include "model/strings.h"
+#include "core/base.h"
+#include "core/strings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/filefixture.h"
-#include "ui/textfiles.h"
+#include "tests/support/filefixture.h"
+#include "core/textfiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/strings.h"
+#include "core/strings.h"
 
 #include <tinyxml2.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/strings.h"
+#include "core/strings.h"
 #include "tests/support/hosttest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/base.h"
+#include "core/base.h"
 
 #include <cstring>
 

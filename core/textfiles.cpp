@@ -1,4 +1,4 @@
-#include "ui/textfiles.h"
+#include "core/textfiles.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/base.h"
+#include "core/base.h"
 
 class FCStrings;
 
