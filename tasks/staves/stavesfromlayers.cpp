@@ -71,6 +71,29 @@ bool EraseZeroDurationEntriesWithShapes(FCNoteEntryLayer* layer) {
     return layer->EraseZeroDurationEntries();
 }
 
+// The time of the voice-2 entries that follow a voice-1 entry.
+std::int32_t PassageLength(const FCNoteEntryLayer& layer, int launch) {
+    std::int32_t length = 0;
+    for (int position = launch + 1; position < layer.GetCount(); ++position) {
+        const FCNoteEntry* entry = layer.GetItemAt(position);
+        if (!entry->GetFlagBit(FCNoteEntry::Voice2Bit)) break;
+        length += entry->GetActualDuration();
+    }
+    return length;
+}
+
+// A voice-1 entry that sounds against a passage ends with it; what reaches past the passage is
+// kept as a rest. In a tuplet the written and sounding lengths differ, so it is left as it is.
+void KeepRemainderAfter(FCNoteEntry* entry, std::int32_t passageEnd) {
+    std::int32_t entryEnd = entry->GetMeasurePos() + entry->GetActualDuration();
+    if (entryEnd <= passageEnd) {
+        entry->SetDuration(0);
+    } else if (!entry->IsInTuplet()) {
+        entry->MakeRest();
+        entry->SetDuration(entryEnd - passageEnd);
+    }
+}
+
 }  // namespace
 
 FCMusicRegion NarrowToStaff(const FCMusicRegion& region, int staffID) {
@@ -248,16 +271,31 @@ bool FCStavesFromVoicesHandler::KeepVoiceOneStaff(const FCMusicRegion& region) {
     return layer.Save() && ResetMovedEntries(staff);
 }
 
+// Voice 2 becomes the staff's only voice. Each of its passages takes the time of the voice-1
+// entries it sounds against: those go (one that reaches past the passage keeps its remainder as
+// a rest), so the measure holds its time once. The other voice-1 entries become rests, or stay
+// as unisons.
 bool FCStavesFromVoicesHandler::KeepVoiceTwoStaff(const FCMusicRegion& region) {
     FCMusicRegion staff = NarrowToStaff(region, PairStaff(region, false));
     FCNoteEntryLayer layer(0, PairStaff(region, false), staff.GetStartMeasure(),
                            staff.GetEndMeasure());
     if (!layer.Load()) return false;
+    int passageMeasure = -1;
+    std::int32_t passageEnd = 0;
     for (int position = 0; position < layer.GetCount(); ++position) {
         FCNoteEntry* entry = layer.GetItemAt(position);
-        if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) continue;
+        if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) {
+            entry->SetFlagBit(FCNoteEntry::Voice2Bit, false);
+            continue;
+        }
         if (entry->GetFlagBit(FCNoteEntry::Voice2LaunchBit)) {
+            passageMeasure = entry->GetMeasure();
+            passageEnd = entry->GetMeasurePos() + PassageLength(layer, position);
             entry->SetDuration(0);
+            continue;
+        }
+        if (entry->GetMeasure() == passageMeasure && entry->GetMeasurePos() < passageEnd) {
+            KeepRemainderAfter(entry, passageEnd);
         } else if (!singleNotesAsUnisons_) {
             entry->MakeRest();
         }
