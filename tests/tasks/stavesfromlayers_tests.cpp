@@ -72,6 +72,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {"| |", "| |", "| C5w |", "| E4w |", "| C5w L2: E4w L3: C4w |"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A layer moved to a staff of its own loses the stem freeze and the host's layout field it had
+// among the other layers.
+TEST_F(StavesFromLayers, MovedEntriesLoseTheirStemFreezeAndLayout) {
+    finale.Build("staff | C5w L2: E4h F4h |\nstaff | |\n");
+    {
+        EditScope edit;
+        FCNoteEntryLayer layer(1, 1, 1, 1);
+        ASSERT_TRUE(layer.Load());
+        for (int position = 0; position < layer.GetCount(); ++position) {
+            FCNoteEntry* entry = layer.GetItemAt(position);
+            entry->SetFlagBit(FCNoteEntry::FreezeStemBit, true);
+            entry->SetFlagBit(FCNoteEntry::StaffLayoutClearedBit, true);
+            bytes::Write16(entry->GetRecord(), 6, 0x1234);
+        }
+        ASSERT_TRUE(layer.Save());
+    }
+    ASSERT_EQ(bytes::Read16(finale.Entries(1, 1, 1).data(), 6), 0x1234);
+    ASSERT_TRUE(Layers(0, 1)) << error;
+    host::Bytes moved = finale.Entries(2, 1, 0);
+    ASSERT_EQ(moved.size(), 2u * staves_testing::EntrySize);
+    for (int index = 0; index < 2; ++index) {
+        const std::uint8_t* entry = moved.data() + staves_testing::EntrySize * index;
+        EXPECT_EQ(bytes::Read32(entry, 8) & 0x2100, 0u) << "entry " << index;
+        EXPECT_EQ(bytes::Read16(entry, 6), 0) << "entry " << index;
+    }
+}
+
 // Keeping the original staff keeps its every layer as it was, records and all.
 TEST_F(StavesFromLayers, AKeptOriginalIsByteIdentical) {
     for (auto [direction, slot] : {std::pair{2, 1}, std::pair{3, 3}}) {
