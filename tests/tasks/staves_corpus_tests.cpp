@@ -23,13 +23,21 @@ namespace fs = std::filesystem;
 using staves_testing::StavesTest;
 using Note = std::tuple<int, int, int, int>;  // measure, position, displacement, alteration
 
-const char* const CorpusScores[] = {
+// Scores whose first staff holds chords in layer 1 only.
+const char* const ChordScores[] = {
     "lilypond-21d-Chords-SchubertStabatMater.xml",
+    "music21-joplin-maple_leaf_rag.mxl",
+    "music21-schumann_robert-dichterliebe_no2.xml",
+    "music21-mozart-k545-movement1_exposition.mxl",
+};
+
+// Scores whose first staff holds music in more than one layer.
+const char* const LayeredScores[] = {
     "lilypond-43h-MultiStaff-Chords.xml",
-    "music21-bach-bwv66.6.mxl",
+    "libmusicxml-SATBExample.xml",
+    "libmusicxml-AmazingGrace.xml",
     "music21-demos-voices_with_chords.xml",
     "lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml",
-    "music21-joplin-maple_leaf_rag.mxl",
 };
 
 class StavesOnCorpus : public StavesTest, public ::testing::WithParamInterface<const char*> {
@@ -82,16 +90,17 @@ protected:
     int source_ = 1;
 };
 
+class ChordsOnCorpus : public StavesOnCorpus {};
+class LayersOnCorpus : public StavesOnCorpus {};
+
 // Every note of the chords is on exactly one staff afterwards, at its place.
-TEST_P(StavesOnCorpus, SplittingOneLinePerStaffKeepsEveryNote) {
+TEST_P(ChordsOnCorpus, SplittingOneLinePerStaffKeepsEveryNote) {
     AddEmptyStaves(FCNoteEntry::MaximumNotes - 1);
     FCMusicRegion region = Select(source_, source_);
     FCSplitStavesHandler handler(0, false, 0, 0);
     EditScope edit("Split");
-    if (!handler.Prepare(region, false, nullptr)) {
-        edit.Cancel();
-        GTEST_SKIP() << FCString(*handler.GetErrorText()).GetCString();
-    }
+    ASSERT_TRUE(handler.Prepare(region, false, nullptr))
+        << FCString(*handler.GetErrorText()).GetCString();
     std::vector<Note> before = NotesOf(source_, 0, 0);
     ASSERT_TRUE(handler.Split(region));
     edit.End();
@@ -100,7 +109,7 @@ TEST_P(StavesOnCorpus, SplittingOneLinePerStaffKeepsEveryNote) {
     EXPECT_TRUE(NotesOfStaves(last + 1, source_ + FCNoteEntry::MaximumNotes - 1, 3).empty());
 }
 
-TEST_P(StavesOnCorpus, SplittingFromLayersKeepsEveryNote) {
+TEST_P(LayersOnCorpus, SplittingFromLayersKeepsEveryNote) {
     AddEmptyStaves(3);
     std::vector<Note> before = NotesOf(source_, 0, 3);
     FCMusicRegion region = Select(source_, source_);
@@ -114,7 +123,7 @@ TEST_P(StavesOnCorpus, SplittingFromLayersKeepsEveryNote) {
     }
 }
 
-TEST_P(StavesOnCorpus, SwappingTwiceGivesTheMusicBack) {
+TEST_P(ChordsOnCorpus, SwappingTwiceGivesTheMusicBack) {
     if (finale.StaffOrder().size() < 2) AddEmptyStaves(1);
     std::string music = musicxml::MusicOf(finale);
     int last = static_cast<int>(finale.StaffOrder().size());
@@ -127,13 +136,15 @@ TEST_P(StavesOnCorpus, SwappingTwiceGivesTheMusicBack) {
     EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, StavesOnCorpus, ::testing::ValuesIn(CorpusScores),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != 0; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+std::string ScoreName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != 0; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ChordsOnCorpus, ::testing::ValuesIn(ChordScores), ScoreName);
+INSTANTIATE_TEST_SUITE_P(Corpus, LayersOnCorpus, ::testing::ValuesIn(LayeredScores), ScoreName);
 
 }  // namespace
