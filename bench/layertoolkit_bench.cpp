@@ -50,14 +50,16 @@ void RunOnFreshScores(benchmark::State& state,
 void CopyLayer(benchmark::State& state) {
     FCLayerToolkit toolkit;
     RunOnFreshScores(state, [&](const FCMusicRegion& region) {
-        return toolkit.CopyLayer(region, false, 1, 3, false, true, 0);
+        return toolkit.CopyLayer(
+            region, {.sourceLayer = 1, .destinationLayer = 3, .copyExpressions = true});
     });
 }
 
 void MoveLayer(benchmark::State& state) {
     FCLayerToolkit toolkit;
     RunOnFreshScores(state, [&](const FCMusicRegion& region) {
-        return toolkit.CopyLayer(region, true, 2, 4, true, false, 0);
+        return toolkit.CopyLayer(
+            region, {.sourceLayer = 2, .destinationLayer = 4, .isMove = true, .overwrite = true});
     });
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::int32_t ProgramFolderPathKind = 14;
 constexpr std::size_t FinalePathBufferBytes = 520;
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
 constexpr char XmlElementName[] = "FCString";
 
 std::u16string FromEightBit(const char* text, std::size_t length) {
@@ -352,7 +351,7 @@ FCStrings* FCString::SplitLines() const {
 bool FCString::SetToFinalePath() {
     std::array<char16_t, FinalePathBufferBytes / sizeof(char16_t)> buffer{};
     bool found = fx::GetFinalePath(ProgramFolderPathKind, buffer.data()) != 0;
-    if (fx::HostIsAtLeast(FirstUnicodeHost)) {
+    if (fx::HostIsAtLeast(fx::HostVersion17)) {
         Assign(UpToTerminator(std::u16string_view(buffer.data(), buffer.size())));
     } else {
         std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), FinalePathBufferBytes);

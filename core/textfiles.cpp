@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
 constexpr char16_t Backslash = u'\\';
 
 std::u16string EightBitFolder(const FolderBuffer& buffer) {
@@ -49,7 +48,7 @@ FCFileStream::~FCFileStream() { Close(); }
 FCString FCFileStream::FolderText() const {
     if (folderPath_.GetLength() > 0) return folderPath_;
     FCString folder;
-    std::u16string units = fx::HostIsAtLeast(FirstUnicodeHost) ? UnicodeFolder(folderBuffer_)
+    std::u16string units = fx::HostIsAtLeast(fx::HostVersion17) ? UnicodeFolder(folderBuffer_)
                                                                : EightBitFolder(folderBuffer_);
     folder.SetUnicodeString(units.c_str());
     return folder;

@@ -14,6 +14,10 @@ inline std::uint32_t Read32(const std::uint8_t* at) {
                                                         << 16;
 }
 
+inline std::int16_t ReadSigned16(const std::uint8_t* at) {
+    return static_cast<std::int16_t>(Read16(at));
+}
+
 inline void Write16(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value);
     at[1] = static_cast<std::uint8_t>(value >> 8);

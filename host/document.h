@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/finale.h"
+#include "host/store.h"
 #include "host/keys.h"
 
 namespace host {

@@ -12,7 +12,7 @@ extern "C" std::int16_t FXAPI FX_GetCurrentEnigmaDocument(fx::Stamp stamp) {
     return state.document.Number();
 }
 
-// 8-bit text for hosts before 0x11000000, UTF-16 from it; an unset kind gives an empty path.
+// 8-bit text for hosts before FirstUnicodeHost, UTF-16 from it; an unset kind gives an empty path.
 extern "C" fx::Result16 FXAPI FX_GetFinalePath(std::int32_t pathKind, void* buffer,
                                                fx::Stamp stamp) {
     constexpr const char* function = "FX_GetFinalePath";

@@ -33,47 +33,6 @@ constexpr std::int16_t MiddleCPositions[] = {-10, -4, -2, 2, -4};
 
 }  // namespace
 
-Region Region::Measures(int startSlot, int endSlot, int startMeasure, int endMeasure) {
-    Region region;
-    region.startSlot = static_cast<std::int16_t>(startSlot);
-    region.endSlot = static_cast<std::int16_t>(endSlot);
-    region.startMeasure = static_cast<std::int16_t>(startMeasure);
-    region.endMeasure = static_cast<std::int16_t>(endMeasure);
-    region.endPosition = EndOfMeasure;
-    return region;
-}
-
-Region Region::FromRecord(const void* record) {
-    const auto* bytes = static_cast<const std::uint8_t*>(record);
-    Region region;
-    region.startStaffList = Read16(bytes);
-    region.startSlot = static_cast<std::int16_t>(Read16(bytes + 2));
-    region.startMeasure = static_cast<std::int16_t>(Read16(bytes + 4));
-    region.startPosition = static_cast<std::int32_t>(Read32(bytes + 6));
-    region.endStaffList = Read16(bytes + 10);
-    region.endSlot = static_cast<std::int16_t>(Read16(bytes + 12));
-    region.endMeasure = static_cast<std::int16_t>(Read16(bytes + 14));
-    region.endPosition = static_cast<std::int32_t>(Read32(bytes + 16));
-    return region;
-}
-
-void Region::ToRecord(void* record) const {
-    auto* bytes = static_cast<std::uint8_t*>(record);
-    Write16(bytes, startStaffList);
-    Write16(bytes + 2, static_cast<std::uint16_t>(startSlot));
-    Write16(bytes + 4, static_cast<std::uint16_t>(startMeasure));
-    Write32(bytes + 6, static_cast<std::uint32_t>(startPosition));
-    Write16(bytes + 10, endStaffList);
-    Write16(bytes + 12, static_cast<std::uint16_t>(endSlot));
-    Write16(bytes + 14, static_cast<std::uint16_t>(endMeasure));
-    Write32(bytes + 16, static_cast<std::uint32_t>(endPosition));
-}
-
-KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position) {
-    return BlockOf(KeyKind::StaffPosition, KeyOrder{staffID} << 48 | KeyOrder{measure} << 32 |
-                                               static_cast<std::uint32_t>(position));
-}
-
 Finale& Finale::Instance() {
     static Finale finale;
     return finale;
@@ -93,6 +52,8 @@ void Finale::NewDocument() {
     state.violations.clear();
     state.calls.clear();
     state.clipboardFailures.clear();
+    state.writes = 0;
+    state.failingWrite = 0;
     state.folders.clear();
     state.percussionMaps.clear();
     state.lastEntryNumber = 0;
@@ -133,6 +94,13 @@ Bytes Finale::Snapshot() const { return state_->document.Snapshot(); }
 int Finale::ProtocolViolations() const { return static_cast<int>(state_->violations.size()); }
 
 const std::vector<std::string>& Finale::ViolationLog() const { return state_->violations; }
+
+void Finale::FailWrite(int n) {
+    state_->writes = 0;
+    state_->failingWrite = n;
+}
+
+int Finale::WriteCount() const { return state_->writes; }
 
 std::vector<std::string> Finale::TakeViolations() {
     std::vector<std::string> log;
@@ -213,7 +181,7 @@ std::int32_t Finale::CurrentPart() const { return state_->currentPart; }
 
 void Finale::AddMeasures(int count, std::uint16_t keyWord, std::uint16_t beats,
                          std::uint16_t beatDuration) {
-    bool newLayout = state_->hostVersion >= 0x12000000;
+    bool newLayout = state_->hostVersion >= NewLayoutHost;
     for (int added = 0; added < count; ++added) {
         auto measure = static_cast<std::uint16_t>(host::MeasureCount(state_->document) + 1);
         Bytes record(static_cast<std::size_t>(RecordSize(MeasureTag, state_->hostVersion)), 0);

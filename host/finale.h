@@ -3,29 +3,17 @@
 // registers under the module name "FINALE.EXE".
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/store.h"
 #include "platform/win32.h"
 
 namespace host {
-
-using Bytes = std::vector<std::uint8_t>;
-// A record's keys exactly as the plug-in passes them: 8 bytes, layout by key kind.
-using KeyBlock = std::array<std::uint8_t, 8>;
-
-// Key blocks of the four key kinds (the rest of the block zero).
-KeyBlock OtherKey(std::uint16_t cmper, std::uint16_t inci = 0);
-KeyBlock DetailKey(std::uint16_t first, std::uint16_t second, std::uint16_t inci = 0);
-KeyBlock CellDetailKey(std::uint16_t staffID, std::uint16_t measure, std::uint16_t inci = 0);
-KeyBlock EntryDetailKey(std::uint32_t entryNumber, std::uint16_t inci = 0);
-// The staff specification in effect at a place: staff ID, measure, measure position (32-bit @4).
-KeyBlock StaffPositionKey(std::uint16_t staffID, std::uint16_t measure, std::int32_t position);
 
 // Where a percussion map's note names are: the path of a note-name XML document and the name
 // of the note-name list in it (8-bit, as the host hands it over).
@@ -33,28 +21,6 @@ struct PercussionMap {
     std::u16string documentPath;
     std::string listName;
 };
-
-// A region as the host's 20-byte region record holds it (staff lists, slots, measures, positions
-// in EDUs; an end position of 0x7FFFFFFF is the end of the measure).
-struct Region {
-    std::uint16_t startStaffList = 0;
-    std::int16_t startSlot = 0;
-    std::int16_t startMeasure = 0;
-    std::int32_t startPosition = 0;
-    std::uint16_t endStaffList = 0;
-    std::int16_t endSlot = 0;
-    std::int16_t endMeasure = 0;
-    std::int32_t endPosition = 0;
-
-    static constexpr std::int32_t EndOfMeasure = 0x7FFFFFFF;
-    // Whole measures of a range of slots.
-    static Region Measures(int startSlot, int endSlot, int startMeasure, int endMeasure);
-    static Region FromRecord(const void* record);
-    void ToRecord(void* record) const;
-    bool IsEmpty() const { return startMeasure == 0 && endMeasure == 0; }
-    bool operator==(const Region&) const = default;
-};
-constexpr int RegionRecordSize = 20;
 
 // A menu command the plug-in ran, with the part and selection it ran on.
 struct MenuCommand {
@@ -79,7 +45,8 @@ public:
     void NewDocument();
     std::int16_t CurrentDocument() const;
 
-    // Record layouts, sizes and stamps follow this version (0x0F000000 ... 0x12050000).
+    // Record layouts, sizes and stamps follow this version (OldestHost ... NewestHost of
+    // host/versions.h).
     void SetHostVersion(std::uint32_t version);
     std::uint32_t HostVersion() const;
 
@@ -101,6 +68,15 @@ public:
     std::vector<std::string> TakeViolations();
     // How often the plug-in called an FX_ function by name.
     int CallCount(const std::string& functionName) const;
+
+    // A simulated failure of the host itself (memory or disk full): the n-th write from now on,
+    // counting from 1, fails as Finale's own failures do, changing nothing. Writes are frame
+    // saves, entry insertions and deletions, and record saves, creations and deletions. Only a
+    // call that passes every check counts, so the failure is no protocol violation and a real
+    // violation still shows as one. One write fails, not those after it; 0 fails none.
+    void FailWrite(int n);
+    // The writes counted since the last FailWrite or NewDocument, the failed one included.
+    int WriteCount() const;
 
     // Finale's clipboard lives in a file, and a copy or paste fails when it cannot be written
     // or read: the n-th call from now on, counting from 1, of FX_CopyCutMusic or

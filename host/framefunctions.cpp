@@ -179,6 +179,7 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     if (!CheckApiStamp(state, function, stamp)) return 0;
     LentFrame* lent = AcceptFrame(state, function, frame);
     if (lent == nullptr || !CheckEntryNumbers(state, function, lent->entries)) return 0;
+    if (!TakeWrite(state)) return 0;
     KeyOrder target = *FrameTarget(state, function, lent->header);
     Bytes entries = lent->entries;
     AssignEntryNumbers(state, entries);
@@ -217,6 +218,7 @@ extern "C" fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t in
     if (lent == nullptr) return 0;
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, true)) return 0;
+    if (!TakeWrite(state)) return 0;
     Bytes entries(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
     entries.resize(entries.size() + static_cast<std::size_t>(count) * EntrySize, 0);
     entries.insert(entries.end(), lent->entries.begin() + index * EntrySize, lent->entries.end());
@@ -234,6 +236,7 @@ extern "C" fx::Result16 FXAPI FX_DeleteEXENTRY(fx::Frame* frame, std::int32_t in
     if (lent == nullptr) return 0;
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, false)) return 0;
+    if (!TakeWrite(state)) return 0;
     Bytes entries(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
     entries.insert(entries.end(), lent->entries.begin() + (index + count) * EntrySize,
                    lent->entries.end());

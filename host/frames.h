@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/finale.h"
+#include "host/store.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/finale.h"
+#include "host/store.h"
 
 namespace host {
 

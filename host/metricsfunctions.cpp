@@ -18,7 +18,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint32_t MetricsLayoutHost = 0x12000000;
 constexpr std::size_t OlderMetricsSize = 304;
 constexpr std::size_t NewerMetricsSize = 316;
 constexpr int StemFlagsOffset = 10;
@@ -128,7 +127,7 @@ fx::Result16 FillMetrics(const char* function, bool newerLayout, std::int16_t st
                          std::int32_t reserved, std::int32_t refresh, fx::Stamp stamp) {
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
-    if ((state.hostVersion >= MetricsLayoutHost) != newerLayout) {
+    if ((state.hostVersion >= NewLayoutHost) != newerLayout) {
         return Refuse(state, function, "not the metrics function of host " + Hex(state.hostVersion));
     }
     if (buffer == nullptr) return Refuse(state, function, "no buffer");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/bytes.h"
 #include "host/functions.h"
 #include "host/recordtypes.h"
 #include "host/score.h"
@@ -18,13 +19,19 @@ constexpr std::uint32_t PlaybackTag = 0x4F04504C;
 constexpr std::uint32_t PercussionStaffCodeBase = 0x6F740000;
 constexpr std::uint16_t PercussionFlag = 0x2000;
 
+// A field beyond the record is a fault of the fixture, not a write into the void.
+void CheckWord(const Bytes& data, std::size_t offset) {
+    if (offset + 2 > data.size()) throw std::out_of_range("a field beyond the record");
+}
+
 void PutWord(Bytes& data, std::size_t offset, std::uint16_t value) {
-    data.at(offset) = static_cast<std::uint8_t>(value);
-    data.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+    CheckWord(data, offset);
+    Write16(data.data() + offset, value);
 }
 
 std::uint16_t WordAt(const Bytes& data, std::size_t offset) {
-    return static_cast<std::uint16_t>(data.at(offset) | data.at(offset + 1) << 8);
+    CheckWord(data, offset);
+    return Read16(data.data() + offset);
 }
 
 // A zeroed record of the size the type has at the current host version.

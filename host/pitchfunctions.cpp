@@ -2,6 +2,8 @@
 // shift (the general preferences, semitones at offset 40), as Finale's own names do.
 #include <cstring>
 
+#include "host/bytes.h"
+#include "host/frames.h"
 #include "host/functions.h"
 #include "host/pitch.h"
 #include "host/session.h"
@@ -11,18 +13,12 @@ namespace {
 
 constexpr std::uint32_t GeneralPrefsTag = 0x70666770;
 constexpr int NoteNameShiftOffset = 40;
-constexpr int NoteRecordDisplacement = 0;
-constexpr int NoteRecordAlteration = 2;
-
-std::int16_t Signed16(const std::uint8_t* at) {
-    return static_cast<std::int16_t>(at[0] | at[1] << 8);
-}
 
 int NoteNameOctaveShift(const Document& document) {
     const Bytes* preferences =
         document.FindRecord(GeneralPrefsTag, OrderOf(KeyKind::Other, OtherKey(1)));
     if (preferences == nullptr || preferences->size() < NoteNameShiftOffset + 2) return 0;
-    return Signed16(preferences->data() + NoteNameShiftOffset) / 12;
+    return ReadSigned16(preferences->data() + NoteNameShiftOffset) / 12;
 }
 
 }  // namespace
@@ -37,8 +33,9 @@ extern "C" std::int16_t FXAPI FX_NoteToMidi(const void* noteRecord, std::uint16_
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if (noteRecord == nullptr) return static_cast<std::int16_t>(Refuse(state, function, "no note"));
     const auto* note = static_cast<const std::uint8_t*>(noteRecord);
-    return static_cast<std::int16_t>(MidiKeyOf(Signed16(note + NoteRecordDisplacement),
-                                               Signed16(note + NoteRecordAlteration), keyWord));
+    std::int16_t displacement = ReadSigned16(note + notefield::Displacement);
+    std::int16_t alteration = ReadSigned16(note + notefield::Alteration);
+    return static_cast<std::int16_t>(MidiKeyOf(displacement, alteration, keyWord));
 }
 
 // Spelling 1 names black keys with sharps, 0 with flats.

@@ -158,6 +158,7 @@ extern "C" fx::Result16 FXAPI FX_SaveEData(std::uint32_t tag, void* keys, const 
     if (!call) return 0;
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
     if (!CheckSize(state, function, *call, size)) return 0;
+    if (!TakeWrite(state)) return 0;
     Change(state, RecordPiece(tag, call->Order()), CopyIn(buffer, size));
     return 1;
 }
@@ -182,6 +183,7 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
                       Describe(*call->type, tag) + " already exists at " +
                           DescribeKeys(call->type->keys, *order));
     }
+    if (!TakeWrite(state)) return 0;
     Change(state, RecordPiece(tag, *order), CopyIn(buffer, size));
     WriteBack(*call, *order, keys);
     return 1;
@@ -194,6 +196,7 @@ extern "C" fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::
     if (!call) return 0;
     Piece piece = RecordPiece(tag, call->Order());
     if (state.document.Find(piece) == nullptr) return 0;
+    if (!TakeWrite(state)) return 0;
     Change(state, piece, std::nullopt);
     return 1;
 }

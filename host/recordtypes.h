@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "host/keys.h"
+#include "host/versions.h"
 
 namespace host {
 
-constexpr std::uint32_t NewestStamp = 0x12050000;
+// The stamp of layouts that never changed.
+constexpr std::uint32_t NewestStamp = NewestHost;
 
 // The form of a record type from one host version on; size 0 means the type is no record of
 // the host from that version on.

@@ -21,6 +21,8 @@ bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
     return false;
 }
 
+bool TakeWrite(HostState& state) { return ++state.writes != state.failingWrite; }
+
 void Change(HostState& state, const Piece& piece, PieceState after) {
     if (state.edit) state.edit->Touch(piece, state.document.Read(piece));
     state.document.Write(piece, std::move(after));

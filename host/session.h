@@ -16,13 +16,12 @@
 #include "host/document.h"
 #include "host/finale.h"
 #include "host/journal.h"
+#include "host/versions.h"
 #include "shell/finaleapi.h"
 
 namespace host {
 
-constexpr std::uint32_t ApiStamp = 0x12050000;
-// From this version on texts pass as UTF-16.
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
+constexpr std::uint32_t ApiStamp = NewestHost;
 
 // A frame the plug-in holds: the header it sees and the buffers its pointers name. The buffers
 // are replaced, never resized, when entries are inserted or deleted, so that a stale pointer
@@ -41,13 +40,15 @@ struct DialogBinding {
 };
 
 struct Finale::State {
-    std::uint32_t hostVersion = 0x12050000;
+    std::uint32_t hostVersion = NewestHost;
     std::int16_t lastDocumentNumber = 0;
     Document document{0};
     std::optional<Journal> edit;
     History history;
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
+    int writes = 0;
+    int failingWrite = 0;
     std::map<std::int32_t, std::u16string> folders;
     std::map<std::int32_t, PercussionMap> percussionMaps;
 
@@ -87,6 +88,8 @@ HostState& Enter(const char* function);
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what);
 // Refuses a call whose stamp is not the API stamp; true when the stamp is right.
 bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp);
+// Counts a write that passed its checks; false when it is the one set to fail.
+bool TakeWrite(HostState& state);
 // Changes a piece of the current document, journaled when an edit is open.
 void Change(HostState& state, const Piece& piece, PieceState after);
 

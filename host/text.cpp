@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "host/versions.h"
 #include "platform/win32.h"
 
 namespace host {
 namespace {
 
 constexpr std::size_t PathBufferSize = 520;
-constexpr std::uint32_t FirstUnicodeVersion = 0x11000000;
 
 template <typename Unit>
 bool WriteTerminated(const std::basic_string<Unit>& path, void* buffer) {
@@ -54,7 +54,7 @@ std::string ToUtf8(const std::u16string& text) {
 }
 
 bool WritePathBuffer(std::uint32_t hostVersion, const std::u16string& path, void* buffer) {
-    return hostVersion < FirstUnicodeVersion ? WriteTerminated(ToEightBit(path), buffer)
+    return hostVersion < FirstUnicodeHost ? WriteTerminated(ToEightBit(path), buffer)
                                              : WriteTerminated(path, buffer);
 }
 

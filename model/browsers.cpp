@@ -97,20 +97,21 @@ bool FCBrowserNoteEntries::ProcessCell(FCCell* cell, FCIteratorHandler* handler,
     if (!handler->StartUnit()) return false;
     auto entries = std::make_unique<FCNoteEntryCell>(cell->GetMeasure(), cell->GetStaff());
     entries->SetLayerSelection(layerSelection_);
-    entries->Load();
+    // A cell that does not load holds no entries and is handed over as an empty one.
+    static_cast<void>(entries->Load());
     if (entries->GetCount() > 0 && !handler->UnitHasItems()) return false;
 
     bool result = VisitEntries(entries.get(), region,
                                [handler](FCNoteEntry* entry) { return handler->Iterate(entry); });
     VisitEntries(entries.get(), region,
                  [handler](FCNoteEntry* entry) { return handler->IterateSecondPass(entry); });
+    bool saved = true;
     if (handler->GetSaveAfterProcessing()) {
-        if (eraseFlag_) entries->EraseZeroDurationEntries();
-        entries->Save();
+        saved = (!eraseFlag_ || entries->EraseZeroDurationEntries()) && entries->Save();
     }
     bool heldEntries = entries->GetCount() > 0;
     entries.reset();
     if (heldEntries) handler->EndUnitWithItems();
     handler->EndUnit();
-    return result;
+    return result && saved;
 }

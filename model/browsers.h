@@ -48,7 +48,8 @@ public:
     __FCBase* FindFirst(FCIteratorHandler*) override { return nullptr; }
     virtual bool ProcessCell(FCCell* cell, FCIteratorHandler* handler,
                              const FCMusicRegion* region) = 0;
-    // The number of cells processed.
+    // The number of cells processed; the walk stops at a cell whose handler says stop or whose
+    // save fails, and that cell does not count.
     int ForEachCell(FCIteratorHandler* handler, const FCMusicRegion* region);
 };
 

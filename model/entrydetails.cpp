@@ -4,10 +4,12 @@
 #include "shell/hostversion.h"
 
 fx::Stamp FCArticulationDef::GetVersionStamp() {
-    return fx::HostIsAtLeast(0x11000000) ? 0x11000000 : 0x0F000000;
+    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : fx::HostVersion15;
 }
 
-std::int32_t FCArticulationDef::GetDataSize() { return fx::HostIsAtLeast(0x11000000) ? 60 : 48; }
+std::int32_t FCArticulationDef::GetDataSize() {
+    return fx::HostIsAtLeast(fx::HostVersion17) ? 60 : 48;
+}
 
 std::uint32_t FCArticulationDef::GetMainSymbol() {
     return fx::HostIsAtLeast(0x11000000) ? Field32(0) : Field8(0);
@@ -18,11 +20,11 @@ std::uint8_t FCArticulationDef::GetFlagsByte() {
 }
 
 fx::Stamp FCAccidentalMod::GetVersionStamp() {
-    return fx::HostIsAtLeast(0x11000000) ? 0x11000000 : 0x07000000;
+    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : 0x07000000;
 }
 
 fx::Stamp FCNoteheadMod::GetVersionStamp() {
-    return fx::HostIsAtLeast(0x11000000) ? 0x11000000 : 0x07000000;
+    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : 0x07000000;
 }
 
 bool FCArticulation::SaveNewAt(FCNoteEntry* entry, std::uint16_t inci) {

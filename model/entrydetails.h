@@ -1,6 +1,7 @@
 // Records attached to a note entry or to one note of it, and their collections.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/records.h"
@@ -59,7 +60,7 @@ public:
     std::uint16_t GetDefinitionNumber() { return Field16(DefinitionOffset); }
     void SetDefinitionNumber(std::uint16_t number) { SetField16(DefinitionOffset, number); }
     // A new record of the entry at the given increment, with this object's data.
-    bool SaveNewAt(FCNoteEntry* entry, std::uint16_t inci);
+    [[nodiscard]] bool SaveNewAt(FCNoteEntry* entry, std::uint16_t inci);
 
 private:
     static constexpr int DefinitionOffset = 0;
@@ -88,11 +89,12 @@ private:
 class FCBeamMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    static constexpr std::uint32_t PrimaryTag = 0x4502424C;
 
     const char* ClassName() const override { return "FCBeamMod"; }
     void* GetDataBuffer() override { return data_; }
     FCBeamMod* CreateElement() override { return new FCBeamMod; }
-    std::uint32_t GetTag() override { return CustomTagOr(0x4502424C); }
+    std::uint32_t GetTag() override { return CustomTagOr(PrimaryTag); }
     fx::Stamp GetVersionStamp() override { return 0x0A000000; }
     std::int32_t GetDataSize() override { return sizeof data_; }
     void SetEntryFlag(FCNoteEntry* entry, bool on) override {
@@ -123,11 +125,12 @@ private:
 class FCSecondaryBeamBreakMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 10;
+    static constexpr std::uint32_t DefaultTag = 0x65647342;
 
     const char* ClassName() const override { return "FCSecondaryBeamBreakMod"; }
     void* GetDataBuffer() override { return data_; }
     FCSecondaryBeamBreakMod* CreateElement() override { return new FCSecondaryBeamBreakMod; }
-    std::uint32_t GetTag() override { return CustomTagOr(0x65647342); }
+    std::uint32_t GetTag() override { return CustomTagOr(DefaultTag); }
     std::int32_t GetDataSize() override { return sizeof data_; }
     void SetEntryFlag(FCNoteEntry* entry, bool on) override {
         SetEntryFlagBit(entry, EntryFlagBit, on);
@@ -140,11 +143,13 @@ private:
 class FCStemMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    // The host keeps an entry's stem modifications under two record types.
+    static constexpr std::array<std::uint32_t, 2> RecordTags{0x65645354, 0x65645374};
 
     const char* ClassName() const override { return "FCStemMod"; }
     void* GetDataBuffer() override { return data_; }
     FCStemMod* CreateElement() override { return new FCStemMod; }
-    std::uint32_t GetTag() override { return CustomTagOr(0x65645354); }
+    std::uint32_t GetTag() override { return CustomTagOr(RecordTags[0]); }
     std::int32_t GetDataSize() override { return sizeof data_; }
     void SetEntryFlag(FCNoteEntry* entry, bool on) override {
         SetEntryFlagBit(entry, EntryFlagBit, on);
@@ -157,6 +162,8 @@ private:
 class FCCustomStemMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    // The two record types of an entry's custom stems; the object has none of its own.
+    static constexpr std::array<std::uint32_t, 2> RecordTags{0x65645355, 0x6564736C};
 
     const char* ClassName() const override { return "FCCustomStemMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -401,7 +408,7 @@ public:
 
 class FCPrimaryBeamMods : public __FCCollectionEntryDetail {
 public:
-    FCPrimaryBeamMods() { SetCustomTag(0x4502424C); }
+    FCPrimaryBeamMods() { SetCustomTag(FCBeamMod::PrimaryTag); }
 
     const char* ClassName() const override { return "FCPrimaryBeamMods"; }
     FCBeamMod* CreateElement() override { return new FCBeamMod; }

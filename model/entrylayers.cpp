@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/entrydetails.h"
+#include "model/entryrecord.h"
 #include "model/records.h"
 #include "shell/hostinterface.h"
 
@@ -13,18 +14,7 @@ constexpr int RegionRecordSize = 20;
 constexpr int RegionStartMeasureOffset = 4;
 constexpr int RegionEndMeasureOffset = 14;
 
-constexpr int EntryNumberOffset = 0;
-constexpr int DurationOffset = 4;
-constexpr int FlagsOffset = 8;
-constexpr int SecondFlagsOffset = 12;
-// A copied record keeps none of the markers of detail records: the details stay with the
-// source entries.
-constexpr std::uint32_t CopiedFlagsMask = 0xFF85AB3F;
-constexpr std::uint16_t CopiedSecondFlagsMask = 0xFFDF;
-
-constexpr int TupletFirstOffset = 0;
-constexpr int TupletLastOffset = 2;
-constexpr int TupletDescriptionSize = 30;
+using namespace entryrecord;
 
 // The end measure of the host's second region record: how far a layer may reach.
 int ScoreEndMeasure() {
@@ -55,18 +45,18 @@ bool HostShowsLayer(int layerIndex) {
 
 int MaximumLayers() { return std::max<int>(fx::GetMaxLayers(), 0); }
 
-fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
+[[nodiscard]] fx::Result16 InsertRecords(fx::Frame* frame, int index, int count) {
     NormalizeEntryFrame(frame);
     return fx::InsertEXENTRY(frame, index, count);
 }
 
-fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
+[[nodiscard]] fx::Result16 DeleteRecords(fx::Frame* frame, int index, int count) {
     NormalizeEntryFrame(frame);
     return fx::DeleteEXENTRY(frame, index, count);
 }
 
 std::uint32_t RecordNumber(const fx::Frame* frame, int index) {
-    return bytes::Read32(FrameRecord(frame, index), EntryNumberOffset);
+    return bytes::Read32(FrameRecord(frame, index), NumberOffset);
 }
 
 bool HasUnnumberedRecord(const fx::Frame* frame) {
@@ -88,9 +78,9 @@ FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame,
 }
 
 void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
-    std::uint32_t ownNumber = bytes::Read32(destination, EntryNumberOffset);
+    std::uint32_t ownNumber = bytes::Read32(destination, NumberOffset);
     std::memcpy(destination, source, fx::EntryRecordSize);
-    bytes::Write32(destination, EntryNumberOffset, ownNumber);
+    bytes::Write32(destination, NumberOffset, ownNumber);
     bytes::Write32(destination, FlagsOffset,
                    bytes::Read32(destination, FlagsOffset) & CopiedFlagsMask);
     bytes::Write16(destination, SecondFlagsOffset,
@@ -125,7 +115,7 @@ void ShiftTuplets(fx::Frame* frame, int index, int count) {
     }
 }
 
-bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
+[[nodiscard]] bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
     FCTuplet tuplet;
     std::uint8_t keys[8] = {};
     bytes::Write32(keys, 0, entryNumber);
@@ -187,12 +177,11 @@ void FCNoteEntryCell::BuildEntries() {
 }
 
 bool FCNoteEntryCell::Save() {
-    bool saved = true;
     for (fx::Frame* frame : frames_) {
         if (frame == nullptr || IsReadOnly(frame)) continue;
-        if (SaveEntryFrame(frame) == 0) saved = false;
+        if (SaveEntryFrame(frame) == 0) return false;
     }
-    return saved;
+    return true;
 }
 
 bool FCNoteEntryCell::EraseZeroDurationEntries() {
@@ -210,11 +199,11 @@ bool FCNoteEntryCell::EraseEntryAt(int position) {
     int index = IndexOfRecordInFrame(frame, entry->GetRecord());
     if (index < 0) return false;
     if (IsReadOnly(frame)) return true;
-    DeleteRecords(frame, index, 1);
-    SaveEntryFrame(frame);
+    if (DeleteRecords(frame, index, 1) == 0) return false;
+    // The deletion gave the frame a new buffer, so the entries are rebuilt whatever the save.
     ClearItemAt(position);
     BuildEntries();
-    return true;
+    return SaveEntryFrame(frame) != 0;
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -286,11 +275,35 @@ void FCNoteEntryLayer::FreeFrames() {
 
 bool FCNoteEntryLayer::Save() {
     if (frames_.empty()) return false;
-    bool saved = true;
     for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
-        if (!SaveFrame(slot)) saved = false;
+        if (!SaveFrame(slot)) return false;
     }
-    return saved;
+    return true;
+}
+
+bool FCNoteEntryLayer::HasReadOnlyFrame() const {
+    return std::any_of(frames_.begin(), frames_.end(), [](const fx::Frame* frame) {
+        return frame != nullptr && IsReadOnly(frame);
+    });
+}
+
+void FCNoteEntryLayer::Relabel(int layerIndex) {
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr) frame->layerIndex = static_cast<std::uint16_t>(layerIndex);
+    }
+    layerIndex_ = layerIndex;
+}
+
+bool FCNoteEntryLayer::DeleteAllEntries() {
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || frame->entryCount == 0 || IsReadOnly(frame)) continue;
+        if (DeleteRecords(frame, 0, frame->entryCount) == 0) {
+            BuildEntries();
+            return false;
+        }
+    }
+    ClearAll();
+    return true;
 }
 
 // New records get their numbers from the host's save; a reload shows them to the entries.
@@ -340,11 +353,12 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
         jobs.Add(new _FCNoteEntryErase(entry, entry->GetFrame(), entry->GetEntryNumber()));
     }
     if (jobs.GetCount() == 0) return true;
-    for (int job = 0; job < jobs.GetCount(); ++job) {
-        static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
+    bool erased = true;
+    for (int job = 0; job < jobs.GetCount() && erased; ++job) {
+        erased = static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
     }
     BuildEntries();
-    return true;
+    return erased;
 }
 
 // A measure whose entries in this layer are all rests loses them.
@@ -365,9 +379,7 @@ bool FCNoteEntryLayer::RemoveRestMeasures() {
         }
         position = end;
     }
-    if (!emptied) return false;
-    EraseZeroDurationEntries();
-    return true;
+    return emptied && EraseZeroDurationEntries();
 }
 
 int FCNoteEntryLayer::PositionOf(const FCNoteEntry* entry) const {
@@ -479,7 +491,8 @@ bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
         FCNoteEntry* entry = GetItemAt(position);
         bool saved = false;
         for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
-            if (SaveTuplet(entry->GetEntryNumber(), n, description)) saved = true;
+            if (!SaveTuplet(entry->GetEntryNumber(), n, description)) return false;
+            saved = true;
         }
         entry->SetFlagBit(FCNoteEntry::TupletStartBit, saved);
     }
@@ -502,16 +515,15 @@ bool FCNoteEntryLayers::LoadLayers() {
 
 // ---- _FCNoteEntryErase ----
 
-void _FCNoteEntryErase::Run() {
-    if (frame_ == nullptr || frame_->entries == nullptr) return;
+bool _FCNoteEntryErase::Run() {
+    if (frame_ == nullptr || frame_->entries == nullptr) return true;
     int index = 0;
     while (index < frame_->entryCount && RecordNumber(frame_, index) != entryNumber_) ++index;
-    if (index == frame_->entryCount || IsReadOnly(frame_)) return;
+    if (index == frame_->entryCount || IsReadOnly(frame_)) return true;
     int count = 1;
     while (index + count < frame_->entryCount &&
            bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
         ++count;
     }
-    DeleteRecords(frame_, index, count);
-    SaveEntryFrame(frame_);
+    return DeleteRecords(frame_, index, count) != 0 && SaveEntryFrame(frame_) != 0;
 }

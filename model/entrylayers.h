@@ -28,9 +28,9 @@ public:
     std::int32_t GetMeasure() const { return measure_; }
     std::int32_t GetStaff() const { return staffID_; }
 
-    bool Load();
-    bool Save();
-    bool EraseZeroDurationEntries();
+    [[nodiscard]] bool Load();
+    [[nodiscard]] bool Save();
+    [[nodiscard]] bool EraseZeroDurationEntries();
     void FreeFrames();
     // The frame of a layer index, null when that layer was not loaded.
     fx::Frame* GetFrame(int layerIndex) const;
@@ -38,7 +38,7 @@ public:
 private:
     bool WantsLayer(int layerIndex) const;
     void BuildEntries();
-    bool EraseEntryAt(int position);
+    [[nodiscard]] bool EraseEntryAt(int position);
 
     std::vector<fx::Frame*> frames_;
     std::int32_t measure_;
@@ -64,16 +64,24 @@ public:
     int GetEndMeasure() const { return lastMeasure_; }
     // The frame of a measure of the layer's range, null when it was left out.
     fx::Frame* GetFrame(int measure) const;
+    // A read-only frame loads but does not go back to the host.
+    bool HasReadOnlyFrame() const;
+    // The loaded frames go back to the host as another layer's when the layer is saved.
+    void Relabel(int layerIndex);
+    // Deletes every entry from the writable frames; they go back to the host when the layer is
+    // saved. False when the host refused, the entries then still those of the frames.
+    [[nodiscard]] bool DeleteAllEntries();
 
-    bool Load();
-    bool Save();
-    bool EraseZeroDurationEntries();
-    bool RemoveRestMeasures();
-    FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);
+    [[nodiscard]] bool Load();
+    [[nodiscard]] bool Save();
+    [[nodiscard]] bool EraseZeroDurationEntries();
+    // False when no measure was all rests, or when erasing them failed.
+    [[nodiscard]] bool RemoveRestMeasures();
+    [[nodiscard]] FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);
     // A copy of the layer's entries in another layer, staff and place; the caller owns it and
     // saves it.
-    FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
-    bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
+    [[nodiscard]] FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
+    [[nodiscard]] bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
     void FreeFrames();
 
 private:
@@ -81,8 +89,8 @@ private:
     bool SkipsLayer(int layerIndex) const;
     void BuildEntries();
     bool EveryEntryHasNumber() const;
-    bool SaveFrame(int slot);
-    bool ReloadFrame(int slot);
+    [[nodiscard]] bool SaveFrame(int slot);
+    [[nodiscard]] bool ReloadFrame(int slot);
     int PositionOf(const FCNoteEntry* entry) const;
     void RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame, int index,
                         int count);
@@ -104,7 +112,7 @@ public:
 
     const char* ClassName() const override { return "FCNoteEntryLayers"; }
     void SetVisibleOnly(bool visibleOnly) { visibleOnly_ = visibleOnly; }
-    bool LoadLayers();
+    [[nodiscard]] bool LoadLayers();
     FCNoteEntryLayer* GetItemAt(int index) const {
         return static_cast<FCNoteEntryLayer*>(__FCCollection::GetItemAt(index));
     }
@@ -125,7 +133,8 @@ public:
 
     const char* ClassName() const override { return "_FCNoteEntryErase"; }
     FCNoteEntry* GetEntry() const { return entry_; }
-    void Run();
+    // False when the host refused the deletion or the save.
+    [[nodiscard]] bool Run();
 
 private:
     FCNoteEntry* entry_;
@@ -134,4 +143,4 @@ private:
 };
 
 // Normalizes the frame first, as the host takes no other.
-fx::Result16 SaveEntryFrame(fx::Frame* frame);
+[[nodiscard]] fx::Result16 SaveEntryFrame(fx::Frame* frame);

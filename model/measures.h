@@ -160,10 +160,10 @@ public:
     std::uint32_t GetTag() override { return 0x534F4D53; }
     fx::Stamp GetVersionStamp() override;
     std::int32_t GetDataSize() override;
-    bool Load(std::uint16_t measure) override;
-    bool LoadNext() override;
-    bool Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Load(std::uint16_t measure) override;
+    [[nodiscard]] bool LoadNext() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
 
     std::uint16_t GetKeyWord() { return Field16(KeyWordOffset); }
     std::uint16_t GetBeats() { return Field16(BeatsOffset()); }

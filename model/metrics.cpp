@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t MetricsLayoutHost = 0x12000000;
 
 bool refreshFlag = false;
 
@@ -31,7 +30,7 @@ bool FCEntryMetrics::LoadFor(const FCNoteEntry* entry) {
     auto number = static_cast<std::int32_t>(entry->GetEntryNumber());
     std::int32_t refresh = refreshFlag ? 1 : 0;
     fx::Result16 result =
-        fx::HostIsAtLeast(MetricsLayoutHost)
+        fx::HostIsAtLeast(fx::HostVersion18)
             ? fx::GetEntryMetrics2014(staffID, measure, number, buffer_, 0, refresh)
             : fx::GetEntryMetrics2009a(staffID, measure, number, buffer_, 0, refresh);
     if (result == 0) return false;

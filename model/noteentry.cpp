@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/entryrecord.h"
 #include "model/records.h"
 #include "model/staves.h"
 #include "shell/hostinterface.h"
@@ -10,35 +11,8 @@
 
 namespace {
 
-constexpr int EntryNumberOffset = 0;
-constexpr int DurationOffset = 4;
-constexpr int HostLayoutOffset = 6;
-constexpr int FlagsOffset = 8;
-constexpr int SecondFlagsOffset = 12;
-constexpr int NoteCountOffset = 14;
-constexpr int FirstNoteOffset = 16;
-constexpr int MeasurePosOffset = 136;
-constexpr int ActualDurationOffset = 140;
-constexpr int ClefIndexOffset = 144;
-constexpr std::uint16_t UpdateFlag = 1 << 2;
-constexpr std::uint16_t SmartShapeFlag = 1 << 5;
-
-constexpr int DisplacementOffset = 0;
-constexpr int RaiseLowerOffset = 2;
-constexpr int NoteIDOffset = 4;
-constexpr int NoteFlagsOffset = 6;
-constexpr std::uint32_t CreatedNoteFlags = 0x80000000;
-constexpr int NoteIDMirrorShift = 16;
-constexpr std::uint32_t NoteIDMirrorMask = 0x1F << NoteIDMirrorShift;
+using namespace entryrecord;
 constexpr std::uint16_t HighestNoteID = 31;
-
-constexpr int TupletFirstOffset = 0;
-constexpr int TupletLastOffset = 2;
-constexpr int TupletNumberOffset = 4;
-constexpr int TupletDescriptionOffset = 10;
-constexpr int TupletDescriptionSize = 30;
-
-constexpr std::uint32_t UpdateHostVersion = 0x12000000;
 
 std::uint8_t* NoteRecordOf(std::uint8_t* entryRecord, int index) {
     return entryRecord + FirstNoteOffset + FCNote::RecordSize * index;
@@ -176,7 +150,7 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous)
 
 std::uint32_t FCNoteEntry::GetEntryNumber() const {
     if (record_ == nullptr) return 0;
-    return bytes::Read32(record_, EntryNumberOffset);
+    return bytes::Read32(record_, NumberOffset);
 }
 
 std::int32_t FCNoteEntry::GetDuration() const {
@@ -239,7 +213,7 @@ bool FCNoteEntry::GetUpdateFlag() const {
 }
 
 void FCNoteEntry::MarkForUpdate() {
-    if (record_ == nullptr || fx::HostIsAtLeast(UpdateHostVersion)) return;
+    if (record_ == nullptr || fx::HostIsAtLeast(fx::HostVersion18)) return;
     std::uint16_t flags = bytes::Read16(record_, SecondFlagsOffset);
     bytes::Write16(record_, SecondFlagsOffset, flags | UpdateFlag);
 }
@@ -501,7 +475,7 @@ bool FCNoteEntry::IsInTuplet() const {
         int last = std::min<int>(bytes::ReadSigned16(element, TupletLastOffset),
                                  frame_->entryCount - 1);
         for (int index = first; index <= last; ++index) {
-            if (bytes::Read32(FrameRecord(frame_, index), EntryNumberOffset) == number) return true;
+            if (bytes::Read32(FrameRecord(frame_, index), NumberOffset) == number) return true;
         }
     }
     return false;
@@ -514,7 +488,7 @@ bool FCNoteEntry::GetFrameTuplet(int n, std::uint8_t* description) const {
         const std::uint8_t* element = frame_->tuplets + fx::TupletElementSize * tuplet;
         int first = bytes::ReadSigned16(element, TupletFirstOffset);
         if (first < 0 || first >= frame_->entryCount) continue;
-        if (bytes::Read32(FrameRecord(frame_, first), EntryNumberOffset) != number) continue;
+        if (bytes::Read32(FrameRecord(frame_, first), NumberOffset) != number) continue;
         if (bytes::Read16(element, TupletNumberOffset) != n) continue;
         std::memcpy(description, element + TupletDescriptionOffset, TupletDescriptionSize);
         return true;

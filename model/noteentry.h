@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/base.h"
 #include "shell/finaleapi.h"
@@ -140,6 +141,9 @@ public:
     std::int16_t GetStaff() const { return staffID_; }
     std::uint8_t* GetRecord() const { return record_; }
     fx::Frame* GetFrame() const { return frame_; }
+    // The layer index of the entry's frame, -1 without a frame.
+    int GetLayerIndex() const { return frame_ != nullptr ? frame_->layerIndex : -1; }
+    bool IsInReadOnlyFrame() const { return frame_ != nullptr && frame_->readOnly != 0; }
     FCNoteEntry* GetPrevious() const { return previous_; }
     FCNoteEntry* GetNext() const { return next_; }
     void SetPrevious(FCNoteEntry* entry) { previous_ = entry; }
@@ -188,11 +192,13 @@ public:
     bool IsStemUp();
 
     // Detail records copied between entries (noteentrydetails.cpp); copying adds records and
-    // never removes any of this entry's.
-    void CopyDetailsFrom(FCNoteEntry* source);
-    void CopyPercussionModsFrom(FCNoteEntry* source);
-    // The source's articulations whose definitions this entry lacks; the number added.
-    int MergeArticulationsFrom(FCNoteEntry* source);
+    // never removes any of this entry's. False when the host refused a write, which ends the
+    // copy.
+    [[nodiscard]] bool CopyDetailsFrom(FCNoteEntry* source);
+    [[nodiscard]] bool CopyPercussionModsFrom(FCNoteEntry* source);
+    // The source's articulations whose definitions this entry lacks; the number added, none
+    // when the host refused a write.
+    [[nodiscard]] std::optional<int> MergeArticulationsFrom(FCNoteEntry* source);
     // The note placed lowest on a percussion staff (notepitch.cpp).
     FCNote* FindLowestStaffNote();
 

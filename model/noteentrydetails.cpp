@@ -15,19 +15,19 @@ bool HasHostRecord(const FCNoteEntry* entry) {
 
 // Loads the source's records of one kind and saves them as new records of the destination.
 template <typename Collection>
-void CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
+bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
     Collection records;
     records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return;
+    if (records.LoadAll() == 0) return true;
     records.SetNoteEntry(destination);
-    records.SaveAll();
+    return records.SaveAll();
 }
 
-void CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
+bool CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
     FCEntryAlterMod alteration;
-    if (!alteration.Load(source->GetEntryNumber(), 0)) return;
+    if (!alteration.Load(source->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(destination);
-    alteration.SaveNew();
+    return alteration.SaveNew();
 }
 
 // Note details name their note by ID, and the IDs of two entries correspond only when both
@@ -43,27 +43,28 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 
 }  // namespace
 
-void FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
-    if (!HasHostRecord(this) || !HasHostRecord(source)) return;
-    CopyRecordsOfKind<FCArticulations>(source, this);
-    CopyRecordsOfKind<FCTuplets>(source, this);
-    CopyEntryAlteration(source, this);
-    if (!NotesCorrespond(source, this)) return;
-    CopyRecordsOfKind<FCNoteheadMods>(source, this);
-    CopyRecordsOfKind<FCAccidentalMods>(source, this);
-    CopyRecordsOfKind<FCPerformanceMods>(source, this);
-    CopyRecordsOfKind<FCStartTieMods>(source, this);
-    CopyRecordsOfKind<FCEndTieMods>(source, this);
+bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
+    if (!CopyRecordsOfKind<FCArticulations>(source, this) ||
+        !CopyRecordsOfKind<FCTuplets>(source, this) || !CopyEntryAlteration(source, this)) {
+        return false;
+    }
+    if (!NotesCorrespond(source, this)) return true;
+    return CopyRecordsOfKind<FCNoteheadMods>(source, this) &&
+           CopyRecordsOfKind<FCAccidentalMods>(source, this) &&
+           CopyRecordsOfKind<FCPerformanceMods>(source, this) &&
+           CopyRecordsOfKind<FCStartTieMods>(source, this) &&
+           CopyRecordsOfKind<FCEndTieMods>(source, this);
 }
 
-void FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
-    if (!HasHostRecord(this) || !HasHostRecord(source)) return;
-    if (source->GetCount() != GetCount()) return;
-    if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return;
-    CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
+bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
+    if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
+    if (source->GetCount() != GetCount()) return true;
+    if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return true;
+    return CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
 }
 
-int FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
+std::optional<int> FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || source == nullptr) return 0;
     FCArticulations own;
     own.SetNoteEntry(this);
@@ -84,7 +85,7 @@ int FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {
         auto merged = std::make_unique<FCArticulation>();
         merged->CopyData(candidate);
         auto inci = static_cast<std::uint16_t>(own.GetCount());
-        if (!merged->SaveNewAt(this, inci)) continue;
+        if (!merged->SaveNewAt(this, inci)) return std::nullopt;
         own.Add(merged.release());
         ++added;
     }

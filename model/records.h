@@ -79,12 +79,12 @@ public:
     virtual std::int32_t GetDataSize() = 0;
     virtual std::int32_t GetSaveSize() { return loadedSize_; }
     virtual void CopyData(__FCBaseData* other);
-    virtual bool Save();
-    virtual bool Reload();
-    virtual bool DeleteData();
-    virtual bool Delete();
-    virtual bool LoadFirst() { return false; }
-    virtual bool LoadNext();
+    [[nodiscard]] virtual bool Save();
+    [[nodiscard]] virtual bool Reload();
+    [[nodiscard]] virtual bool DeleteData();
+    [[nodiscard]] virtual bool Delete();
+    [[nodiscard]] virtual bool LoadFirst() { return false; }
+    [[nodiscard]] virtual bool LoadNext();
 
     std::uint32_t GetCustomTag() const { return customTag_; }
     void SetCustomTag(std::uint32_t tag) { customTag_ = tag; }
@@ -94,11 +94,11 @@ public:
 
 protected:
     // The load behind every Load, LoadFirst, LoadNext and Reload, with the keys already set.
-    bool LoadWithCurrentKeys();
+    [[nodiscard]] bool LoadWithCurrentKeys();
     // The create behind SaveNew of other and cell records, the unassigned keys already set.
-    bool CreateWithCurrentKeys();
+    [[nodiscard]] bool CreateWithCurrentKeys();
     // Save without asking whether anything was loaded, for data made in place.
-    bool SaveWithCurrentKeys();
+    [[nodiscard]] bool SaveWithCurrentKeys();
     // After a create or save of data that was not loaded.
     void TakeSaveSizeAsLoaded() { loadedSize_ = GetSaveSize(); }
     // For a record filled in by the plug-in itself, so that it can be saved without a load.
@@ -144,25 +144,25 @@ protected:
 class __FCNoInciOther : public __FCOther {
 public:
     const char* ClassName() const override { return "__FCNoInciOther"; }
-    bool LoadFirst() override { return Load(1); }
-    virtual bool Load(std::uint16_t cmper);
-    virtual bool SaveAs(std::uint16_t cmper);
-    virtual bool SaveNew();
+    [[nodiscard]] bool LoadFirst() override { return Load(1); }
+    [[nodiscard]] virtual bool Load(std::uint16_t cmper);
+    [[nodiscard]] virtual bool SaveAs(std::uint16_t cmper);
+    [[nodiscard]] virtual bool SaveNew();
     virtual std::uint16_t GetItemNo() const { return GetItemCmper(); }
 };
 
 class __FCInciOther : public __FCOther {
 public:
     const char* ClassName() const override { return "__FCInciOther"; }
-    virtual bool Load(std::uint16_t cmper, std::uint16_t inci);
-    virtual bool SaveNew(std::uint16_t cmper);
+    [[nodiscard]] virtual bool Load(std::uint16_t cmper, std::uint16_t inci);
+    [[nodiscard]] virtual bool SaveNew(std::uint16_t cmper);
 };
 
 class __FCPrefsBase : public __FCBaseData {
 public:
     const char* ClassName() const override { return "__FCPrefsBase"; }
-    bool LoadFirst() override { return Load(1); }
-    virtual bool Load(std::uint16_t number);
+    [[nodiscard]] bool LoadFirst() override { return Load(1); }
+    [[nodiscard]] virtual bool Load(std::uint16_t number);
     std::uint16_t GetItemNo() const { return Key16(0); }
 };
 
@@ -170,9 +170,11 @@ public:
 class __FCGlobals : public __FCBaseData {
 public:
     const char* ClassName() const override { return "__FCGlobals"; }
-    bool LoadFirst() override { return Load(0); }
-    bool LoadNext() override { return Load(static_cast<std::uint16_t>(GetItemNo() + 1)); }
-    bool Load(std::uint16_t number);
+    [[nodiscard]] bool LoadFirst() override { return Load(0); }
+    [[nodiscard]] bool LoadNext() override {
+        return Load(static_cast<std::uint16_t>(GetItemNo() + 1));
+    }
+    [[nodiscard]] bool Load(std::uint16_t number);
     std::uint16_t GetItemNo() const { return Key16(0); }
 };
 
@@ -191,7 +193,7 @@ protected:
 class __FCNoInciDetail : public __FCDetail {
 public:
     const char* ClassName() const override { return "__FCNoInciDetail"; }
-    bool Load(std::uint16_t first, std::uint16_t second);
+    [[nodiscard]] bool Load(std::uint16_t first, std::uint16_t second);
 };
 
 // Records attached to one note entry, keyed by (entry number, inci); the owner entry carries
@@ -201,12 +203,12 @@ public:
     const char* ClassName() const override { return "__FCEntryDetail"; }
     __FCEntryDetail* CreateElement() override = 0;
     std::int32_t GetSaveSize() override { return GetDataSize(); }
-    bool Reload() override { return LoadWithCurrentKeys(); }
-    bool LoadFirst() override;
-    bool LoadNext() override;
-    virtual bool Load(std::uint32_t entryNumber, std::uint16_t inci);
+    [[nodiscard]] bool Reload() override { return LoadWithCurrentKeys(); }
+    [[nodiscard]] bool LoadFirst() override;
+    [[nodiscard]] bool LoadNext() override;
+    [[nodiscard]] virtual bool Load(std::uint32_t entryNumber, std::uint16_t inci);
     virtual void SetNoteEntry(FCNoteEntry* entry);
-    virtual bool SaveNew();
+    [[nodiscard]] virtual bool SaveNew();
     virtual void SetEntryFlag(FCNoteEntry* entry, bool on) = 0;
 
     FCNoteEntry* GetNoteEntry() const { return owner_; }
@@ -230,7 +232,7 @@ class __FCEntryDetailNoteID : public __FCEntryDetail {
 public:
     const char* ClassName() const override { return "__FCEntryDetailNoteID"; }
     __FCEntryDetailNoteID* CreateElement() override = 0;
-    bool SaveNew() override;
+    [[nodiscard]] bool SaveNew() override;
     virtual void SetNoteID(std::uint16_t noteID) { SetField16(NoteIDOffset, noteID); }
     virtual bool IsForNoteID(std::uint16_t noteID) { return Field16(NoteIDOffset) == noteID; }
     virtual void SetNoteFlag(FCNote* note, bool on) = 0;
@@ -238,8 +240,8 @@ public:
     void SetEntryFlag(FCNoteEntry* entry, bool on) override;
 
     std::uint16_t FindInciForNote(FCNoteEntry* entry, std::uint16_t noteID);
-    bool LoadForNote(FCNote* note);
-    bool SaveForNote(FCNote* note);
+    [[nodiscard]] bool LoadForNote(FCNote* note);
+    [[nodiscard]] bool SaveForNote(FCNote* note);
 
 protected:
     static constexpr int NoteIDOffset = 0;
@@ -253,9 +255,9 @@ class __FCCellDetail : public __FCBaseData {
 public:
     const char* ClassName() const override { return "__FCCellDetail"; }
     std::int32_t GetSaveSize() override { return GetDataSize(); }
-    bool LoadFirst() override;
-    bool LoadNext() override { return false; }
-    virtual bool SaveNew();
+    [[nodiscard]] bool LoadFirst() override;
+    [[nodiscard]] bool LoadNext() override { return false; }
+    [[nodiscard]] virtual bool SaveNew();
 
     FCCell* GetCell() const { return owner_; }
     void SetCell(FCCell* cell) { owner_ = cell; }
@@ -280,7 +282,7 @@ public:
     const char* ClassName() const override { return "__FCCollectionData"; }
     virtual __FCBaseData* CreateElement() = 0;
     virtual int LoadAll();
-    virtual bool SaveAll();
+    [[nodiscard]] virtual bool SaveAll();
 
     std::uint32_t GetCustomTag() const { return customTag_; }
     void SetCustomTag(std::uint32_t tag) { customTag_ = tag; }
@@ -304,9 +306,9 @@ class __FCCollectionInciOther : public __FCCollectionData {
 public:
     const char* ClassName() const override { return "__FCCollectionInciOther"; }
     __FCInciOther* CreateElement() override = 0;
-    virtual bool DeleteAllRecords(std::uint16_t cmper);
+    [[nodiscard]] virtual bool DeleteAllRecords(std::uint16_t cmper);
     virtual int LoadAllForItem(std::uint16_t cmper);
-    virtual bool SaveAllAsNew(std::uint16_t cmper);
+    [[nodiscard]] virtual bool SaveAllAsNew(std::uint16_t cmper);
 
     __FCInciOther* GetItemAt(int index) const {
         return static_cast<__FCInciOther*>(__FCCollection::GetItemAt(index));
@@ -327,7 +329,7 @@ public:
     const char* ClassName() const override { return "__FCCollectionEntryDetail"; }
     __FCEntryDetail* CreateElement() override = 0;
     int LoadAll() override;
-    bool SaveAll() override;
+    [[nodiscard]] bool SaveAll() override;
 
     FCNoteEntry* GetNoteEntry() const { return owner_; }
     void SetNoteEntry(FCNoteEntry* entry) { owner_ = entry; }

@@ -40,7 +40,7 @@ public:
     std::uint32_t GetClipboardToken() const { return clipboardToken_; }
     void ForgetClipboardToken() { clipboardToken_ = 0; }
     // Lets the host release the copied music; the token is forgotten only when it did.
-    bool ReleaseMusic();
+    [[nodiscard]] bool ReleaseMusic();
     // Whether the host's current document is still the one the region was read in.
     bool IsInCurrentDocument() const;
 

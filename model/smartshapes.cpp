@@ -54,15 +54,14 @@ bool FCSmartShape::SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEnt
     if (rightEntry != nullptr) GetRightSegment()->SetEntry(rightEntry);
     if (!SaveNew()) return false;
     std::uint16_t shapeNumber = GetItemNo();
-    SaveMeasureIndex(shapeNumber);
-    if (leftEntry != nullptr) SaveEntryMark(shapeNumber, leftEntry);
-    if (rightEntry != nullptr) SaveEntryMark(shapeNumber, rightEntry);
-    return true;
+    return SaveMeasureIndex(shapeNumber) &&
+           (leftEntry == nullptr || SaveEntryMark(shapeNumber, leftEntry)) &&
+           (rightEntry == nullptr || SaveEntryMark(shapeNumber, rightEntry));
 }
 
-// The shape itself is saved by now; a missing index record is the host's loss and does not
-// undo the shape, so the results here are not reported.
-void FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
+// A shape that its measures do not list is lost to every reader that walks them, so a refused
+// index record fails the save.
+bool FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
     int first = GetLeftSegment()->GetMeasure();
     int last = GetRightSegment()->GetMeasure();
     for (int measure = first; measure <= last; ++measure) {
@@ -70,23 +69,23 @@ void FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
         if (measure > first && measure < last) {
             FCCenterSmartShape center;
             centerShapeNumber = center.SaveNewForShape(shapeNumber);
+            if (centerShapeNumber == 0) return false;
         }
         FCSmartShapeMeasureMark mark;
         mark.FillNew(shapeNumber, centerShapeNumber);
-        mark.SaveNew(static_cast<std::uint16_t>(measure));
+        if (!mark.SaveNew(static_cast<std::uint16_t>(measure))) return false;
         if (measure < 1) continue;
         FCMeasure measureRecord;
         if (measureRecord.Load(static_cast<std::uint16_t>(measure))) {
             measureRecord.SetSmartShapeFlag(true);
-            measureRecord.Save();
+            if (!measureRecord.Save()) return false;
         }
     }
+    return true;
 }
 
 bool FCSmartShape::SaveMeasureIndex() {
-    if (!IsLoaded()) return false;
-    SaveMeasureIndex(GetItemNo());
-    return true;
+    return IsLoaded() && SaveMeasureIndex(GetItemNo());
 }
 
 bool FCSmartShape::DeleteMeasureIndex(int firstMeasure, int lastMeasure) {
@@ -175,11 +174,11 @@ bool FCSmartShapeEntryMarks::DeleteMarkOf(std::uint32_t entryNumber, std::uint16
     return true;
 }
 
-void FCSmartShape::SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry) {
+bool FCSmartShape::SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry) {
     FCSmartShapeEntryMark mark;
     mark.SetNoteEntry(entry);
     mark.SetShapeNumber(shapeNumber);
-    mark.SaveNew();
+    return mark.SaveNew();
 }
 
 std::uint16_t FCCenterSmartShape::SaveNewForShape(std::uint16_t shapeNumber) {

@@ -65,22 +65,23 @@ public:
     std::uint32_t GetTag() override { return 0x4F085378; }
     std::int32_t GetDataSize() override { return sizeof data_; }
     // The host numbers the shape; only its cmper is unassigned.
-    bool SaveNew() override;
+    [[nodiscard]] bool SaveNew() override;
 
     // Attaches the ends to the entries that are not null, saves the shape as new and files
     // it under every measure it crosses and under both entries. False only when the shape
     // itself was not created.
-    bool SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEntry);
+    [[nodiscard]] bool SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEntry);
 
     // The measure marks and center shapes of a saved shape: dropped from a range of measures
     // (the marks of other shapes there stay, in their order), or made anew for every measure
     // from the left end's to the right end's.
-    bool DeleteMeasureIndex(int firstMeasure, int lastMeasure);
-    bool SaveMeasureIndex();
+    [[nodiscard]] bool DeleteMeasureIndex(int firstMeasure, int lastMeasure);
+    [[nodiscard]] bool SaveMeasureIndex();
     // Deletes an entry-attached shape with its measure index and the marks of the entries of
     // both ends, so that nothing is left naming it; loaded end entries may be given, so that
     // they lose their smart-shape bits when they carry no other shape.
-    bool DeleteWithIndex(FCNoteEntry* leftEntry = nullptr, FCNoteEntry* rightEntry = nullptr);
+    [[nodiscard]] bool DeleteWithIndex(FCNoteEntry* leftEntry = nullptr,
+                                       FCNoteEntry* rightEntry = nullptr);
     // The slur kinds among the shape types.
     bool IsSlur();
 
@@ -105,9 +106,9 @@ private:
 
     // Center shapes for the middle measures, a measure mark and the smart-shape bit for every
     // measure from the left end's to the right end's.
-    void SaveMeasureIndex(std::uint16_t shapeNumber);
-    bool DeleteMarksOfMeasure(std::uint16_t measure);
-    void SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
+    [[nodiscard]] bool SaveMeasureIndex(std::uint16_t shapeNumber);
+    [[nodiscard]] bool DeleteMarksOfMeasure(std::uint16_t measure);
+    [[nodiscard]] bool SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
 
     std::uint8_t data_[92] = {};
     std::unique_ptr<FCSmartShapeSegment> leftSegment_;
@@ -124,7 +125,7 @@ public:
     std::int32_t GetDataSize() override { return sizeof data_; }
 
     // Creates an empty center shape of the shape; the number the host gave it, 0 on failure.
-    std::uint16_t SaveNewForShape(std::uint16_t shapeNumber);
+    [[nodiscard]] std::uint16_t SaveNewForShape(std::uint16_t shapeNumber);
 
 private:
     std::uint8_t data_[22] = {};
@@ -187,7 +188,7 @@ public:
     std::uint16_t GetShapeNumber() { return Field16(0); }
     void SetShapeNumber(std::uint16_t shapeNumber) { SetField16(0, shapeNumber); }
     // A new mark of an entry that is not loaded, whose smart-shape bit is set already.
-    bool SaveNewForEntryNumber(std::uint32_t entryNumber);
+    [[nodiscard]] bool SaveNewForEntryNumber(std::uint32_t entryNumber);
 
 private:
     std::uint8_t data_[10] = {};
@@ -204,7 +205,7 @@ public:
     // Drops the mark of one shape from the entry of that number. The host finds an entry's
     // marks by walking their increments from 0, so the others are written again without a gap.
     // When the entry is given (loaded) and has no marks left, it loses its smart-shape bit.
-    static bool DeleteMarkOf(std::uint32_t entryNumber, std::uint16_t shapeNumber,
+    [[nodiscard]] static bool DeleteMarkOf(std::uint32_t entryNumber, std::uint16_t shapeNumber,
                              FCNoteEntry* entry = nullptr);
 };
 

@@ -83,7 +83,7 @@ public:
     std::int32_t GetDataSize() override { return sizeof data_; }
 
     // Loads the record of the object's own part.
-    bool LoadPart() { return Load(partID_); }
+    [[nodiscard]] bool LoadPart() { return Load(partID_); }
     std::uint16_t GetPartID() const { return partID_; }
     std::int16_t GetDocument() const { return document_; }
     FCString* GetName() { return &name_; }
@@ -170,9 +170,9 @@ public:
     std::uint32_t GetTag() override { return 0x534F4975; }
     std::int32_t GetDataSize() override { return sizeof data_; }
     void CopyData(__FCBaseData* other) override;
-    bool Reload() override;
-    bool Save() override;
-    bool Load(std::uint16_t cmper, std::uint16_t inci) override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
+    [[nodiscard]] bool Load(std::uint16_t cmper, std::uint16_t inci) override;
 
     std::uint16_t GetStaff() { return Field16(0); }
     void SetStaff(std::uint16_t staffID) { SetField16(0, staffID); }
@@ -181,7 +181,7 @@ public:
 
 private:
     void LoadStaffValue();
-    bool SaveStaffValue();
+    [[nodiscard]] bool SaveStaffValue();
 
     std::uint8_t data_[24] = {};
     std::uint16_t staffValue_ = DefaultStaffValue;
@@ -222,11 +222,11 @@ public:
     std::uint32_t GetTag() override { return 0x70664D53; }
     std::int32_t GetDataSize() override { return sizeof data_; }
     std::int32_t GetSaveSize() override { return GetDataSize(); }
-    bool Load(std::uint16_t number) override;
-    bool LoadNext() override { return false; }
-    bool Reload() override;
-    bool Save() override;
-    bool DeleteData() override { return false; }
+    [[nodiscard]] bool Load(std::uint16_t number) override;
+    [[nodiscard]] bool LoadNext() override { return false; }
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
+    [[nodiscard]] bool DeleteData() override { return false; }
 
     // The rule that rests may open a beam group: bit 0 of byte 16.
     bool GetBeamRestsRule() { return (Field8(16) & 1) != 0; }
@@ -235,10 +235,10 @@ public:
     void SetDocumentOption(bool on) { documentOption_ = on; }
 
 private:
-    bool LoadFields();
-    bool SaveFields();
-    bool LoadDocumentOption();
-    bool SaveDocumentOption();
+    [[nodiscard]] bool LoadFields();
+    [[nodiscard]] bool SaveFields();
+    [[nodiscard]] bool LoadDocumentOption();
+    [[nodiscard]] bool SaveDocumentOption();
 
     std::uint8_t data_[104] = {};
     // Whether the last load assembled every field; a failed one leaves fields half filled.

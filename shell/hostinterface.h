@@ -13,19 +13,19 @@ namespace fx {
 constexpr Stamp ApiStamp = 0x12050000;
 
 Result16 LoadEData(std::uint32_t tag, void* keys, void* buffer, std::int32_t* size, Stamp stamp);
-Result16 SaveEData(std::uint32_t tag, void* keys, const void* buffer, std::int32_t size,
-                   Stamp stamp);
-Result16 CreateEData(std::uint32_t tag, void* keys, const void* buffer, std::int32_t size,
-                     Stamp stamp);
-Result16 DeleteEData(std::uint32_t tag, void* keys, Stamp stamp);
+[[nodiscard]] Result16 SaveEData(std::uint32_t tag, void* keys, const void* buffer,
+                                 std::int32_t size, Stamp stamp);
+[[nodiscard]] Result16 CreateEData(std::uint32_t tag, void* keys, const void* buffer,
+                                   std::int32_t size, Stamp stamp);
+[[nodiscard]] Result16 DeleteEData(std::uint32_t tag, void* keys, Stamp stamp);
 Result16 NextEData(std::uint32_t tag, void* keys, Stamp stamp);
 
-Frame* LoadTGF(std::int32_t staffList, std::int16_t slot, std::int16_t measure,
-               std::int16_t layerIndex, std::int16_t loadFlag);
-Result16 SaveTGF(Frame* frame);
+[[nodiscard]] Frame* LoadTGF(std::int32_t staffList, std::int16_t slot, std::int16_t measure,
+                             std::int16_t layerIndex, std::int16_t loadFlag);
+[[nodiscard]] Result16 SaveTGF(Frame* frame);
 Result16 FreeTGF(Frame* frame);
-Result16 InsertEXENTRY(Frame* frame, std::int32_t index, std::int32_t count);
-Result16 DeleteEXENTRY(Frame* frame, std::int32_t index, std::int32_t count);
+[[nodiscard]] Result16 InsertEXENTRY(Frame* frame, std::int32_t index, std::int32_t count);
+[[nodiscard]] Result16 DeleteEXENTRY(Frame* frame, std::int32_t index, std::int32_t count);
 
 std::int16_t SlotToInst(std::int16_t slot, std::int32_t staffList);
 std::int16_t InstToSlot(std::int16_t staffID, std::int32_t staffList);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t UnicodeHostVersion = 0x11000000;
 // What the host may write into a text buffer, in bytes or UTF-16 units.
 constexpr std::int32_t TextBufferSize = 5000;
 constexpr std::int32_t PopupValue = 0;
@@ -38,7 +37,7 @@ void FCControl::SetVisible(bool visible) { ShowWindow(GetItemWindow(), visible ?
 void FCControl::SetText(FCString* text) {
     FCString empty;
     if (text == nullptr) text = &empty;
-    if (fx::HostIsAtLeast(UnicodeHostVersion)) {
+    if (fx::HostIsAtLeast(fx::HostVersion17)) {
         fx::SetDlgString_UTF16(GetDialogHandle(), itemID_, text->GetUnicodeString());
     } else {
         fx::SetDlgString(GetDialogHandle(), itemID_, text->GetCString());
@@ -49,7 +48,7 @@ void FCControl::SetText(FCString* text) {
 // terminated text.
 void FCControl::GetText(FCString* text) {
     if (text == nullptr) return;
-    if (fx::HostIsAtLeast(UnicodeHostVersion)) {
+    if (fx::HostIsAtLeast(fx::HostVersion17)) {
         std::vector<WCHAR> buffer(TextBufferSize + 1, 0);
         fx::GetDlgString_UTF16(GetDialogHandle(), itemID_, buffer.data(), TextBufferSize);
         buffer.back() = 0;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t UnicodeHostVersion = 0x11000000;
 constexpr WPARAM AtTheEnd = 1000;
 constexpr int AppendedItem = 10000;
 constexpr UINT RowItemMask = LVIF_TEXT | LVIF_PARAM | LVIF_DI_SETITEM;
@@ -67,7 +66,7 @@ bool FCCtrlDataList::AddColumn(FCString* title, std::int32_t width) {
     FCString empty;
     if (title == nullptr) title = &empty;
     LRESULT added;
-    if (fx::HostIsAtLeast(UnicodeHostVersion)) {
+    if (fx::HostIsAtLeast(fx::HostVersion17)) {
         auto column = ColumnRequest<LVCOLUMNW>(width);
         column.pszText = const_cast<LPWSTR>(title->GetUnicodeString());
         added = SendMessageW(GetItemWindow(), LVM_INSERTCOLUMNW, AtTheEnd,

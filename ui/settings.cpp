@@ -16,13 +16,12 @@ constexpr char PrefsTemporaryFileName[] = "zkpluginprefs.zklamello.tmp";
 
 constexpr std::int32_t SettingsPathKind = 15;
 constexpr std::int32_t OldSettingsPathKind = 7;
-constexpr std::uint32_t FirstHostWithSettingsPathKind = 0x10000000;
 
 constexpr char16_t EqualsSign = u'=';
 
 FolderBuffer SettingsFolder() {
     FolderBuffer folder{};
-    std::int32_t kind = fx::HostIsAtLeast(FirstHostWithSettingsPathKind) ? SettingsPathKind
+    std::int32_t kind = fx::HostIsAtLeast(fx::HostVersion16) ? SettingsPathKind
                                                                         : OldSettingsPathKind;
     fx::GetFinalePath(kind, folder.data());
     return folder;

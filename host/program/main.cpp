@@ -7,10 +7,11 @@
 
 #include "host/finale.h"
 #include "host/program/plugin.h"
+#include "host/versions.h"
 
 namespace {
 
-constexpr std::uint32_t DefaultHostVersion = 0x12050000;
+constexpr std::uint32_t DefaultHostVersion = host::NewestHost;
 
 std::string FieldText(const std::vector<std::uint8_t>& record, std::size_t offset,
                       std::size_t unitSize) {

@@ -5,6 +5,7 @@
 #include "model/entrylayers.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
+#include "tasks/layers/outcome.h"
 
 namespace {
 
@@ -63,23 +64,24 @@ int LayersWithoutCopy(const MeasureExpressions& list, int index, int usedLayers)
     return missing;
 }
 
-// Deletes the later copies and makes the expression one for all layers; true when a copy went.
-bool MergeCopiesInto(MeasureExpressions& list, int index) {
+// Deletes the later copies and makes the expression one for all layers; changed when a copy
+// went.
+Outcome MergeCopiesInto(MeasureExpressions& list, int index) {
     FCExpression* expression = list.Live(index);
     bool deleted = false;
     for (int other = list.GetCount() - 1; other > index; --other) {
         FCExpression* copy = list.Live(other);
-        if (copy != nullptr && IsIdenticalCopy(expression, copy) && list.Delete(other)) {
-            deleted = true;
-        }
+        if (copy == nullptr || !IsIdenticalCopy(expression, copy)) continue;
+        if (!list.Delete(other)) return Outcome::Failed;
+        deleted = true;
     }
     expression->SetLayerAssignment(0);
     if (LayerBit(expression->GetSecondLayer()) != 0) expression->SetSecondLayer(0);
-    expression->Save();
-    return deleted;
+    if (!expression->Save()) return Outcome::Failed;
+    return deleted ? Outcome::Changed : Outcome::Unchanged;
 }
 
-bool MergeMeasure(int measure, const FCMusicRegion* region) {
+Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
     MeasureExpressions list(measure);
     bool deleted = false;
     for (int index = 0; index < list.GetCount(); ++index) {
@@ -88,9 +90,9 @@ bool MergeMeasure(int measure, const FCMusicRegion* region) {
         if (expression->GetLayerAssignment() == 0) continue;
         int usedLayers = UsedLayerMask(measure, expression->GetStaff());
         if (usedLayers == 0 || LayersWithoutCopy(list, index, usedLayers) != 0) continue;
-        if (MergeCopiesInto(list, index)) deleted = true;
+        if (!Absorb(MergeCopiesInto(list, index), deleted)) return Outcome::Failed;
     }
-    return deleted;
+    return deleted ? Outcome::Changed : Outcome::Unchanged;
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ bool MergeLayerExpressions(const FCMusicRegion* region) {
     if (region == nullptr || region->IsEmpty()) return false;
     bool deleted = false;
     for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
-        if (MergeMeasure(measure, region)) deleted = true;
+        if (!Absorb(MergeMeasure(measure, region), deleted)) return false;
     }
     return deleted;
 }
@@ -107,7 +109,8 @@ bool MergeLayerExpressions(const FCMusicRegion* region) {
 int UsedLayerMask(int measure, int staffID) {
     FCNoteEntryLayers layers(staffID, measure, measure);
     layers.SetVisibleOnly(false);
-    layers.LoadLayers();
+    // A layer that does not load holds no entries, which is what the mask says of it.
+    static_cast<void>(layers.LoadLayers());
     int mask = 0;
     for (int index = 0; index < layers.GetCount() && index < LayerCount; ++index) {
         if (layers.GetItemAt(index)->GetCount() > 0) mask |= 1 << index;

@@ -22,14 +22,29 @@ void Reassign(FCExpression* expression, int sourceLayer, int destinationLayer,
 int Other(int layer, int layerA, int layerB) { return layer == layerA ? layerB : layerA; }
 
 template <typename Visit>
-bool ForEachMeasure(const FCMusicRegion& region, Visit visit) {
+Outcome ForEachMeasure(const FCMusicRegion& region, Visit visit) {
     bool changed = false;
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
         FCExpressions expressions;
         expressions.LoadAllForItem(static_cast<std::uint16_t>(measure));
-        if (visit(expressions, static_cast<std::uint16_t>(measure))) changed = true;
+        if (!Absorb(visit(expressions, static_cast<std::uint16_t>(measure)), changed)) {
+            return Outcome::Failed;
+        }
     }
-    return changed;
+    return changed ? Outcome::Changed : Outcome::Unchanged;
+}
+
+// Saves each expression that the change picks out and changes; stops at a refused save.
+template <typename Change>
+Outcome SaveEachChanged(FCExpressions& expressions, Change change) {
+    bool changed = false;
+    for (int index = 0; index < expressions.GetCount(); ++index) {
+        FCExpression* expression = expressions.GetItemAt(index);
+        if (!change(expression)) continue;
+        if (!expression->Save()) return Outcome::Failed;
+        changed = true;
+    }
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 }  // namespace
@@ -37,7 +52,7 @@ bool ForEachMeasure(const FCMusicRegion& region, Visit visit) {
 // Readers of a measure's expressions stop at the first missing increment, and the host does not
 // close the gap a deletion leaves; so the measure's remaining expressions are written anew, in
 // their order, from increment 0 on.
-bool DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int layer) {
+Outcome DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int layer) {
     return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
         bool deleted = false;
         for (int index = expressions.GetCount() - 1; index >= 0; --index) {
@@ -46,53 +61,49 @@ bool DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int layer)
                 deleted = true;
             }
         }
-        return deleted && expressions.SaveAllAsNew(measure);
+        if (!deleted) return Outcome::Unchanged;
+        return ChangedIf(expressions.SaveAllAsNew(measure));
     });
 }
 
-bool SwapLayerExpressions(const FCMusicRegion& region, int staffID, int layerA, int layerB) {
+Outcome SwapLayerExpressions(const FCMusicRegion& region, int staffID, int layerA, int layerB) {
     return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
-        bool swapped = false;
-        for (int index = 0; index < expressions.GetCount(); ++index) {
-            FCExpression* expression = expressions.GetItemAt(index);
-            if (expression->GetStaff() != staffID) continue;
+        return SaveEachChanged(expressions, [&](FCExpression* expression) {
+            if (expression->GetStaff() != staffID) return false;
             int layer = expression->GetLayerAssignment();
-            if (layer != layerA && layer != layerB) continue;
+            if (layer != layerA && layer != layerB) return false;
             expression->SetLayerAssignment(Other(layer, layerA, layerB));
             int second = expression->GetSecondLayer();
             if (second == layerA || second == layerB) {
                 expression->SetSecondLayer(Other(second, layerA, layerB));
             }
-            if (expression->Save()) swapped = true;
-        }
-        return swapped;
+            return true;
+        });
     });
 }
 
-bool MoveLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
-                          int destinationLayer, int destinationStaffID) {
+Outcome MoveLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
+                             int destinationLayer, int destinationStaffID) {
     return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
-        bool moved = false;
-        for (int index = 0; index < expressions.GetCount(); ++index) {
-            FCExpression* expression = expressions.GetItemAt(index);
-            if (!IsAssignedTo(expression, sourceStaffID, sourceLayer)) continue;
+        return SaveEachChanged(expressions, [&](FCExpression* expression) {
+            if (!IsAssignedTo(expression, sourceStaffID, sourceLayer)) return false;
             Reassign(expression, sourceLayer, destinationLayer, destinationStaffID);
-            if (expression->Save()) moved = true;
-        }
-        return moved;
+            return true;
+        });
     });
 }
 
-bool CopyLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
-                          int destinationLayer, int destinationStaffID) {
+Outcome CopyLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
+                             int destinationLayer, int destinationStaffID) {
     return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
         bool copied = false;
         for (int index = 0; index < expressions.GetCount(); ++index) {
             FCExpression* expression = expressions.GetItemAt(index);
             if (!IsAssignedTo(expression, sourceStaffID, sourceLayer)) continue;
             Reassign(expression, sourceLayer, destinationLayer, destinationStaffID);
-            if (expression->SaveNew(measure)) copied = true;
+            if (!expression->SaveNew(measure)) return Outcome::Failed;
+            copied = true;
         }
-        return copied;
+        return copied ? Outcome::Changed : Outcome::Unchanged;
     });
 }

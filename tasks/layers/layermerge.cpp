@@ -34,10 +34,12 @@ bool SoundsAsUnison(FCNote* held, FCNote* note, bool percussion) {
 // Saves the detail kept for one note under another note, and marks that note's entry so that
 // the host looks for it.
 template <typename Modification>
-void CopyModification(FCNote* from, FCNote* to) {
+bool CopyModification(FCNote* from, FCNote* to) {
     Modification modification;
-    if (!modification.LoadForNote(from)) return;
-    if (modification.SaveForNote(to)) modification.SetNoteFlag(to, true);
+    if (!modification.LoadForNote(from)) return true;
+    if (!modification.SaveForNote(to)) return false;
+    modification.SetNoteFlag(to, true);
+    return true;
 }
 
 bool IsSamePlace(const FCNoteEntry* first, const FCNoteEntry* second) {
@@ -49,14 +51,6 @@ bool IsSameRhythmicEntry(const FCNoteEntry* first, const FCNoteEntry* second) {
     return first->IsNote() == second->IsNote() && first->GetDuration() == second->GetDuration() &&
            first->IsGrace() == second->IsGrace() && first->IsInTuplet() == second->IsInTuplet() &&
            IsSamePlace(first, second);
-}
-
-bool HasWritableFrames(const FCNoteEntryLayer* layer) {
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
-        const fx::Frame* frame = layer->GetFrame(measure);
-        if (frame != nullptr && frame->readOnly != 0) return false;
-    }
-    return true;
 }
 
 bool HasAttachedSmartShape(const FCNoteEntryLayer* layer) {
@@ -74,26 +68,32 @@ bool FCMergeLayersProcessor::Run() {
     for (int slot = region_->GetStartSlot(); slot <= region_->GetEndSlot(); ++slot) {
         std::int16_t staffID = region_->CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        MergeLayersOfStaff(staffID, merged);
+        if (!Absorb(MergeLayersOfStaff(staffID), merged)) return false;
         // Once anything merged, every later staff of the region is tidied as well.
-        if (merged && centerOneLayerRests_) CenterRestsOfStaff(staffID);
+        if (merged && centerOneLayerRests_ && CenterRestsOfStaff(staffID) == Outcome::Failed) {
+            return false;
+        }
     }
     return merged;
 }
 
-void FCMergeLayersProcessor::MergeLayersOfStaff(int staffID, bool& merged) {
+Outcome FCMergeLayersProcessor::MergeLayersOfStaff(int staffID) {
     std::vector<std::unique_ptr<FCNoteEntryLayer>> layers;
     for (int index = 0; index < fx::GetMaxLayers(); ++index) {
         layers.push_back(std::make_unique<FCNoteEntryLayer>(
             index, staffID, region_->GetStartMeasure(), region_->GetEndMeasure()));
         // A layer that does not load holds no entries and so matches nothing.
-        layers.back()->Load();
+        static_cast<void>(layers.back()->Load());
     }
+    bool merged = false;
     for (std::size_t earlier = 0; earlier < layers.size(); ++earlier) {
         for (std::size_t later = earlier + 1; later < layers.size(); ++later) {
-            if (MergeLayerPair(layers[earlier].get(), layers[later].get())) merged = true;
+            if (!Absorb(MergePair(layers[earlier].get(), layers[later].get()), merged)) {
+                return Outcome::Failed;
+            }
         }
     }
+    return merged ? Outcome::Changed : Outcome::Unchanged;
 }
 
 bool FCMergeLayersProcessor::HaveSameRhythm(const FCNoteEntryLayer* first,
@@ -107,24 +107,39 @@ bool FCMergeLayersProcessor::HaveSameRhythm(const FCNoteEntryLayer* first,
 
 bool FCMergeLayersProcessor::WouldLoseMusic(const FCNoteEntryLayer* earlier,
                                             const FCNoteEntryLayer* later) {
-    return !HasWritableFrames(earlier) || !HasWritableFrames(later) ||
-           HasAttachedSmartShape(later);
+    return earlier->HasReadOnlyFrame() || later->HasReadOnlyFrame() || HasAttachedSmartShape(later);
 }
 
 bool FCMergeLayersProcessor::MergeLayerPair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later) {
-    if (!HaveSameRhythm(earlier, later) || WouldLoseMusic(earlier, later)) return false;
+    return MergePair(earlier, later) == Outcome::Changed;
+}
+
+// The earlier layer is written whole before the later one is emptied, so that a refused write
+// never leaves the later layer's music in neither.
+Outcome FCMergeLayersProcessor::MergePair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later) {
+    if (!HaveSameRhythm(earlier, later) || WouldLoseMusic(earlier, later)) {
+        return Outcome::Unchanged;
+    }
     std::vector<ChordPlan> plan;
-    if (!PlanLayerPair(earlier, later, plan)) return false;
+    if (!PlanLayerPair(earlier, later, plan)) return Outcome::Unchanged;
+    return ChangedIf(AddLaterLayer(earlier, later, plan) && earlier->Save() && ClearLayer(later) &&
+                     later->Save());
+}
+
+bool FCMergeLayersProcessor::AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later,
+                                           const std::vector<ChordPlan>& plan) {
     for (int index = 0; index < earlier->GetCount(); ++index) {
         FCNoteEntry* chord = earlier->GetItemAt(index);
         FCNoteEntry* source = later->GetItemAt(index);
-        if (chord->IsNote()) AddNotes(chord, plan[static_cast<std::size_t>(index)]);
+        if (chord->IsNote() && !AddNotes(chord, plan[static_cast<std::size_t>(index)])) {
+            return false;
+        }
         // The later layer's articulations would go with it; the chord takes those it lacks.
-        if (source->GetFlagBit(FCNoteEntry::ArticulationBit)) chord->MergeArticulationsFrom(source);
+        if (source->GetFlagBit(FCNoteEntry::ArticulationBit) &&
+            !chord->MergeArticulationsFrom(source)) {
+            return false;
+        }
     }
-    ClearLayer(later);
-    earlier->Save();
-    later->Save();
     return true;
 }
 
@@ -179,7 +194,7 @@ bool FCMergeLayersProcessor::IsUnisonOfKept(FCNote* note, const std::vector<FCNo
     return false;
 }
 
-void FCMergeLayersProcessor::AddNotes(FCNoteEntry* earlier, const ChordPlan& plan) {
+bool FCMergeLayersProcessor::AddNotes(FCNoteEntry* earlier, const ChordPlan& plan) {
     for (FCNote* note : plan.notes) {
         FCNote* added = earlier->AddNewNote();
         // The plan leaves room for every note; a refusal adds nothing and copies nothing.
@@ -187,9 +202,10 @@ void FCMergeLayersProcessor::AddNotes(FCNoteEntry* earlier, const ChordPlan& pla
         added->SetDisplacement(note->GetDisplacement());
         added->SetRaiseLower(note->GetRaiseLower());
         added->SetTie(note->GetTie());
-        CopyNoteDetails(note, added, plan.percussion);
+        if (!CopyNoteDetails(note, added, plan.percussion)) return false;
     }
     earlier->MarkForUpdate();
+    return true;
 }
 
 FCNote* FCMergeLayersProcessor::FindPercussionUnison(FCNoteEntry* entry, FCNote* note) {
@@ -203,39 +219,36 @@ FCNote* FCMergeLayersProcessor::FindPercussionUnison(FCNoteEntry* entry, FCNote*
     return nullptr;
 }
 
-void FCMergeLayersProcessor::CopyNoteDetails(FCNote* from, FCNote* to, bool percussion) {
-    if (from == nullptr || to == nullptr) return;
-    if (percussion) CopyModification<FCPercussionNoteMod>(from, to);
-    CopyModification<FCNoteheadMod>(from, to);
+bool FCMergeLayersProcessor::CopyNoteDetails(FCNote* from, FCNote* to, bool percussion) {
+    if (from == nullptr || to == nullptr) return true;
+    if (percussion && !CopyModification<FCPercussionNoteMod>(from, to)) return false;
+    return CopyModification<FCNoteheadMod>(from, to);
 }
 
-void FCMergeLayersProcessor::ClearLayer(FCNoteEntryLayer* layer) {
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
-        fx::Frame* frame = layer->GetFrame(measure);
-        if (frame == nullptr || frame->entryCount == 0) continue;
-        NormalizeEntryFrame(frame);
-        fx::DeleteEXENTRY(frame, 0, frame->entryCount);
-    }
-    layer->ClearAll();
+bool FCMergeLayersProcessor::ClearLayer(FCNoteEntryLayer* layer) {
+    return layer->DeleteAllEntries();
 }
 
 bool FCMergeLayersProcessor::HasSeveralLayers(const FCNoteEntryCell* cell) {
     if (cell->GetCount() < 2) return false;
-    std::uint16_t firstLayer = cell->GetItemAt(0)->GetFrame()->layerIndex;
+    int firstLayer = cell->GetItemAt(0)->GetLayerIndex();
     for (int index = 1; index < cell->GetCount(); ++index) {
-        if (cell->GetItemAt(index)->GetFrame()->layerIndex != firstLayer) return true;
+        if (cell->GetItemAt(index)->GetLayerIndex() != firstLayer) return true;
     }
     return false;
 }
 
-void FCMergeLayersProcessor::CenterRestsOfStaff(int staffID) {
+Outcome FCMergeLayersProcessor::CenterRestsOfStaff(int staffID) {
+    bool changed = false;
     for (int measure = region_->GetStartMeasure(); measure <= region_->GetEndMeasure();
          ++measure) {
         FCNoteEntryCell cell(measure, staffID);
         cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
-        if (!cell.Load() || HasSeveralLayers(&cell)) continue;
-        if (CenterRestsOfCell(&cell)) cell.Save();
+        if (!cell.Load() || HasSeveralLayers(&cell) || !CenterRestsOfCell(&cell)) continue;
+        if (!cell.Save()) return Outcome::Failed;
+        changed = true;
     }
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 bool FCMergeLayersProcessor::CenterRestsOfCell(FCNoteEntryCell* cell) {

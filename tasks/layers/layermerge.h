@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "tasks/layers/outcome.h"
 
 class FCMusicRegion;
 class FCNote;
@@ -22,21 +23,24 @@ public:
     void SetRemoveUnisons(bool on) { removeUnisons_ = on; }
     void SetCenterOneLayerRests(bool on) { centerOneLayerRests_ = on; }
 
-    // True when some pair of layers of some staff was merged.
+    // True when some pair of layers of some staff was merged; false also when the host refused
+    // a write, which ends the merge.
     bool Run();
     // Merges the later layer into the earlier one of the same staff; false, with nothing
-    // changed, when their rhythms differ or the merge would lose music of the later layer.
+    // changed, when their rhythms differ or the merge would lose music of the later layer, and
+    // false when the host refused a write.
     bool MergeLayerPair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later);
     // The same entries in the same places: notes facing notes and rests facing rests, of equal
     // durations, grace and tuplet membership, over the whole region at once.
     static bool HaveSameRhythm(const FCNoteEntryLayer* first, const FCNoteEntryLayer* second);
     // Erases every entry of the layer from its frames; the frames go back to the host when the
-    // layer is saved.
-    static void ClearLayer(FCNoteEntryLayer* layer);
+    // layer is saved. False when the host refused.
+    [[nodiscard]] static bool ClearLayer(FCNoteEntryLayer* layer);
     // The note of the entry that sounds the same percussion note type, or the same pitch when
     // the note has no percussion note type.
     static FCNote* FindPercussionUnison(FCNoteEntry* entry, FCNote* note);
-    static void CopyNoteDetails(FCNote* from, FCNote* to, bool percussion);
+    // False when the host refused a write.
+    [[nodiscard]] static bool CopyNoteDetails(FCNote* from, FCNote* to, bool percussion);
     static bool HasSeveralLayers(const FCNoteEntryCell* cell);
 
 private:
@@ -46,8 +50,12 @@ private:
         bool percussion = false;
     };
 
-    void MergeLayersOfStaff(int staffID, bool& merged);
-    void CenterRestsOfStaff(int staffID);
+    Outcome MergeLayersOfStaff(int staffID);
+    Outcome MergePair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later);
+    // The chords of the earlier layer take the later layer's notes and articulations.
+    bool AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later,
+                       const std::vector<ChordPlan>& plan);
+    Outcome CenterRestsOfStaff(int staffID);
     bool CenterRestsOfCell(FCNoteEntryCell* cell);
     // Whether clearing the later layer would take music with it that the merge does not carry
     // over: a frame that cannot be written, or an entry that a smart shape is attached to.
@@ -59,7 +67,7 @@ private:
     bool IsUnisonOfKept(FCNote* note, const std::vector<FCNote*>& kept, bool percussion) const;
     FCNote* FindUnisonInChord(FCNoteEntry* chord, FCNote* note, bool percussion,
                               bool pitchUnisons) const;
-    static void AddNotes(FCNoteEntry* earlier, const ChordPlan& plan);
+    [[nodiscard]] static bool AddNotes(FCNoteEntry* earlier, const ChordPlan& plan);
 
     FCMusicRegion* region_;
     bool removeUnisons_ = false;

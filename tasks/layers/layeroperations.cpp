@@ -18,35 +18,37 @@ bool IsLayerIndexShown(int layerIndex) {
 
 int MaximumLayers() { return fx::GetMaxLayers(); }
 
-bool RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, int measure) {
+// A cell that does not load holds nothing to remove.
+Outcome RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, int measure) {
     FCNoteEntryCell cell(measure, staffID);
-    cell.Load();
+    if (!cell.Load()) return Outcome::Unchanged;
     bool marked = false;
     for (int position = 0; position < cell.GetCount(); ++position) {
         FCNoteEntry* entry = cell.GetItemAt(position);
-        if (!InMask(layerMask, entry->GetFrame()->layerIndex)) continue;
+        if (!InMask(layerMask, entry->GetLayerIndex())) continue;
         if (!region.IsEntryIncluded(entry)) continue;
         entry->SetDuration(0);
         marked = true;
     }
-    if (marked) cell.EraseZeroDurationEntries();
-    return marked;
+    if (!marked) return Outcome::Unchanged;
+    return ChangedIf(cell.EraseZeroDurationEntries());
 }
 
-// Every loaded frame of the layer goes back to the host as the other layer's.
-void Relabel(FCNoteEntryLayer* layer, int layerIndex) {
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
-        fx::Frame* frame = layer->GetFrame(measure);
-        if (frame != nullptr) frame->layerIndex = static_cast<std::uint16_t>(layerIndex);
+Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask, bool deleteExpressions,
+                        int staffID) {
+    bool changed = false;
+    for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
+        if (!Absorb(RemoveFromCell(region, layerMask, staffID, measure), changed)) {
+            return Outcome::Failed;
+        }
     }
-}
-
-bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
-        const fx::Frame* frame = layer->GetFrame(measure);
-        if (frame != nullptr && frame->readOnly != 0) return true;
+    for (int layerIndex = 0; deleteExpressions && layerIndex < MaximumLayers(); ++layerIndex) {
+        if (!InMask(layerMask, layerIndex) || !IsLayerIndexShown(layerIndex)) continue;
+        if (!Absorb(DeleteLayerExpressions(region, staffID, layerIndex + 1), changed)) {
+            return Outcome::Failed;
+        }
     }
-    return false;
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 // The host lets an entry's details go as soon as no cell holds the entry. Before the two layers
@@ -66,7 +68,7 @@ void HoldBothInFirstCell(const fx::Frame* first, const fx::Frame* second) {
             std::memcpy(FrameRecord(both, start + index), FrameRecord(second, index),
                         fx::EntryRecordSize);
         }
-        SaveEntryFrame(both);
+        static_cast<void>(SaveEntryFrame(both));
     }
     fx::FreeTGF(both);
 }
@@ -88,14 +90,8 @@ bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpress
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure();
-             ++measure) {
-            if (RemoveFromCell(region, layerMask, staffID, measure)) changed = true;
-        }
-        if (!deleteExpressions) continue;
-        for (int layerIndex = 0; layerIndex < MaximumLayers(); ++layerIndex) {
-            if (!InMask(layerMask, layerIndex) || !IsLayerIndexShown(layerIndex)) continue;
-            if (DeleteLayerExpressions(region, staffID, layerIndex + 1)) changed = true;
+        if (!Absorb(RemoveFromStaff(region, layerMask, deleteExpressions, staffID), changed)) {
+            return false;
         }
     }
     return changed;
@@ -103,14 +99,15 @@ bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpress
 
 // A hidden layer loads without frames, and a read-only frame is not saved: swapping with either
 // would leave one layer's music in both places and lose the other's, so such a staff is passed
-// over.
+// over. A refused save stops the swap before the next staff.
 bool SwapLayers(const FCMusicRegion& region, int layerMask) {
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
         FCNoteEntryLayers layers(staffID, region.GetStartMeasure(), region.GetEndMeasure());
-        layers.LoadLayers();
+        // Layers that do not load hold no frames and are passed over below.
+        static_cast<void>(layers.LoadLayers());
         FCNoteEntryLayer* a = nullptr;
         FCNoteEntryLayer* b = nullptr;
         for (int index = 0; index < layers.GetCount(); ++index) {
@@ -121,13 +118,14 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         int indexA = a->GetLayerIndex();
         int indexB = b->GetLayerIndex();
         if (!IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) continue;
-        if (HasReadOnlyFrame(a) || HasReadOnlyFrame(b)) continue;
+        if (a->HasReadOnlyFrame() || b->HasReadOnlyFrame()) continue;
         HoldBothLayersInFirst(a, b);
-        Relabel(a, indexB);
-        Relabel(b, indexA);
-        a->Save();
-        b->Save();
-        SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1);
+        a->Relabel(indexB);
+        b->Relabel(indexA);
+        if (!a->Save() || !b->Save()) return false;
+        if (SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1) == Outcome::Failed) {
+            return false;
+        }
         changed = true;
     }
     return changed;

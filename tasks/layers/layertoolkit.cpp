@@ -13,13 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t StemModTag = 0x65645354;
-constexpr std::uint32_t SecondStemModTag = 0x65645374;
-constexpr std::uint32_t CustomStemModTag = 0x65645355;
-constexpr std::uint32_t SecondCustomStemModTag = 0x6564736C;
-constexpr std::uint32_t BeamModTag = 0x4502424C;
-constexpr std::uint32_t SecondaryBeamBreakModTag = 0x65647342;
-
 bool HoldSameEntries(const FCNoteEntryLayer* source, const FCNoteEntryLayer* copy) {
     return source != nullptr && copy != nullptr && source->GetCount() > 0 &&
            source->GetCount() == copy->GetCount();
@@ -35,21 +28,21 @@ int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
 bool IsLayerShown(int layer) { return fx::GetShowLayer(static_cast<std::int16_t>(layer - 1)) != 0; }
 
 // Deleting an entry is setting its duration to 0 and erasing the zero-duration entries.
-void ClearLayer(FCNoteEntryLayer* layer) {
-    if (layer->GetCount() == 0) return;
+bool ClearLayer(FCNoteEntryLayer* layer) {
+    if (layer->GetCount() == 0) return true;
     for (int position = 0; position < layer->GetCount(); ++position) {
         layer->GetItemAt(position)->SetDuration(0);
     }
-    layer->EraseZeroDurationEntries();
+    return layer->EraseZeroDurationEntries();
 }
 
 template <typename Collection>
-void CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
+bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
     Collection records;
     records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return;
+    if (records.LoadAll() == 0) return true;
     records.SetNoteEntry(destination);
-    records.SaveAll();
+    return records.SaveAll();
 }
 
 // Loads the source entry's record of one kind, if it has one, into the buffer, aimed at the
@@ -64,102 +57,134 @@ void CollectMod(__FCCollection& buffer, FCNoteEntry* source, FCNoteEntry* target
     buffer.Add(mod.release());
 }
 
-void SaveBufferedMods(const __FCCollection& buffer) {
+bool SaveBufferedMods(const __FCCollection& buffer) {
     for (int index = 0; index < buffer.GetCount(); ++index) {
         auto* mod = static_cast<__FCEntryDetail*>(buffer.GetItemAt(index));
         FCNoteEntry* target = mod->GetNoteEntry();
         if (target == nullptr) continue;
         mod->SetNoteEntry(target);
-        mod->SaveNew();
+        if (!mod->SaveNew()) return false;
     }
+    return true;
 }
 
-void CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
+bool SaveBufferedCollections(const __FCCollection& buffer) {
+    for (int index = 0; index < buffer.GetCount(); ++index) {
+        auto* mods = static_cast<FCSecondaryBeamMods*>(buffer.GetItemAt(index));
+        if (mods->GetNoteEntry() != nullptr && !mods->SaveAll()) return false;
+    }
+    return true;
+}
+
+bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
     for (auto [segment, entry] : {std::pair{shape->GetLeftSegment(), leftCopy},
                                   std::pair{shape->GetRightSegment(), rightCopy}}) {
         segment->SetStaff(static_cast<std::uint16_t>(entry->GetStaff()));
         segment->SetMeasure(entry->GetMeasure());
     }
-    shape->SaveNewAttached(leftCopy, rightCopy);
+    return shape->SaveNewAttached(leftCopy, rightCopy);
 }
 
 }  // namespace
 
 struct FCLayerToolkit::SlotCopy {
-    bool isMove;
-    int sourceLayer;
-    int destinationLayer;
-    bool overwrite;
-    bool copyExpressions;
+    LayerCopy copy;
     int sourceStaffID;
     int destinationStaffID;
 };
 
-bool FCLayerToolkit::CopyLayer(const FCMusicRegion& region, bool isMove, int sourceLayer,
-                               int destinationLayer, bool overwrite, bool copyExpressions,
-                               int destinationStaffID) {
-    bool changed = false;
-    for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
-        int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
-        if (sourceStaffID < 1) continue;
-        int targetStaffID = destinationStaffID != 0 ? destinationStaffID : sourceStaffID;
-        if (targetStaffID == sourceStaffID && sourceLayer == destinationLayer) continue;
-        SlotCopy copy{isMove,         sourceLayer,   destinationLayer, overwrite,
-                      copyExpressions, sourceStaffID, targetStaffID};
-        if (CopySlot(region, copy)) changed = true;
-    }
-    return changed;
+bool FCLayerToolkit::CopyLayer(const FCMusicRegion& region, const LayerCopy& copy) {
+    return CopyRegion(region, copy) == Outcome::Changed;
 }
 
 bool FCLayerToolkit::MoveNonConflictingMeasures(const FCMusicRegion& region, int sourceLayer,
                                                 int destinationLayer) {
+    const LayerCopy move{
+        .sourceLayer = sourceLayer, .destinationLayer = destinationLayer, .isMove = true};
     bool changed = false;
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
         FCMusicRegion single = region;
         single.SetStartMeasure(static_cast<std::int16_t>(measure));
         single.SetEndMeasure(static_cast<std::int16_t>(measure));
-        if (CopyLayer(single, true, sourceLayer, destinationLayer, false, false, 0)) {
-            changed = true;
-        }
+        if (!Absorb(CopyRegion(single, move), changed)) return false;
     }
     return changed;
+}
+
+Outcome FCLayerToolkit::CopyRegion(const FCMusicRegion& region, const LayerCopy& copy) {
+    bool changed = false;
+    for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
+        int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (sourceStaffID < 1) continue;
+        int targetStaffID = copy.destinationStaffID != 0 ? copy.destinationStaffID : sourceStaffID;
+        if (targetStaffID == sourceStaffID && copy.sourceLayer == copy.destinationLayer) continue;
+        if (!Absorb(CopySlot(region, SlotCopy{copy, sourceStaffID, targetStaffID}), changed)) {
+            return Outcome::Failed;
+        }
+    }
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 // The copy is made before anything is cleared: a staff whose copy would not hold every source
 // entry (a destination frame that is read-only or does not load) keeps both layers as they
 // were. A hidden layer on either side is left alone: its music is not loaded, so copying from
-// it would only empty the destination, and copying onto it would wipe what nobody sees.
-bool FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& slot) {
-    if (!IsLayerShown(slot.sourceLayer) || !IsLayerShown(slot.destinationLayer)) return false;
+// it would only empty the destination, and copying onto it would wipe what nobody sees. Short
+// of a read-only frame, a copy that does not hold every entry is the host's refusal.
+Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& slot) {
+    const LayerCopy& options = slot.copy;
+    if (!IsLayerShown(options.sourceLayer) || !IsLayerShown(options.destinationLayer)) {
+        return Outcome::Unchanged;
+    }
     int first = region.GetStartMeasure();
     int last = region.GetEndMeasure();
-    FCNoteEntryLayer source(slot.sourceLayer - 1, slot.sourceStaffID, first, last);
-    FCNoteEntryLayer destination(slot.destinationLayer - 1, slot.destinationStaffID, first, last);
-    source.Load();
-    destination.Load();
-    if (!slot.overwrite && destination.GetCount() > 0) return false;
+    FCNoteEntryLayer source(options.sourceLayer - 1, slot.sourceStaffID, first, last);
+    FCNoteEntryLayer destination(options.destinationLayer - 1, slot.destinationStaffID, first,
+                                 last);
+    if (!source.Load() || !destination.Load()) return Outcome::Unchanged;
+    if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
     std::unique_ptr<FCNoteEntryLayer> copy(
-        source.CreateCopyAt(slot.destinationLayer - 1, slot.destinationStaffID, first));
-    if (!copy || copy->GetCount() != source.GetCount()) return false;
-
-    ClearLayer(&destination);
-    DeleteLayerExpressions(region, slot.destinationStaffID, slot.destinationLayer);
-    CollectBeamStemMods(&source, copy.get());
-    copy->Save();
-    if (slot.isMove) {
-        MoveLayerExpressions(region, slot.sourceStaffID, slot.sourceLayer, slot.destinationLayer,
-                             slot.destinationStaffID);
-    } else if (slot.copyExpressions) {
-        CopyLayerExpressions(region, slot.sourceStaffID, slot.sourceLayer, slot.destinationLayer,
-                             slot.destinationStaffID);
+        source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
+    if (!copy) return Outcome::Unchanged;
+    if (copy->GetCount() != source.GetCount()) {
+        return destination.HasReadOnlyFrame() ? Outcome::Unchanged : Outcome::Failed;
     }
-    CopyEntryDetails(&source, copy.get());
-    CopyEntrySmartShapes(&source, copy.get());
-    if (slot.isMove) ClearLayer(&source);
+
+    if (!ClearLayer(&destination) ||
+        DeleteLayerExpressions(region, slot.destinationStaffID, options.destinationLayer) ==
+            Outcome::Failed) {
+        return Outcome::Failed;
+    }
+    CollectBeamStemMods(&source, copy.get());
+    if (!copy->Save()) {
+        ClearBuffers();
+        return Outcome::Failed;
+    }
+    return CopyAttachments(region, slot, &source, copy.get());
+}
+
+// Expressions, details and shapes follow the saved copy, which has its entry numbers by now.
+Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
+                                        FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    const LayerCopy& options = slot.copy;
+    Outcome expressions = Outcome::Unchanged;
+    if (options.isMove) {
+        expressions = MoveLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
+                                           options.destinationLayer, slot.destinationStaffID);
+    } else if (options.copyExpressions) {
+        expressions = CopyLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
+                                           options.destinationLayer, slot.destinationStaffID);
+    }
+    bool written = expressions != Outcome::Failed &&
+                   (source->GetCount() == 0 ||
+                    (CopyEntryDetails(source, copy) && CopyEntrySmartShapes(source, copy))) &&
+                   (!options.isMove || ClearLayer(source));
+    if (!written) {
+        ClearBuffers();
+        return Outcome::Failed;
+    }
     FCEntryMetrics::SetRefreshFlag(true);
-    SaveCollectedMods(copy.get());
-    return true;
+    return ChangedIf(SaveCollectedMods(copy));
 }
 
 void FCLayerToolkit::CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
@@ -176,11 +201,13 @@ void FCLayerToolkit::CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLa
 // one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
 // first record to the primary buffer.
 void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) {
-    CollectMod<FCStemMod>(stemMods_, source, target, StemModTag);
-    CollectMod<FCStemMod>(stemMods_, source, target, SecondStemModTag);
-    CollectMod<FCCustomStemMod>(customStemMods_, source, target, CustomStemModTag);
-    CollectMod<FCCustomStemMod>(customStemMods_, source, target, SecondCustomStemModTag);
-    CollectMod<FCBeamMod>(primaryBeamMods_, source, target, BeamModTag);
+    for (std::uint32_t tag : FCStemMod::RecordTags) {
+        CollectMod<FCStemMod>(stemMods_, source, target, tag);
+    }
+    for (std::uint32_t tag : FCCustomStemMod::RecordTags) {
+        CollectMod<FCCustomStemMod>(customStemMods_, source, target, tag);
+    }
+    CollectMod<FCBeamMod>(primaryBeamMods_, source, target, FCBeamMod::PrimaryTag);
 
     auto secondary = std::make_unique<FCSecondaryBeamMods>();
     secondary->SetNoteEntry(source);
@@ -195,22 +222,16 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
 
     CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
     CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
-                                        SecondaryBeamBreakModTag);
+                                        FCSecondaryBeamBreakMod::DefaultTag);
 }
 
 bool FCLayerToolkit::SaveCollectedMods(FCNoteEntryLayer* copy) {
-    SaveBufferedMods(primaryBeamMods_);
-    SaveBufferedMods(brokenBeamMods_);
-    SaveBufferedMods(customStemMods_);
-    SaveBufferedMods(stemMods_);
-    SaveBufferedMods(secondaryBeamBreakMods_);
-    for (int index = 0; index < secondaryBeamMods_.GetCount(); ++index) {
-        auto* mods = static_cast<FCSecondaryBeamMods*>(secondaryBeamMods_.GetItemAt(index));
-        if (mods->GetNoteEntry() != nullptr) mods->SaveAll();
-    }
-    if (copy != nullptr) copy->Save();
+    bool saved = SaveBufferedMods(primaryBeamMods_) && SaveBufferedMods(brokenBeamMods_) &&
+                 SaveBufferedMods(customStemMods_) && SaveBufferedMods(stemMods_) &&
+                 SaveBufferedMods(secondaryBeamBreakMods_) &&
+                 SaveBufferedCollections(secondaryBeamMods_) && (copy == nullptr || copy->Save());
     ClearBuffers();
-    return true;
+    return saved;
 }
 
 void FCLayerToolkit::ClearBuffers() {
@@ -227,12 +248,12 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        copied->CopyDetailsFrom(original);
-        CopyRecordsOfKind<FCDotMods>(original, copied);
-        copied->CopyPercussionModsFrom(original);
+        if (!copied->CopyDetailsFrom(original) || !CopyRecordsOfKind<FCDotMods>(original, copied) ||
+            !copied->CopyPercussionModsFrom(original)) {
+            return false;
+        }
     }
-    copy->Save();
-    return true;
+    return copy->Save();
 }
 
 // Each shape is copied once, from the entry at its left end, and only when its right end is an
@@ -255,10 +276,11 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
                 source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
             if (left != original || right == nullptr) continue;
             copiedShapes.insert(shapeNumber);
-            CopyShapeOnto(&shape, copy->GetItemAt(position),
-                          copy->GetItemAt(PositionInLayer(source, right)));
+            if (!CopyShapeOnto(&shape, copy->GetItemAt(position),
+                               copy->GetItemAt(PositionInLayer(source, right)))) {
+                return false;
+            }
         }
     }
-    copy->Save();
-    return true;
+    return copy->Save();
 }

@@ -5,9 +5,22 @@
 
 #include "core/base.h"
 #include "model/entrydetails.h"
+#include "tasks/layers/outcome.h"
 
 class FCMusicRegion;
 class FCNoteEntryLayer;
+
+// Which layer a copy takes, where it puts it and what it takes along.
+struct LayerCopy {
+    int sourceLayer = 1;
+    int destinationLayer = 1;
+    bool isMove = false;
+    // Copy onto a destination layer that holds entries (they go); else such a staff is left.
+    bool overwrite = false;
+    bool copyExpressions = false;
+    // 0 stands for each slot's own staff.
+    int destinationStaffID = 0;
+};
 
 class FCLayerToolkit : public __FCBase {
 public:
@@ -18,10 +31,9 @@ public:
 
     const char* ClassName() const override { return "FCLayerToolkit"; }
 
-    // A destination staff of 0 stands for each slot's own staff. True when any staff changed.
-    bool CopyLayer(const FCMusicRegion& region, bool isMove, int sourceLayer,
-                   int destinationLayer, bool overwrite, bool copyExpressions,
-                   int destinationStaffID);
+    // True when any staff changed; false also when the host refused a write, which ends the
+    // copy.
+    bool CopyLayer(const FCMusicRegion& region, const LayerCopy& copy);
 
     // Each measure of the region on its own: measures whose destination layer holds entries
     // keep both layers as they were.
@@ -31,12 +43,16 @@ public:
     // The beam and stem modifications of the source's note entries, each to be saved on the
     // copied entry at the same place once the copy has its entry numbers.
     void CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
-    bool SaveCollectedMods(FCNoteEntryLayer* copy);
+    // False when the host refused a write; the buffers are empty afterwards either way.
+    [[nodiscard]] bool SaveCollectedMods(FCNoteEntryLayer* copy);
 
 private:
     struct SlotCopy;
 
-    bool CopySlot(const FCMusicRegion& region, const SlotCopy& slot);
+    Outcome CopyRegion(const FCMusicRegion& region, const LayerCopy& copy);
+    Outcome CopySlot(const FCMusicRegion& region, const SlotCopy& slot);
+    Outcome CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
+                            FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
     void ClearBuffers();
 
@@ -50,7 +66,8 @@ private:
 };
 
 // Both copy the records of the source's entries onto the copied entries at the same places, and
-// do nothing unless the two layers hold the same, non-zero number of entries.
-bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
+// do nothing unless the two layers hold the same, non-zero number of entries; false then, and
+// when the host refused a write.
+[[nodiscard]] bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
 // Shapes whose both ends are entries of the source; the copies lie on the copy's staff.
-bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
+[[nodiscard]] bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);

@@ -108,6 +108,7 @@ bool FCRestFormatter::IsPlainOrDottedLength(std::int32_t duration) {
 
 bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
     bool changed = false;
+    failed_ = false;
     for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
         std::int16_t staffID = region->CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
@@ -115,6 +116,7 @@ bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
             FCNoteEntryLayer layer(index, staffID, region->GetStartMeasure(),
                                    region->GetEndMeasure());
             if (layer.Load() && SimplifyRests(&layer, region)) changed = true;
+            if (failed_) return false;
         }
     }
     return changed;
@@ -122,27 +124,25 @@ bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
 
 bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool changed = false;
-    if (CutAtBeats(layer, region)) {
-        layer->Save();
-        layer->Load();
+    failed_ = false;
+    if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
+    if (!failed_ && JoinWithinBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
+    if (!failed_ && JoinToMeasureSpans(layer, region) && SaveAndReload(layer, false)) {
         changed = true;
     }
-    if (JoinWithinBeats(layer, region)) {
-        layer->Save();
-        layer->Load();
-        changed = true;
-    }
-    if (JoinToMeasureSpans(layer, region)) {
-        layer->Save();
-        changed = true;
-    }
-    return changed;
+    return changed && !failed_;
+}
+
+bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {
+    if (failed_) return false;
+    failed_ = !layer->Save() || (reload && !layer->Load());
+    return !failed_;
 }
 
 // The walks re-read the count: a cut inserts the rest that the walk visits next.
 bool FCRestFormatter::CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool cut = false;
-    for (int index = 0; index < layer->GetCount(); ++index) {
+    for (int index = 0; index < layer->GetCount() && !failed_; ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
         if (IsEligibleRest(entry, region) && SplitRestAtBeat(layer, entry)) cut = true;
     }
@@ -152,7 +152,7 @@ bool FCRestFormatter::CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* r
 // A join loads the layer again, so each step takes its entry afresh by index.
 bool FCRestFormatter::JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool joined = false;
-    for (int index = 0; index < layer->GetCount(); ++index) {
+    for (int index = 0; index < layer->GetCount() && !failed_; ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
         if (IsEligibleRest(entry, region) && CombineRestsInBeat(layer, entry, region)) {
             joined = true;
@@ -163,7 +163,7 @@ bool FCRestFormatter::JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegi
 
 bool FCRestFormatter::JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool joined = false;
-    for (int index = 0; index < layer->GetCount(); ++index) {
+    for (int index = 0; index < layer->GetCount() && !failed_; ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
         if (entry->IsInTuplet() || !IsEligibleRest(entry, region)) continue;
         if (JoinToMeasureSpan(layer, entry, region)) joined = true;
@@ -174,7 +174,8 @@ bool FCRestFormatter::JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicR
 bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                                         const FCMusicRegion* region) {
     if (CombineRestsToSpan(layer, rest, region, QuarterUnit, 0, WholeMeasure)) return true;
-    if (!allowHalfMeasureRests_) return false;
+    // A failed join has loaded the layer again, so the rest is gone with its old entries.
+    if (failed_ || !allowHalfMeasureRests_) return false;
     FCCell cell(rest->GetMeasure(), rest->GetStaff());
     FCTimeSignature* timeSignature = cell.GetTimeSignature();
     if (timeSignature == nullptr || IsComposite(timeSignature) || timeSignature->GetBeats() != 4) {
@@ -182,7 +183,7 @@ bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* re
     }
     std::int32_t beat = timeSignature->GetBeatDuration();
     return CombineRestsToSpan(layer, rest, region, beat, 0, 2 * beat) ||
-           CombineRestsToSpan(layer, rest, region, beat, 2 * beat, 2 * beat);
+           (!failed_ && CombineRestsToSpan(layer, rest, region, beat, 2 * beat, 2 * beat));
 }
 
 bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
@@ -194,7 +195,11 @@ bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest
     std::int32_t lastBeat = beats->FindBeat(position + duration - 1);
     if (firstBeat == -1 || lastBeat == -1 || firstBeat == lastBeat) return false;
     FCNoteEntry* added = layer->InsertEntriesAfter(rest, 1);
-    if (added == nullptr) return false;
+    if (added == nullptr) {
+        // A read-only frame takes no entries; anywhere else the host refused.
+        failed_ = !rest->IsInReadOnlyFrame();
+        return false;
+    }
     added->SetFlagBit(FCNoteEntry::RewrittenBit, true);
     added->MakeRest();
     std::int32_t beatStart = beats->GetItemAt(firstBeat + 1)->GetStart();
@@ -224,7 +229,7 @@ bool FCRestFormatter::CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* r
     for (auto count = static_cast<int>(durations.size()); count >= 2; --count) {
         if (IsPlainOrDottedLength(total)) {
             JoinRun(layer, rest, count - 1, total);
-            return true;
+            return !failed_;
         }
         total -= durations[static_cast<std::size_t>(count - 1)];
     }
@@ -249,7 +254,7 @@ bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* r
     }
     if (taken == 0 || total != target) return false;
     JoinRun(layer, rest, taken, total);
-    return true;
+    return !failed_;
 }
 
 void FCRestFormatter::JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count,
@@ -257,7 +262,6 @@ void FCRestFormatter::JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int co
     rest->SetDuration(total);
     FCNoteEntry* next = rest->GetNext();
     for (int joined = 0; joined < count; ++joined, next = next->GetNext()) next->SetDuration(0);
-    layer->EraseZeroDurationEntries();
-    layer->Save();
-    layer->Load();
+    failed_ = !layer->EraseZeroDurationEntries();
+    SaveAndReload(layer, true);
 }

@@ -46,10 +46,14 @@ public:
         : allowHalfMeasureRests_(allowHalfMeasureRests) {}
     const char* ClassName() const override { return "FCRestFormatter"; }
 
-    // The layer must be loaded; on return it is saved and may have been loaded again.
+    // The layer must be loaded; on return it is saved and may have been loaded again. Both
+    // tell whether anything changed, and give false once the host refused a write, which ends
+    // the work.
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
+    // Whether a write was refused since the last SimplifyRests or SimplifyRegionRests began.
+    bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
     bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
@@ -68,8 +72,11 @@ private:
     bool JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                            const FCMusicRegion* region);
     // Gives the first rest the total duration, erases the others and saves and reloads.
-    static void JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count,
-                        std::int32_t total);
+    void JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count, std::int32_t total);
+    // Saves the layer and, unless last, loads it again.
+    bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
 
     bool allowHalfMeasureRests_;
+    // The steps report what they changed; a refused write is kept here and stops every walk.
+    bool failed_ = false;
 };

@@ -16,11 +16,13 @@ constexpr std::uint16_t LowerSymbolFlagBit = 1 << 14;
 constexpr std::uint8_t MainSymbolOnRestBit = 1 << 1;
 constexpr std::uint8_t AlternateSymbolOnRestBit = 1 << 2;
 
-FCNoteEntryLayers* LoadStaffLayers(const FCMusicRegion& region) {
+// Null when the staff's layers do not load.
+std::unique_ptr<FCNoteEntryLayers> LoadStaffLayers(const FCMusicRegion& region) {
     int staffID = region.CalcStaffInSlot(region.GetStartSlot());
-    auto* layers = new FCNoteEntryLayers(staffID, region.GetStartMeasure(), region.GetEndMeasure());
+    auto layers = std::make_unique<FCNoteEntryLayers>(staffID, region.GetStartMeasure(),
+                                                      region.GetEndMeasure());
     layers->SetVisibleOnly(true);
-    layers->LoadLayers();
+    if (!layers->LoadLayers()) return nullptr;
     return layers;
 }
 
@@ -146,7 +148,8 @@ bool MoveSlurEndsOffRests(const FCMusicRegion& region) {
     }
     if (marks.GetCount() == 0) return true;
 
-    std::unique_ptr<FCNoteEntryLayers> layers(LoadStaffLayers(region));
+    std::unique_ptr<FCNoteEntryLayers> layers = LoadStaffLayers(region);
+    if (!layers) return false;
     std::set<FCNoteEntryLayer*> moved;
     bool written = true;
     for (int index = 0; index < marks.GetCount() && written; ++index) {
@@ -186,7 +189,8 @@ bool MoveShapeEnd(FCNoteEntry* oldEntry, FCNoteEntry* newEntry, FCSmartShape* sh
 }
 
 bool RemoveRestArticulations(const FCMusicRegion& region) {
-    std::unique_ptr<FCNoteEntryLayers> layers(LoadStaffLayers(region));
+    std::unique_ptr<FCNoteEntryLayers> layers = LoadStaffLayers(region);
+    if (!layers) return false;
     bool written = true;
     for (int index = 0; index < layers->GetCount(); ++index) {
         FCNoteEntryLayer* layer = layers->GetItemAt(index);

@@ -11,15 +11,15 @@ class FCSmartShapeSegment;
 
 // Moves each slur end that sits on a rest to the nearest note entry of its layer (after the
 // rest for the left end, before it for the right end); a slur left spanning nothing is deleted.
-bool MoveSlurEndsOffRests(const FCMusicRegion& region);
+[[nodiscard]] bool MoveSlurEndsOffRests(const FCMusicRegion& region);
 // Attaches the segment's end to the new entry; the new entry must lie in a loaded frame, which
 // the caller saves.
-bool MoveShapeEnd(FCNoteEntry* oldEntry, FCNoteEntry* newEntry, FCSmartShape* shape,
+[[nodiscard]] bool MoveShapeEnd(FCNoteEntry* oldEntry, FCNoteEntry* newEntry, FCSmartShape* shape,
                   FCSmartShapeSegment* segment);
-bool RemoveRestArticulations(const FCMusicRegion& region);
+[[nodiscard]] bool RemoveRestArticulations(const FCMusicRegion& region);
 // Fermatas and the other kinds that a copyist writes on rests.
 bool StaysOnRest(FCArticulation* articulation);
 
 // For an entry about to be erased: each entry-attached shape with an end on it moves that end
 // to the replacement, or is deleted when there is none or both ends would meet.
-bool RehomeEntryShapes(FCNoteEntry* entry, FCNoteEntry* replacement);
+[[nodiscard]] bool RehomeEntryShapes(FCNoteEntry* entry, FCNoteEntry* replacement);

@@ -241,7 +241,9 @@ bool FCSplitStavesHandler::CheckDestinationStaves(const FCMusicRegion& region, b
         for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
             FCNoteEntryCell cell(measure, staffID);
             cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
-            cell.Load();
+            if (!cell.Load()) {
+                return Refuse("The destination staves could not be read.", "Not enough staves");
+            }
             if (cell.GetCount() == 0) continue;
             if (!ask || ui == nullptr) return true;
             return ui->AskYesNo("The destination staves contain music entries.\n\nDo you want "
@@ -290,7 +292,7 @@ bool FCSplitStavesHandler::ProcessLineStaff(const FCMusicRegion& region, int slo
     FCSplitNoteEntryProcessingHandler thinning(FCSplitNoteEntryProcessingHandler::Thin, line,
                                                SecondKeptLine(line), singleNotesAsUnisons_);
     FCNoteEntryLayers layers(staffID, staff.GetStartMeasure(), staff.GetEndMeasure());
-    layers.LoadLayers();
+    if (!layers.LoadLayers()) return false;
     for (int index = 0; index < layers.GetCount(); ++index) {
         FCNoteEntryLayer* layer = layers.GetItemAt(index);
         if (layer->GetCount() == 0) continue;

@@ -18,6 +18,7 @@ constexpr const char* NotEnoughAbove =
 constexpr const char* NotEnoughBelow =
     "There are not enough destination staves below the selected source staff.";
 constexpr const char* DestinationsNotEmpty = "Destination staves are not empty.";
+constexpr const char* SourceUnreadable = "The source staff could not be read.";
 constexpr const char* CopyFailed =
     "The music could not be copied onto the destination staves. Nothing was changed.";
 
@@ -109,8 +110,8 @@ bool IsStaffEmpty(const FCMusicRegion& region, int staffID) {
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
         FCNoteEntryCell cell(measure, staffID);
         cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
-        cell.Load();
-        if (cell.GetCount() > 0) return false;
+        // What cannot be read cannot be known to be empty.
+        if (!cell.Load() || cell.GetCount() > 0) return false;
     }
     return true;
 }
@@ -162,7 +163,8 @@ bool FCStavesFromLayersHandler::CheckStaves(const FCMusicRegion& region) {
     for (int index = 0; index < MaximumLayers(); ++index) {
         FCNoteEntryLayer layer(index, sourceStaffID, region.GetStartMeasure(),
                                region.GetEndMeasure());
-        if (layer.Load() && layer.GetCount() > 0) highestUsedLayer_ = index + 1;
+        if (!layer.Load()) return Fail(SourceUnreadable);
+        if (layer.GetCount() > 0) highestUsedLayer_ = index + 1;
     }
     if (HasHiddenMusic(region, sourceStaffID, 0)) {
         return Fail("Hidden layers of the source staff contain note entries. Show them before "
@@ -219,7 +221,7 @@ bool FCStavesFromVoicesHandler::CheckStaves(const FCMusicRegion& region) {
     for (int index = 0; index < MaximumLayers(); ++index) {
         FCNoteEntryLayer layer(index, sourceStaffID, region.GetStartMeasure(),
                                region.GetEndMeasure());
-        layer.Load();
+        if (!layer.Load()) return Fail(SourceUnreadable);
         if (index >= 1) {
             if (layer.GetCount() > 0) return Fail("Source layers above layer 2 contain note entries.");
             continue;

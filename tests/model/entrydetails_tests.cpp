@@ -121,7 +121,7 @@ protected:
 TEST_F(EntryDetailCopies, BetweenChordsOfOneSizeEveryKindArrivesWithItsNoteIDAndFlags) {
     GiveSourceEveryDetail();
     TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
-    entries.Destination()->CopyDetailsFrom(entries.Source());
+    EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(ArticulationTag, EntryDetailKey(DestinationNumber, 1)),
               Detail(12, 6, 2));
@@ -156,7 +156,7 @@ TEST_P(CopiesWithoutNoteDetails, TakeOnlyTheEntryLevelKinds) {
     const ShapeCase& shape = GetParam();
     GiveSourceEveryDetail();
     TwoEntries entries(shape.sourceFlags, shape.sourceNotes, NoteFlag, shape.destinationNotes);
-    entries.Destination()->CopyDetailsFrom(entries.Source());
+    EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(DestinationRecords(ArticulationTag), 2u);
     EXPECT_EQ(DestinationRecords(TupletTag), 1u);
@@ -175,7 +175,7 @@ TEST_F(EntryDetailCopies, KeepWhatTheDestinationHad) {
     GiveSourceEveryDetail();
     finale.PutRecord(ArticulationTag, EntryDetailKey(DestinationNumber, 0), Detail(12, 9, 9));
     TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
-    entries.Destination()->CopyDetailsFrom(entries.Source());
+    EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(ArticulationTag, EntryDetailKey(DestinationNumber, 0)),
               Detail(12, 9, 9));
@@ -186,10 +186,10 @@ TEST_F(EntryDetailCopies, NeedBothEntriesInTheHost) {
     GiveSourceEveryDetail();
     Bytes before = finale.Snapshot();
     TwoEntries withoutDestination(NoteFlag, 2, NoteFlag, 2, SourceNumber, 0);
-    withoutDestination.Destination()->CopyDetailsFrom(withoutDestination.Source());
+    EXPECT_TRUE(withoutDestination.Destination()->CopyDetailsFrom(withoutDestination.Source()));
     TwoEntries withoutSource(NoteFlag, 2, NoteFlag, 2, 0, DestinationNumber);
-    withoutSource.Destination()->CopyDetailsFrom(withoutSource.Source());
-    withoutSource.Destination()->CopyPercussionModsFrom(withoutSource.Source());
+    EXPECT_TRUE(withoutSource.Destination()->CopyDetailsFrom(withoutSource.Source()));
+    EXPECT_TRUE(withoutSource.Destination()->CopyPercussionModsFrom(withoutSource.Source()));
 
     EXPECT_EQ(finale.Snapshot(), before);
     EXPECT_EQ(finale.CallCount("FX_LoadEData"), 0);
@@ -213,7 +213,7 @@ TEST_F(PercussionModCopies, ArriveOnAPercussionStaffBetweenChordsOfOneSize) {
     MakeStaff(true);
     GiveSourcePercussionMods();
     TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
-    entries.Destination()->CopyPercussionModsFrom(entries.Source());
+    EXPECT_TRUE(entries.Destination()->CopyPercussionModsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(PercussionModTag, EntryDetailKey(DestinationNumber, 1)),
               Detail(10, 2, 2));
@@ -224,10 +224,10 @@ TEST_F(PercussionModCopies, StayAwayFromOtherStavesAndChordsOfAnotherSize) {
     GiveSourcePercussionMods();
     MakeStaff(false);
     TwoEntries onOrdinaryStaff(NoteFlag, 2, NoteFlag, 2);
-    onOrdinaryStaff.Destination()->CopyPercussionModsFrom(onOrdinaryStaff.Source());
+    EXPECT_TRUE(onOrdinaryStaff.Destination()->CopyPercussionModsFrom(onOrdinaryStaff.Source()));
     MakeStaff(true);
     TwoEntries ofAnotherSize(NoteFlag, 2, NoteFlag, 3);
-    ofAnotherSize.Destination()->CopyPercussionModsFrom(ofAnotherSize.Source());
+    EXPECT_TRUE(ofAnotherSize.Destination()->CopyPercussionModsFrom(ofAnotherSize.Source()));
 
     EXPECT_EQ(DestinationRecords(PercussionModTag), 0u);
 }

@@ -241,8 +241,9 @@ TEST_F(LayerMerge, PercussionUnisonLookup) {
     EXPECT_EQ(FCMergeLayersProcessor::FindPercussionUnison(chord, later.GetItemAt(0)->GetItemAt(1)),
               chord->GetItemAt(1))
         << "no note type: the same pitch";
-    FCMergeLayersProcessor::CopyNoteDetails(nullptr, chord->GetItemAt(0), true);
-    FCMergeLayersProcessor::CopyNoteDetails(later.GetItemAt(0)->GetItemAt(0), nullptr, true);
+    EXPECT_TRUE(FCMergeLayersProcessor::CopyNoteDetails(nullptr, chord->GetItemAt(0), true));
+    EXPECT_TRUE(
+        FCMergeLayersProcessor::CopyNoteDetails(later.GetItemAt(0)->GetItemAt(0), nullptr, true));
 }
 
 class RestCentring : public LayerMerge {

@@ -43,7 +43,9 @@ TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
                          data);
     }
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), false, 1, 1, true, false, 2));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Select(1, 1, 1, 1),
+        {.sourceLayer = 1, .destinationLayer = 1, .overwrite = true, .destinationStaffID = 2}));
     EXPECT_EQ(DetailCount(c.tag, 2, 1, 0, 1), c.records);
     EXPECT_EQ(DetailCount(c.tag, 2, 1, 0, 0), 0);
     EXPECT_EQ(DetailCount(c.tag, 1, 1, 0, 1), c.records) << "the source keeps its own";
@@ -73,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h |\nstaff | r@4096 |");
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), false, 1, 2, true, false, 2));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Select(1, 1, 1, 1),
+        {.sourceLayer = 1, .destinationLayer = 2, .overwrite = true, .destinationStaffID = 2}));
     EXPECT_EQ(finale.Notation(),
               "staff | 4/4 key 0 {3:2 C4e D4e E4e} F4q G4h |\n"
               "staff | rw L2: {3:2 C4e D4e E4e} F4q G4h |\n");
@@ -123,7 +127,9 @@ TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff)
     Slur(2, 4);
     Slur(5, 8);
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2), false, 1, 2, true, false, 2));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Select(1, 1, 1, 2),
+        {.sourceLayer = 1, .destinationLayer = 2, .overwrite = true, .destinationStaffID = 2}));
     std::vector<Ends> shapes = Shapes();
     ASSERT_EQ(shapes.size(), 3u);
     EXPECT_EQ(shapes[2], (Ends{2, EntryNumber(2, 1, 1, 2), 2, EntryNumber(2, 2, 1, 0)}));
@@ -136,7 +142,9 @@ TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
     finale.Build("staff | C4q D4q E4q F4q | G4w |");
     Slur(0, 4);
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2), true, 1, 3, true, false, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Select(1, 1, 1, 2),
+        {.sourceLayer = 1, .destinationLayer = 3, .isMove = true, .overwrite = true}));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L3: C4q D4q E4q F4q | L3: G4w |\n");
     // The slur of the erased source entries went with them; the moved entries carry the copy.
     std::vector<Ends> shapes = Shapes();

@@ -34,8 +34,9 @@ TEST_P(LayerCopy, CopiesEachStaffWholeOrLeavesItAlone) {
     if (c.setUp) c.setUp(finale);
     std::string before = finale.Notation();
     FCLayerToolkit toolkit;
-    EXPECT_EQ(toolkit.CopyLayer(Select(1, 2, 1, 2), false, c.source, c.destination, c.overwrite,
-                                false, 0),
+    EXPECT_EQ(toolkit.CopyLayer(Select(1, 2, 1, 2), {.sourceLayer = c.source,
+                                                     .destinationLayer = c.destination,
+                                                     .overwrite = c.overwrite}),
               c.changed);
     EXPECT_EQ(finale.Notation(), c.after.empty() ? before : c.after);
 }
@@ -66,9 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LayerToolkitTest, MoveEmptiesTheSourceAndCanGoToTheSameLayerOfAnotherStaff) {
     finale.Build("staff | C4q D4q E4q F4q |\nstaff | L2: G4w |");
     FCLayerToolkit toolkit;
-    EXPECT_TRUE(toolkit.CopyLayer(Select(2, 2, 1, 1), true, 2, 2, true, false, 1));
-    EXPECT_FALSE(toolkit.CopyLayer(Select(1, 1, 1, 1), true, 1, 1, true, false, 1));
-    EXPECT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), true, 1, 1, true, false, 2));
+    EXPECT_TRUE(toolkit.CopyLayer(Select(2, 2, 1, 1), {.sourceLayer = 2,
+                                                       .destinationLayer = 2,
+                                                       .isMove = true,
+                                                       .overwrite = true,
+                                                       .destinationStaffID = 1}));
+    EXPECT_FALSE(toolkit.CopyLayer(Select(1, 1, 1, 1), {.sourceLayer = 1,
+                                                        .destinationLayer = 1,
+                                                        .isMove = true,
+                                                        .overwrite = true,
+                                                        .destinationStaffID = 1}));
+    EXPECT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), {.sourceLayer = 1,
+                                                       .destinationLayer = 1,
+                                                       .isMove = true,
+                                                       .overwrite = true,
+                                                       .destinationStaffID = 2}));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L2: G4w |\nstaff | C4q D4q E4q F4q |\n");
 }
 
@@ -89,7 +102,8 @@ TEST_F(LayerToolkitTest, CopyOverADestinationRemovesItsExpressionsEvenWhenNoneAr
     PutExpression(2, {1, 0, 0, 4});
     PutExpression(2, {1, 2, 0, 5});
     FCLayerToolkit toolkit;
-    EXPECT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2), false, 1, 2, true, false, 0));
+    EXPECT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 2),
+                                  {.sourceLayer = 1, .destinationLayer = 2, .overwrite = true}));
     EXPECT_EQ(Expressions(1), (std::vector<Expression>{{1, 1, 1, 2}, {2, 2, 2, 3}}));
     EXPECT_EQ(Expressions(2), (std::vector<Expression>{{1, 0, 0, 4}}));
 }
@@ -114,7 +128,12 @@ TEST_P(LayerExpressionsFollow, TheCopiedOrMovedLayer) {
     PutExpression(1, {1, 0, 0, 3});
     PutExpression(1, {1, 2, 1, 4});
     FCLayerToolkit toolkit;
-    EXPECT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), c.isMove, 1, 3, true, c.copyExpressions, 2));
+    EXPECT_TRUE(toolkit.CopyLayer(Select(1, 1, 1, 1), {.sourceLayer = 1,
+                                                       .destinationLayer = 3,
+                                                       .isMove = c.isMove,
+                                                       .overwrite = true,
+                                                       .copyExpressions = c.copyExpressions,
+                                                       .destinationStaffID = 2}));
     EXPECT_EQ(Expressions(1), c.after);
 }
 

@@ -61,7 +61,8 @@ TEST_P(LayerInversesOnCorpus, SwappingTwiceGivesTheOriginalDocument) {
 
 TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), false, 1, 4, false, true, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Everything(), {.sourceLayer = 1, .destinationLayer = 4, .copyExpressions = true}));
     EXPECT_NE(musicxml::MusicOf(finale), music_);
     ASSERT_TRUE(RemoveLayers(Everything(), 0b1000, true));
     ExpectTheOriginalMusic();
@@ -69,8 +70,12 @@ TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
 
 TEST_P(LayerInversesOnCorpus, MovingThereAndBackGivesTheOriginalMusic) {
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 1, 4, false, true, 0));
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 4, 1, false, true, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Everything(),
+        {.sourceLayer = 1, .destinationLayer = 4, .isMove = true, .copyExpressions = true}));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Everything(),
+        {.sourceLayer = 4, .destinationLayer = 1, .isMove = true, .copyExpressions = true}));
     ExpectTheOriginalMusic();
 }
 

@@ -86,7 +86,8 @@ TEST_F(LayerInverses, SwappingTwiceGivesTheOriginalDocument) {
 
 TEST_F(LayerInverses, CopyingToAnEmptyLayerAndRemovingTheCopyGivesTheOriginalMusic) {
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), false, 1, 3, false, true, 0));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        Everything(), {.sourceLayer = 1, .destinationLayer = 3, .copyExpressions = true}));
     EXPECT_NE(finale.Notation(), notation_);
     ASSERT_TRUE(RemoveLayers(Everything(), 0b0100, true));
     ExpectTheOriginalMusic();
@@ -94,9 +95,11 @@ TEST_F(LayerInverses, CopyingToAnEmptyLayerAndRemovingTheCopyGivesTheOriginalMus
 
 TEST_F(LayerInverses, MovingThereAndBackGivesTheOriginalNotes) {
     FCLayerToolkit toolkit;
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 2, 3, false, false, 0));
+    ASSERT_TRUE(
+        toolkit.CopyLayer(Everything(), {.sourceLayer = 2, .destinationLayer = 3, .isMove = true}));
     EXPECT_NE(finale.Notation(), notation_);
-    ASSERT_TRUE(toolkit.CopyLayer(Everything(), true, 3, 2, false, false, 0));
+    ASSERT_TRUE(
+        toolkit.CopyLayer(Everything(), {.sourceLayer = 3, .destinationLayer = 2, .isMove = true}));
     ExpectTheOriginalMusic();
 }
 
