@@ -1,6 +1,7 @@
 // The chords of one staff dealt out onto the staves next to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,36 @@ TEST_F(StaffSplit, LinesFollowPitchNotStorageOrder) {
     ASSERT_TRUE(Run(0, 0)) << error;
     EXPECT_EQ(Staves(), (std::vector<std::string>{"| G4w |", "| E4w |", "| C4w |"}))
         << finale.Notation();
+}
+
+// A measure left with rests only is emptied, entries and all, as the host writes a measure rest.
+TEST_F(StaffSplit, RestOnlyMeasuresAreLeftEmpty) {
+    finale.Build("staff | <C4 E4>w | E4h G4h |\nstaff | | |\n");
+    ASSERT_TRUE(Run(0, 0)) << error;
+    EXPECT_EQ(Staves(), (std::vector<std::string>{"| E4w | E4h G4h |", "| C4w | |"}))
+        << finale.Notation();
+    EXPECT_TRUE(finale.Entries(2, 2, 0).empty());
+}
+
+// Each staff gets the chords' slur; where an end became a rest it moves to the nearest note, and
+// a slur that then spans nothing is gone.
+TEST_F(StaffSplit, SlursFollowTheNotesThatStay) {
+    finale.Build("staff | <C4 E4>q E4q <C4 E4>h |\nstaff | |\n");
+    AddSlur(1, 1, 0, 1, 1);
+    AddSlur(1, 1, 0, 1, 2);
+    ASSERT_TRUE(Run(0, 0)) << error;
+    EXPECT_EQ(Staves(), (std::vector<std::string>{"| E4q E4q E4h |", "| C4q rq C4h |"}));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
+    for (const auto& [keys, data] : finale.Records(staves_testing::ShapeTag)) {
+        ends.emplace_back(bytes::Read32(data.data(), 10), bytes::Read32(data.data(), 40));
+    }
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {EntryNumber(1, 1, 0, 0), EntryNumber(1, 1, 0, 1)},
+        {EntryNumber(1, 1, 0, 0), EntryNumber(1, 1, 0, 2)},
+        {EntryNumber(2, 1, 0, 0), EntryNumber(2, 1, 0, 2)}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ends, expected);
 }
 
 struct RefusalCase {

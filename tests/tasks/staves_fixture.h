@@ -149,9 +149,21 @@ protected:
                           int rightIndex, int layerIndex = 0, int rightLayerIndex = -1) {
         if (rightLayerIndex < 0) rightLayerIndex = layerIndex;
         EditScope edit("Slur");
-        FCNoteEntryLayer left(layerIndex, staff, leftMeasure, leftMeasure);
+        // One loader per frame, so that saving one does not write over the other's bits.
+        FCNoteEntryLayer left(layerIndex, staff, leftMeasure,
+                              layerIndex == rightLayerIndex ? rightMeasure : leftMeasure);
         FCNoteEntryLayer right(rightLayerIndex, staff, rightMeasure, rightMeasure);
-        EXPECT_TRUE(left.Load() && right.Load());
+        bool oneLoader = layerIndex == rightLayerIndex;
+        EXPECT_TRUE(left.Load() && (oneLoader || right.Load()));
+        FCNoteEntry* from = left.GetItemAt(leftIndex);
+        FCNoteEntry* to = oneLoader ? nullptr : right.GetItemAt(rightIndex);
+        if (oneLoader) {
+            for (int position = 0; position < left.GetCount() && to == nullptr; ++position) {
+                FCNoteEntry* entry = left.GetItemAt(position);
+                if (entry->GetMeasure() != rightMeasure) continue;
+                to = left.GetItemAt(position + rightIndex);
+            }
+        }
         FCSmartShape shape;
         shape.SetEntryAttached(true);
         for (FCSmartShapeSegment* segment : {shape.GetLeftSegment(), shape.GetRightSegment()}) {
@@ -159,8 +171,8 @@ protected:
         }
         shape.GetLeftSegment()->SetMeasure(static_cast<std::int16_t>(leftMeasure));
         shape.GetRightSegment()->SetMeasure(static_cast<std::int16_t>(rightMeasure));
-        EXPECT_TRUE(shape.SaveNewAttached(left.GetItemAt(leftIndex), right.GetItemAt(rightIndex)));
-        EXPECT_TRUE(left.Save() && right.Save());
+        EXPECT_TRUE(shape.SaveNewAttached(from, to));
+        EXPECT_TRUE(left.Save() && (oneLoader || right.Save()));
         return shape.GetItemNo();
     }
 
