@@ -267,14 +267,14 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
     }
     host::Write32(slur.data() + 10, violin[0]);
     host::Write32(slur.data() + 40, violin[3]);
-    finale.PutRecord(SmartShape, host::OtherKey(1), slur);
+    finale.PutRecord(ShapeTag, host::OtherKey(1), slur);
     Bytes mark(10, 0);
     host::Write16(mark.data(), 1);
-    finale.PutRecord(EntryMark, host::EntryDetailKey(violin[0]), mark);
-    finale.PutRecord(EntryMark, host::EntryDetailKey(violin[3]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(violin[0]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(violin[3]), mark);
     Bytes measureMark(12, 0);
     host::Write16(measureMark.data(), 1);
-    finale.PutRecord(MeasureMark, host::OtherKey(1), measureMark);
+    finale.PutRecord(MeasureMarkTag, host::OtherKey(1), measureMark);
 
     std::uint8_t request[28] = {};
     Region::Measures(2, 2, 1, 1).ToRecord(request);
@@ -284,9 +284,9 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
     Region::Measures(1, 1, 1, 1).ToRecord(request);
     ASSERT_EQ(FX_InsertMergeMusic(token, request, 1, ApiStamp), 1);
     ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
-    EXPECT_TRUE(finale.Records(SmartShape).empty());
-    EXPECT_TRUE(finale.Records(EntryMark).empty());
-    EXPECT_TRUE(finale.Records(MeasureMark).empty());
+    EXPECT_TRUE(finale.Records(ShapeTag).empty());
+    EXPECT_TRUE(finale.Records(EntryMarkTag).empty());
+    EXPECT_TRUE(finale.Records(MeasureMarkTag).empty());
 }
 
 // Only the call set to fail fails, as a refusal of Finale's own, not of the protocol.

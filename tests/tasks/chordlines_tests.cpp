@@ -18,7 +18,7 @@
 namespace {
 
 using Handler = FCNoteEntryProcessingHandler;
-using layertoolkit_testing::EntrySize;
+using host::EntrySize;
 using layertoolkit_testing::LayerToolkitTest;
 
 constexpr std::uint32_t StaffTag = 0x534F4953;

@@ -105,7 +105,7 @@ protected:
 
     std::uint32_t Flags(int layerIndex, int index) const {
         host::Bytes entries = finale.Entries(1, 1, layerIndex);
-        return bytes::Read32(entries.data() + layertoolkit_testing::EntrySize * index, 8);
+        return bytes::Read32(entries.data() + host::EntrySize * index, 8);
     }
 };
 

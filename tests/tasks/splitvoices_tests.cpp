@@ -14,7 +14,7 @@
 
 namespace {
 
-using layertoolkit_testing::EntrySize;
+using host::EntrySize;
 using layertoolkit_testing::LayerToolkitTest;
 
 constexpr std::uint32_t VoiceTwoFlag = 0x10000000;
