@@ -177,3 +177,15 @@ void FCLMTaskBlockHandler::RespaceSelection() {
     RespaceRegion(region);
     RestoreSelection(selection);
 }
+
+void FCLMTaskBlockHandler::RespaceRegionStaves(const FCMusicRegion& region) {
+    FCSystemStaves staves;
+    for (int slot = region.GetStartSlot(); slot >= 1 && slot <= region.GetEndSlot(); ++slot) {
+        std::int16_t staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (staffID < 1) continue;
+        auto* staff = new FCSystemStaff;
+        staff->SetStaff(static_cast<std::uint16_t>(staffID));
+        staves.Add(staff);
+    }
+    RespaceStaves(staves);
+}

@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/datalist.h"
 
+class FCMusicRegion;
 class FCSystemStaves;
 class FCTaskControlInfos;
 class FCUI;
@@ -87,6 +88,8 @@ public:
     static void RespaceStaves(const FCSystemStaves& staves);
     // Respaces the selected measures of the current part; the caller checks the setting.
     static void RespaceSelection();
+    // RespaceStaves with the staves of the region's slots marked.
+    static void RespaceRegionStaves(const FCMusicRegion& region);
 
 protected:
     // A null control is left alone: a window may lack some option controls.

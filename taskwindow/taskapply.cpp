@@ -7,12 +7,16 @@
 #include "shell/hostinterface.h"
 #include "shell/tasksettings.h"
 #include "shell/undoblock.h"
+#include "tasks/chordlines/chordlineshandler.h"
 #include "tasks/layers/layershandler.h"
+#include "tasks/staves/staveshandler.h"
 #include "taskwindow/catalogue.h"
 
 namespace {
 
 constexpr std::int32_t LayersGroup = 1;
+constexpr std::int32_t StavesGroup = 2;
+constexpr std::int32_t ChordLinesGroup = 3;
 constexpr UINT SimpleBeep = 0xFFFFFFFF;
 
 void RedrawSelection() {
@@ -34,6 +38,12 @@ FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
     switch (GroupOfTask(taskID)) {
         case LayersGroup:
             handler = new FCLayersBlockHandler(taskID, ui);
+            break;
+        case StavesGroup:
+            handler = new FCStavesBlockHandler(taskID, ui);
+            break;
+        case ChordLinesGroup:
+            handler = new FCChordLinesBlockHandler(taskID, ui);
             break;
         default:
             return nullptr;
