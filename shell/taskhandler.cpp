@@ -151,6 +151,11 @@ void FCLMTaskBlockHandler::ShowCheck(FCCtrlCheckbox* check, const char* text, bo
     check->SetCheck(ticked ? 1 : 0);
 }
 
+void FCLMTaskBlockHandler::ShowRowTick(FCCtrlDataList* list, FCDataListRow* row, bool ticked) {
+    row->SetTicked(ticked);
+    ShowTick(list, row);
+}
+
 bool FCLMTaskBlockHandler::IsTicked(FCCtrlCheckbox* check) {
     return check != nullptr && check->GetCheck() != 0;
 }

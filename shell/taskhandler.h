@@ -96,6 +96,8 @@ protected:
     static void ShowLabel(FCCtrlStatic* label, const char* text);
     static void ShowCheck(FCCtrlCheckbox* check, const char* text, bool ticked);
     static bool IsTicked(FCCtrlCheckbox* check);
+    // The row's tick, in the row and in the list view that shows it.
+    static void ShowRowTick(FCCtrlDataList* list, FCDataListRow* row, bool ticked);
 
     TaskOptionControls controls_;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/percussion.h"
 #include "model/region.h"
 #include "platform/win32.h"
 #include "shell/hostinterface.h"
@@ -9,6 +10,7 @@
 #include "shell/undoblock.h"
 #include "tasks/chordlines/chordlineshandler.h"
 #include "tasks/layers/layershandler.h"
+#include "tasks/percussion/percussionhandler.h"
 #include "tasks/staves/staveshandler.h"
 #include "taskwindow/catalogue.h"
 
@@ -17,7 +19,10 @@ namespace {
 constexpr std::int32_t LayersGroup = 1;
 constexpr std::int32_t StavesGroup = 2;
 constexpr std::int32_t ChordLinesGroup = 3;
+constexpr std::int32_t PercussionLinesGroup = 4;
 constexpr UINT SimpleBeep = 0xFFFFFFFF;
+
+FCPercussionNoteTypes* windowNoteTypes = nullptr;
 
 void RedrawSelection() {
     std::uint32_t unused = 0;
@@ -32,6 +37,8 @@ void Beep() {
     if (MessageBeep(MB_ICONEXCLAMATION) == FALSE) MessageBeep(SimpleBeep);
 }
 
+void SetTaskWindowNoteTypes(FCPercussionNoteTypes* noteTypes) { windowNoteTypes = noteTypes; }
+
 FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
                                         const TaskOptionControls& controls) {
     FCLMTaskBlockHandler* handler = nullptr;
@@ -44,6 +51,10 @@ FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
             break;
         case ChordLinesGroup:
             handler = new FCChordLinesBlockHandler(taskID, ui);
+            break;
+        case PercussionLinesGroup:
+            handler = new FCPercussionLinesBlockHandler(taskID, ui);
+            SetCurrentPercussionNoteTypes(windowNoteTypes);
             break;
         default:
             return nullptr;
