@@ -1,6 +1,8 @@
 #include "tasks/percussion/percentryprocessing.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "model/browsers.h"
 #include "model/entrydetails.h"
@@ -17,7 +19,6 @@ namespace {
 constexpr std::int16_t ToBeCompleted = -3;
 // The MIDI note of a sound whose map has no note for it.
 constexpr std::int16_t FallbackMIDIKey = 61;
-constexpr int CopyNumberShift = 12;
 
 std::uint16_t AddNote() { return static_cast<std::uint16_t>(TaskSettings.percussionAddNote); }
 
@@ -25,7 +26,9 @@ bool Lists(const FCNumbers& types, std::uint16_t type) { return types.FindNumber
 
 // A copy-numbered note type is a sound of its own; only a first copy matches its number alone.
 FCPercussionLayoutNote* FindLayoutNote(const FCPercussionLayoutNotes* layout, std::uint16_t type) {
-    if ((type >> CopyNumberShift) != 0) return layout->FindByNoteType(type);
+    if ((type & ~FCPercussionLayoutNote::NoteTypeNumberMask) != 0) {
+        return layout->FindByNoteType(type);
+    }
     return layout->FindByNoteTypeBase(type);
 }
 
@@ -75,7 +78,9 @@ FCPercussionMapNote* FCPercEntryProcessingHandler::FindMapNote(FCNoteEntry* entr
     if (!spec.LoadForEntry(entry)) return nullptr;
     std::unique_ptr<FCInstrumentDef> instrument(spec.GetLayerInstrumentDef(entry->GetLayerIndex() + 1));
     FCPercussionMapNotes* notes = maps_.Get(instrument.get());
-    return notes != nullptr ? notes->FindByNoteType(type) : nullptr;
+    // The copies of a sound play as the sound itself: maps name sounds by number only.
+    auto number = static_cast<std::uint16_t>(type & FCPercussionLayoutNote::NoteTypeNumberMask);
+    return notes != nullptr ? notes->FindByNoteType(number) : nullptr;
 }
 
 bool FCPercEntryProcessingHandler::AddPercussionNote(FCNoteEntry* entry) {
@@ -122,19 +127,51 @@ bool FCPercEntryProcessingHandler::CompleteAddedNotes(FCNoteEntry* entry) {
 
 template <typename Picks>
 bool FCPercEntryProcessingHandler::DeleteNotesOfTypes(FCNoteEntry* entry, Picks picks) {
-    bool marked = false;
+    std::vector<std::optional<std::uint16_t>> types;
+    bool picked = false;
+    for (int index = 0; index < entry->GetCount(); ++index) {
+        FCPercussionNoteMod mod;
+        if (mod.LoadForNote(entry->GetItemAt(index))) {
+            types.emplace_back(mod.GetNoteType());
+            picked = picked || picks(mod.GetNoteType());
+        } else {
+            types.emplace_back();
+        }
+    }
+    if (!picked) return false;
+    // The host finds a note's modification by walking the entry's records from the first, so
+    // they are all written again without gaps for the notes that stay.
+    if (!DeleteEntryMods(entry)) {
+        failed_ = true;
+        return false;
+    }
     for (int index = 0; index < entry->GetCount(); ++index) {
         FCNote* note = entry->GetItemAt(index);
-        FCPercussionNoteMod mod;
-        if (!mod.LoadForNote(note) || !picks(mod.GetNoteType())) continue;
-        if (!mod.DeleteData()) {
-            failed_ = true;
-            return marked;
+        if (!types[index]) continue;
+        if (picks(*types[index])) {
+            note->MarkForDeletion(true);
+            continue;
         }
-        note->MarkForDeletion(true);
-        marked = true;
+        FCPercussionNoteMod mod;
+        mod.SetNoteType(*types[index]);
+        if (!mod.SaveForNote(note)) {
+            failed_ = true;
+            return false;
+        }
     }
-    return marked;
+    return true;
+}
+
+bool FCPercEntryProcessingHandler::DeleteEntryMods(FCNoteEntry* entry) {
+    std::uint16_t count = 0;
+    FCPercussionNoteMod probe;
+    while (probe.Load(entry->GetEntryNumber(), count)) ++count;
+    while (count > 0) {
+        FCPercussionNoteMod mod;
+        if (!mod.Load(entry->GetEntryNumber(), --count) || !mod.DeleteData()) return false;
+    }
+    if (entry->GetCount() > 0) probe.SetNoteFlag(entry->GetItemAt(0), false);
+    return true;
 }
 
 bool FCPercEntryProcessingHandler::DeletePercussionNotes(FCNoteEntry* entry) {

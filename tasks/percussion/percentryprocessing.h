@@ -36,8 +36,9 @@ public:
 
 private:
     bool TakesPart(FCNoteEntry* entry) const;
-    // The map note of the stored add note for the instrument of the entry's layer, or null.
+    // The map note of the sound for the instrument of the entry's layer, or null.
     FCPercussionMapNote* FindMapNote(FCNoteEntry* entry, std::uint16_t type);
+    bool DeleteEntryMods(FCNoteEntry* entry);
     // Deletes the modifications and marks the notes whose note type the test picks.
     template <typename Picks>
     bool DeleteNotesOfTypes(FCNoteEntry* entry, Picks picks);
