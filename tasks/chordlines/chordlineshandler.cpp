@@ -342,20 +342,7 @@ bool FCChordLinesBlockHandler::Execute() {
     std::unique_ptr<FCStrings> lineList(customText != nullptr ? CreateLineList(customText)
                                                               : nullptr);
     FCNoteEntryProcessingHandler lines(lineList.get(), task, processMode);
-    FCChordLineOptions options;
-    options.layerMask = stored.chordLinesLayers;
-    options.addInterval = stored.addInterval;
-    options.addReference = stored.addReference;
-    options.deleteMode = stored.deleteMode;
-    options.dropMode = stored.dropMode;
-    options.dropRequireFour = stored.dropRequire4;
-    options.keepLine = stored.keepLine;
-    options.rotateDirection = stored.rotateDirection;
-    options.transposeMode = stored.transposeMode;
-    options.transposeInterval = stored.transposeInterval;
-    options.transposeDirection = stored.transposeDirection;
-    options.splitDirection = stored.splitUnisonsDirection;
-    lines.SetOptions(options);
+    lines.SetOptions(ChordLineOptionsOf(stored));
     if (!ProcessRegionEntries(&region, &lines)) return false;
     RespaceRegionStaves(region);
     return true;

@@ -11,6 +11,7 @@
 #include "model/noteentry.h"
 #include "model/region.h"
 #include "model/staves.h"
+#include "shell/tasksettings.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void MoveNote(FCNote* note, std::int16_t steps) {
     note->SetDisplacement(static_cast<std::int16_t>(note->GetDisplacement() + steps));
 }
 
-bool HasNoteSteps(const FCNoteEntry* entry, std::int16_t displacement, std::int16_t raiseLower) {
+bool HoldsPitch(const FCNoteEntry* entry, std::int16_t displacement, std::int16_t raiseLower) {
     for (int index = 0; index < entry->GetCount(); ++index) {
         const FCNote* note = entry->GetItemAt(index);
         if (note->GetDisplacement() == displacement && note->GetRaiseLower() == raiseLower) {
@@ -57,7 +58,7 @@ bool HasNoteSteps(const FCNoteEntry* entry, std::int16_t displacement, std::int1
 
 // Whether another note of the entry lies the given steps away with the same alteration.
 bool HasOctaveOf(const FCNoteEntry* entry, const FCNote* note, std::int16_t steps) {
-    return HasNoteSteps(entry, static_cast<std::int16_t>(note->GetDisplacement() + steps),
+    return HoldsPitch(entry, static_cast<std::int16_t>(note->GetDisplacement() + steps),
                         note->GetRaiseLower());
 }
 
@@ -86,6 +87,21 @@ bool IsChordStaff(const FCNoteEntry* entry) {
 }
 
 }  // namespace
+
+FCChordLineOptions ChordLineOptionsOf(const TaskOptionValues& stored) {
+    return {.layerMask = stored.chordLinesLayers,
+            .addInterval = stored.addInterval,
+            .addReference = stored.addReference,
+            .deleteMode = stored.deleteMode,
+            .dropMode = stored.dropMode,
+            .dropRequireFour = stored.dropRequire4,
+            .keepLine = stored.keepLine,
+            .rotateDirection = stored.rotateDirection,
+            .transposeMode = stored.transposeMode,
+            .transposeInterval = stored.transposeInterval,
+            .transposeDirection = stored.transposeDirection,
+            .splitDirection = stored.splitUnisonsDirection};
+}
 
 FCNoteEntryProcessingHandler::FCNoteEntryProcessingHandler(const FCStrings* lineList, int task,
                                                            int processMode)
@@ -155,7 +171,7 @@ bool FCNoteEntryProcessingHandler::AddLine(FCNoteEntry* entry) {
     if (base == nullptr) return false;
     auto position = static_cast<std::int16_t>(base->GetDisplacement() + (above ? steps : -steps));
     bool inside = reference >= 2;
-    if (inside && HasNoteSteps(entry, position, base->GetRaiseLower())) return false;
+    if (inside && HoldsPitch(entry, position, base->GetRaiseLower())) return false;
     FCNote* added = entry->AddNewNote();
     if (added == nullptr) return false;
     added->SetDisplacement(position);

@@ -8,6 +8,7 @@
 
 #include "core/base.h"
 
+struct TaskOptionValues;
 class FCMusicRegion;
 class FCNote;
 class FCNoteEntry;
@@ -29,6 +30,9 @@ struct FCChordLineOptions {
     int transposeDirection = 0;
     int splitDirection = 0;
 };
+
+// The chord-line options as the stored task settings hold them.
+FCChordLineOptions ChordLineOptionsOf(const TaskOptionValues& stored);
 
 class FCNoteEntryProcessingHandler : public FCIteratorHandler {
 public:

@@ -188,7 +188,7 @@ bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy
         FCNoteEntry* copied = copy->GetItemAt(position);
         if (!region->IsEntryIncluded(original)) {
             copied->MakeRest();
-            copied->SetFlagBit(SplitRestOutsideBit, true);
+            copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
             continue;
         }
         if (!KeepsAsNote(region, original, copied, voiceTwoOnly)) continue;
@@ -308,13 +308,14 @@ void FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
     bool documentCentersRests = DocumentCentersRests();
     for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (entry->IsRest()) CenterRest(entry, documentCentersRests);
+        if (entry->IsRest()) CenterRest(entry, layer != layerOne_, documentCentersRests);
     }
 }
 
-void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool documentCentersRests) {
+void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
+                                       bool documentCentersRests) {
     bool included = region_->IsEntryIncluded(rest);
-    bool madeOutside = !included && rest->GetFlagBit(SplitRestOutsideBit);
+    bool madeOutside = madeBySplit && !included && rest->GetFlagBit(FCNoteEntry::RestPlacementBit);
     if (!included && !madeOutside) return;
     if (documentCentersRests) {
         rest->SetFlagBit(FCNoteEntry::RestPlacementClearedBit, false);
@@ -408,7 +409,7 @@ bool FCSplitVoicesProcessor::KeepVoiceTwo(FCNoteEntryLayer* copy) {
         } else if (entry->GetMeasure() != passageMeasure ||
                    entry->GetMeasurePos() >= passageEnd) {
             entry->MakeRest();
-            entry->SetFlagBit(SplitRestOutsideBit, true);
+            entry->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
         } else {
             entry->SetDuration(0);
         }

@@ -11,9 +11,6 @@ class FCMusicRegion;
 class FCNoteEntry;
 class FCNoteEntryLayer;
 
-// The entry flag of a rest that a split made in place of music outside the region.
-constexpr int SplitRestOutsideBit = 15;
-
 // Copies onto a layer made from layer 1 what the host keeps beside layer 1's entries: the
 // tuplets of every entry, and for each note entry that the copy keeps as a note the
 // articulations and the entry-attached smart shapes whose both ends it keeps. A copied entry
@@ -50,7 +47,7 @@ public:
 private:
     // Makes, fills and saves the layer with index k from layer 1; null when a write failed.
     FCNoteEntryLayer* SplitOffLayer(int layerIndex);
-    void CenterRest(FCNoteEntry* rest, bool documentCentersRests);
+    void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
 
     FCMusicRegion* region_;
     // Valid only while a staff is processed.

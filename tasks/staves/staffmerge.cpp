@@ -8,6 +8,7 @@
 #include "model/staves.h"
 #include "shell/hostinterface.h"
 #include "shell/hostversion.h"
+#include "shell/tasksettings.h"
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
 
@@ -180,6 +181,13 @@ bool CopyTuplets(FCNoteEntry* source, FCNoteEntry* target) {
 }
 
 }  // namespace
+
+FCMergeStavesHandler::FCMergeStavesHandler()
+    : mode_(TaskSettings.stavesMergeMode),
+      removeSources_(TaskSettings.stavesMergeRemoveSources),
+      layer1Only_(TaskSettings.stavesMergeLayer1Sources),
+      destinationBottom_(TaskSettings.stavesMergeDestination != 0),
+      sortLayers_(TaskSettings.stavesMergeSortLayers) {}
 
 // The selection is given back whether or not the merge succeeded, while the document is still
 // the one it was made in.
@@ -493,8 +501,8 @@ bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
     return false;
 }
 
-// Only layers that take music take part, and an entry whose notes the reference chord cannot all hold, or
-// that carries records of its own, stays where it is.
+// Only layers that take music take part, and an entry whose notes the reference chord cannot
+// all hold, or that carries records of its own, stays where it is.
 bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destination) {
     FCNoteEntryLayer* reference = nullptr;
     bool changed = false;
@@ -663,18 +671,18 @@ bool FCMergeStavesHandler::CutTargetAtOneLength(FCNoteEntryLayer* target, FCNote
         return false;
     }
     std::int32_t length = entry->GetDuration();
-    FCNoteEntry* rest = target->InsertEntriesAfter(entry, 1);
-    if (rest == nullptr) return false;
+    FCNoteEntry* remainder = target->InsertEntriesAfter(entry, 1);
+    if (remainder == nullptr) return false;
     // The part that follows keeps the ties the entry had; the first part ties into it.
-    rest->CopyContentsFrom(entry);
-    CopyPlacingFlags(rest, entry);
+    remainder->CopyContentsFrom(entry);
+    CopyPlacingFlags(remainder, entry);
     entry->SetTieFlags(true);
     entry->SetDuration(by.duration);
     entry->SetMeasurePos(by.position);
-    rest->SetDuration(length - by.duration);
-    rest->SetMeasurePos(by.position + by.duration);
+    remainder->SetDuration(length - by.duration);
+    remainder->SetMeasurePos(by.position + by.duration);
     entry->MarkForUpdate();
-    rest->MarkForUpdate();
+    remainder->MarkForUpdate();
     return target->Save();
 }
 

@@ -20,9 +20,12 @@ public:
     // What happens to a source layer whose timing matches no destination layer.
     enum Mode : std::int32_t { FullMeasureLayers = 0, PartialLayers = 1, TiedNotes = 2 };
 
+    // Takes the task's options from the stored task settings.
+    FCMergeStavesHandler();
+
     const char* ClassName() const override { return "FCMergeStavesHandler"; }
 
-    // The task's options, as the stored task settings hold them.
+    // The options for this object's runs, in place of the stored ones.
     void SetMode(std::int32_t mode) { mode_ = mode; }
     void SetRemoveSources(bool on) { removeSources_ = on; }
     void SetSourcesFromLayer1Only(bool on) { layer1Only_ = on; }
@@ -93,9 +96,9 @@ private:
 
     FCString errorText_;
     FCString errorCaption_;
-    std::int32_t mode_ = FullMeasureLayers;
-    bool removeSources_ = false;
-    bool layer1Only_ = false;
-    bool destinationBottom_ = false;
-    bool sortLayers_ = false;
+    std::int32_t mode_;
+    bool removeSources_;
+    bool layer1Only_;
+    bool destinationBottom_;
+    bool sortLayers_;
 };

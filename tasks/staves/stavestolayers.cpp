@@ -6,6 +6,7 @@
 #include "model/entrylayers.h"
 #include "model/region.h"
 #include "shell/hostinterface.h"
+#include "shell/tasksettings.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ FCMusicRegion StaffRegion(const FCMusicRegion& selection, int staffID) {
 }
 
 }  // namespace
+
+FCStavesToLayersHandler::FCStavesToLayersHandler()
+    : destinationBottom_(TaskSettings.stavesToLayersDestination != 0) {}
 
 bool FCStavesToLayersHandler::CheckStaves() {
     FCMusicRegion region;

@@ -13,9 +13,13 @@ class FCMusicRegion;
 
 class FCStavesToLayersHandler : public __FCBase {
 public:
+    // Takes the destination from the stored task settings.
+    FCStavesToLayersHandler();
+
     const char* ClassName() const override { return "FCStavesToLayersHandler"; }
 
-    // 0 for the top staff of the selection, any other value for the bottom one.
+    // In place of the stored destination: 0 for the top staff of the selection, any other value
+    // for the bottom one.
     void SetDestination(std::int32_t destination) { destinationBottom_ = destination != 0; }
 
     // Reads the current selection itself; false, with the score untouched, when a check fails.
@@ -33,5 +37,5 @@ private:
     FCLayerToolkit toolkit_;
     FCString errorText_;
     FCString errorCaption_;
-    bool destinationBottom_ = false;
+    bool destinationBottom_;
 };

@@ -11,11 +11,16 @@
 #include "model/region.h"
 #include "tasks/chordlines/linelists.h"
 #include "tasks/chordlines/noteentryprocessing.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/corpusmusic.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
+
+std::string CorpusCaseName(const ::testing::TestParamInfo<const char*>& info) {
+    return TestNameOf(info.param);
+}
 
 using Handler = FCNoteEntryProcessingHandler;
 using layertoolkit_testing::LayerToolkitTest;
@@ -113,8 +118,8 @@ TEST_P(ChordLinesOnCorpus, RotatingUpThenDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ChordLinesOnCorpus, ::testing::ValuesIn(Scores),
-                         corpus_testing::TestName);
+                         CorpusCaseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, OctavesOnCorpus, ::testing::ValuesIn(ScoresWithoutOctaves),
-                         corpus_testing::TestName);
+                         CorpusCaseName);
 
 }  // namespace

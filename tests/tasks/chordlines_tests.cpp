@@ -9,19 +9,21 @@
 
 #include "model/entrylayers.h"
 #include "model/region.h"
+#include "shell/tasksettings.h"
 #include "core/strings.h"
 #include "tasks/chordlines/linelists.h"
 #include "tasks/chordlines/noteentryprocessing.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using Handler = FCNoteEntryProcessingHandler;
 using host::EntrySize;
 using layertoolkit_testing::LayerToolkitTest;
 
-constexpr std::uint32_t StaffTag = 0x534F4953;
 constexpr int StaffFlagsOffset = 10;
 
 class ChordLines : public LayerToolkitTest {
@@ -73,8 +75,6 @@ struct OperationCase {
     std::string result;  // empty: the operation refuses and nothing changes
 };
 
-void PrintTo(const OperationCase& c, std::ostream* out) { *out << c.name; }
-
 class ChordLineOperations : public ChordLines,
                             public ::testing::WithParamInterface<OperationCase> {};
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr, ""},
         OperationCase{"NotBeyondTwelveNotes", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w",
                       Handler::AddTask, {.addInterval = 1}, nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Delete, ChordLineOperations,
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.deleteMode = 6}, "1", "rw"},
         OperationCase{"CustomReachesTheSecondUnison", "<C4 C4 G4>w", Handler::DeleteTask,
                       {.deleteMode = 6}, "3", "<C4 G4>w"}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Drop, ChordLineOperations,
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.dropMode = 3}, nullptr, ""},
         OperationCase{"AnUnknownMethod", "<C4 E4 G4 B4>w", Handler::DropTask, {.dropMode = 4},
                       nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Keep, ChordLineOperations,
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.keepLine = 3}, "1", "G4w"},
         OperationCase{"CustomNamingNoLineOfTheChordKeepsItWhole", "<C4 E4 G4>w",
                       Handler::KeepTask, {.keepLine = 3}, "5", ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Rotate, ChordLineOperations,
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.rotateDirection = 0}, nullptr, "<C5 E4 B4>w"},
         OperationCase{"ASingleNote", "C4w", Handler::RotateTask, {.rotateDirection = 0}, nullptr,
                       ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Transpose, ChordLineOperations,
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.transposeMode = 4}, "3", ""},
         OperationCase{"NoInterval", "<C4 E4>w", Handler::TransposeTask,
                       {.transposeMode = 0, .transposeInterval = -1}, nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     SplitUnisons, ChordLineOperations,
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {.splitDirection = 1}, nullptr, "<E4 C4 C3>w"},
         OperationCase{"DifferentAlterationsAreNoUnison", "<C4 C#4>w", Handler::SplitUnisonsTask,
                       {.splitDirection = 0}, nullptr, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 // The octave copy takes the base note's three flags of Finale's, set or cleared alike; split
 // unisons give both twins what either had.
@@ -357,6 +357,31 @@ TEST(ChordLineLists, NameLinesOneToNineBetweenSeparators) {
         EXPECT_EQ(CheckLineListText(&text, &error), c.error.empty()) << c.text;
         EXPECT_EQ(std::string(error.GetCString()), c.error) << c.text;
     }
+}
+
+// Each stored value reaches its option: distinct values, so that none is read for another.
+TEST(ChordLineOptions, ComeFromTheStoredSettings) {
+    TaskOptionValues stored;
+    stored.chordLinesLayers = 5;
+    stored.addInterval = 2;
+    stored.addReference = 3;
+    stored.deleteMode = 4;
+    stored.dropMode = 5;
+    stored.dropRequire4 = false;
+    stored.keepLine = 6;
+    stored.rotateDirection = 7;
+    stored.transposeMode = 8;
+    stored.transposeInterval = 9;
+    stored.transposeDirection = 10;
+    stored.splitUnisonsDirection = 11;
+    FCChordLineOptions options = ChordLineOptionsOf(stored);
+    EXPECT_EQ((std::vector<int>{options.layerMask, options.addInterval, options.addReference,
+                                options.deleteMode, options.dropMode, options.keepLine,
+                                options.rotateDirection, options.transposeMode,
+                                options.transposeInterval, options.transposeDirection,
+                                options.splitDirection}),
+              (std::vector<int>{5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_FALSE(options.dropRequireFour);
 }
 
 TEST(ChordLineLists, ListsAreReadAsLineNumbers) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,14 +14,6 @@ namespace corpus_testing {
 
 inline std::filesystem::path CorpusFile(const char* name) {
     return std::filesystem::path(ZK_CORPUS_DIR) / name;
-}
-
-inline std::string TestName(const ::testing::TestParamInfo<const char*>& info) {
-    std::string name;
-    for (const char* c = info.param; *c != 0; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    }
-    return name;
 }
 
 // The notation with the notes of each chord in pitch-name order, so that two chords of the same

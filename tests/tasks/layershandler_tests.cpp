@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/musicxml/import.h"
+#include "host/bytes.h"
+#include "host/frames.h"
 #include "platform/standin/userdriver.h"
 #include "shell/taskcontrolinfos.h"
 #include "tasks/layers/layershandler.h"
@@ -223,6 +224,27 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CopyFull", 1001, Selection::Full, 0, u""}),
     CaseName{});
 
+// A score of chords, or one whose layer 1 has voice 2 under its first half note, selected whole.
+void UseChords() {
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    finale.Build("staff | <C4 E4>h D4h | <D4 F4 A4>w |");
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+}
+
+void UseVoiceTwo() {
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    finale.Build("staff | C5h G4h D5h | E5w |");
+    host::Bytes entries = finale.Entries(1, 1, 0);
+    for (auto [index, flag] : {std::pair{0, 0x20000000u}, std::pair{1, 0x10000000u}}) {
+        std::uint8_t* record = host::EntryAt(entries, index) + host::entryfield::Flags;
+        host::Write32(record, host::Read32(record) | flag);
+    }
+    finale.PutEntries(1, 1, 0, entries);
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+}
+
 struct RunCase {
     const char* name;
     std::int32_t task;
@@ -267,55 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"RemoveLayer1", 1004, [] {}, true, "staff | 4/4 key 0 L2: E4w | |\n"},
         RunCase{"MergeLayersOfOneRhythm", 1005,
                 [] { host::Finale::Instance().Select(host::Region::Measures(1, 1, 1, 1)); }, true,
-                "staff | 4/4 key 0 <C4 E4>w | D4w |\n"}),
+                "staff | 4/4 key 0 <C4 E4>w | D4w |\n"},
+        RunCase{"SplitSkipsAStaffWithLayerTwo", 1006, [] {}, false, ""},
+        RunCase{"SplitWithoutDuplicates", 1006,
+                [] {
+                    UseChords();
+                    TaskSettings.splitDuplicateUnisons = false;
+                },
+                true, "staff | 4/4 key 0 E4h D4h L2: C4h rh L3: rw | A4w L2: F4w L3: D4w |\n"},
+        RunCase{"SplitWithDuplicates", 1006,
+                [] {
+                    UseChords();
+                    TaskSettings.splitDuplicateUnisons = true;
+                },
+                true, "staff | 4/4 key 0 E4h D4h L2: C4h D4h L3: rh D4h | A4w L2: F4w L3: D4w |\n"},
+        RunCase{"SplitVoicesOfLayerOne", 1010, UseVoiceTwo, true,
+                "staff | 4/4 key 0 C5h D5h L2: G4h rh | E5w |\n"}),
     CaseName{});
-
-// The split options are the stored ones: without "Duplicate Unisons" the single note of the
-// second measure leaves a rest in layer 2.
-TEST_F(LayersHandlerTest, SplitTakesItsStoredOptions) {
-    for (bool duplicate : {true, false}) {
-        finale.NewDocument();
-        finale.Build("staff | <C4 E4>w | D4w |");
-        SelectMeasures(1, 2);
-        TaskSettings.splitDuplicateUnisons = duplicate;
-        TaskSettings.splitSimplifyRests = false;
-        EditScope edit;
-        EXPECT_TRUE(Handler(1006)->Execute());
-        EXPECT_EQ(finale.Notation(), duplicate
-                                         ? "staff | 4/4 key 0 E4w L2: C4w | D4w L2: D4w |\n"
-                                         : "staff | 4/4 key 0 E4w L2: C4w | D4w L2: rw |\n")
-            << duplicate;
-    }
-}
-
-// Voice 2 of layer 1 becomes layer 2; a staff without voice 2 has nothing to split.
-TEST_F(LayersHandlerTest, SplitFromVoicesMovesVoiceTwoToLayerTwo) {
-    auto note = [](const char* step, int duration, const char* type, const char* voice) {
-        return std::string("<note><pitch><step>") + step + "</step><octave>4</octave></pitch>"
-               "<duration>" + std::to_string(duration) + "</duration><voice>" + voice +
-               "</voice><type>" + type + "</type></note>";
-    };
-    std::string xml =
-        "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>Piano"
-        "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>"
-        "<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
-        "</attributes>" +
-        note("E", 4, "whole", "1") + "<backup><duration>4</duration></backup>" +
-        note("C", 4, "whole", "2") + "</measure></part></score-partwise>";
-    finale.NewDocument();
-    musicxml::ImportOptions options;
-    options.voiceTwoInLayerOne = true;
-    musicxml::ImportScore(finale, xml, "fixture", options);
-    SelectMeasures(1, 1);
-    {
-        EditScope edit;
-        EXPECT_TRUE(Handler(1010)->Execute());
-    }
-    EXPECT_EQ(finale.Notation(), "staff \"Piano\" | 4/4 key 0 E4w L2: C4w |\n");
-    EditScope edit;
-    EXPECT_FALSE(Handler(1010)->Execute());
-    edit.Cancel();
-}
 
 }  // namespace
 }  // namespace handlertest

@@ -17,11 +17,16 @@
 #include "host/musicxml/survey.h"
 #include "tasks/layers/layermerge.h"
 #include "tasks/layers/layersplit.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/corpusmusic.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
+
+std::string CorpusCaseName(const ::testing::TestParamInfo<const char*>& info) {
+    return TestNameOf(info.param);
+}
 
 using corpus_testing::CorpusFile;
 using layertoolkit_testing::LayerToolkitTest;
@@ -184,10 +189,10 @@ TEST_P(SplitVoicesOnCorpus, GiveTheNotesOfTheVoicesReadAsLayers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SplitChordsOnCorpus, ::testing::ValuesIn(ChordScores),
-                         corpus_testing::TestName);
+                         CorpusCaseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, SplitAndMergeOnCorpus, ::testing::ValuesIn(EvenChordScores),
-                         corpus_testing::TestName);
+                         CorpusCaseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, SplitVoicesOnCorpus, ::testing::ValuesIn(TwoVoiceScores),
-                         corpus_testing::TestName);
+                         CorpusCaseName);
 
 }  // namespace

@@ -12,17 +12,17 @@
 #include "model/smartshapes.h"
 #include "model/staves.h"
 #include "tasks/layers/layersplit.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using layertoolkit_testing::LayerToolkitTest;
 
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t SplitRestFlag = 0x00008000;
+constexpr std::uint32_t PlacedRestFlag = 0x00008000;
 
 struct SplitOptions {
     bool duplicateUnisons = false;
@@ -149,13 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "staff | 4/4 key 0 {3:2 E4e D4e G4e} rq rh L2: {3:2 C4e re E4e} rq rh |\n"},
         SplitCase{"RestsSimplified", "staff | <C4 E4>q D4q E4q F4q |", {false, false, true},
                   "staff | 4/4 key 0 E4q D4q E4q F4q L2: C4q rq rh |\n"}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 // Entries before the region keep their place in layer 1 and are rests of the new layer; with
 // "Centered Rests" those rests sit above the staff, the others in its middle, and the rests of
-// layer 1 outside the region stay where they were.
+// layer 1 outside the region stay where they were, placed by hand or not.
 TEST_F(LayerSplit, APartialRegionLeavesItsOutsideToLayerOne) {
     finale.Build("staff | rq <C4 E4>q <D4 F4>q <E4 G4>q |");
+    SetEntryFlags(1, 1, 0, 0, PlacedRestFlag);
     FCNoteEntryLayer before(0, 1, 1, 1);
     ASSERT_TRUE(before.Load());
     std::int16_t outsideRest = before.GetItemAt(0)->GetItemAt(0)->GetDisplacement();
@@ -169,7 +170,7 @@ TEST_F(LayerSplit, APartialRegionLeavesItsOutsideToLayerOne) {
     ASSERT_TRUE(Split(partial, {false, true, false}));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq <C4 E4>q F4q G4q L2: rq rq D4q E4q |\n");
     EXPECT_EQ(RestPositions(1), (std::vector<int>{4, 4}));
-    EXPECT_NE(Flags(1, 0) & SplitRestFlag, 0u);
+    EXPECT_NE(Flags(1, 0) & PlacedRestFlag, 0u);
     FCNoteEntryLayer after(0, 1, 1, 1);
     ASSERT_TRUE(after.Load());
     EXPECT_EQ(after.GetItemAt(0)->GetItemAt(0)->GetDisplacement(), outsideRest);
@@ -241,8 +242,6 @@ TEST_F(LayerSplit, ArticulationsGoToNotesAndNeverToRests) {
 
 // The lower note's notehead and accidental go with it into its layer; the top note keeps its own.
 TEST_F(LayerSplit, NoteDetailsGoWithTheirNotes) {
-    constexpr std::uint32_t NoteheadTag = 0x4502636E;
-    constexpr std::uint32_t AccidentalTag = 0x45024168;
     constexpr std::uint32_t NoteDetailFlag = 0x00400000;
     finale.Build("staff | <C4 E4>w |");
     host::Bytes entries = finale.Entries(1, 1, 0);

@@ -45,16 +45,22 @@ protected:
     }
 };
 
+// Full-measure and partial layers alike; the chorales' two voices never meet in a unison of the
+// same rhythm, which a chord would hold once.
 TEST_P(StaffMergeOnChorales, SopranoAndAltoMergeIntoOneStaffWithEveryNote) {
     std::vector<Sounding> before = Notes({Staff(1), Staff(2)});
-    SelectSlots(1, 2);
-    EditScope edit("Merge");
-    FCMergeStavesHandler merge;
-    merge.SetRemoveSources(true);
-    ASSERT_TRUE(merge.Merge()) << merge.GetErrorText()->GetCString();
-    edit.End();
-    EXPECT_EQ(Notes({Staff(1)}), before);
-    EXPECT_TRUE(Notes({Staff(2)}).empty());
+    for (std::int32_t mode :
+         {FCMergeStavesHandler::FullMeasureLayers, FCMergeStavesHandler::PartialLayers}) {
+        SelectSlots(1, 2);
+        EditScope edit("Merge");
+        FCMergeStavesHandler merge;
+        merge.SetMode(mode);
+        merge.SetRemoveSources(true);
+        ASSERT_TRUE(merge.Merge()) << merge.GetErrorText()->GetCString();
+        EXPECT_EQ(Notes({Staff(1)}), before) << "mode " << mode;
+        EXPECT_TRUE(Notes({Staff(2)}).empty());
+        edit.Cancel();
+    }
 }
 
 // Tied notes cut the music of both staves at each other's onsets, so every note of either staff

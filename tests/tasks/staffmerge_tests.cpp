@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "host/bytes.h"
 #include "host/frames.h"
+#include "shell/tasksettings.h"
 #include "tasks/staves/staffmerge.h"
 #include "tests/support/editscope.h"
 #include "tests/support/recordtags.h"
@@ -182,6 +183,23 @@ TEST_F(StaffMerge, TheBottomStaffTakesTheOthersFromTheNearestUp) {
     options.destination = 1;
     ASSERT_TRUE(Merge(options, 1, 3)) << errorText_;
     EXPECT_EQ(Line(3), "staff bass | <C3 E4 C5>w |");
+}
+
+TEST_F(StaffMerge, TheStoredSettingsChooseTheOptions) {
+    finale.Build("staff | C5w |\n"
+                 "staff | E4w |");
+    TaskSettings.stavesMergeDestination = 1;
+    TaskSettings.stavesMergeRemoveSources = false;
+    SelectSlots(1, 2);
+    bool merged = false;
+    {
+        EditScope edit("Merge");
+        merged = FCMergeStavesHandler().Merge();
+    }
+    TaskSettings.RestoreDefaults();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(StaffLines(), (std::vector<std::string>{"staff | 4/4 key 0 C5w |",
+                                                      "staff | <E4 C5>w |"}));
 }
 
 TEST_F(StaffMerge, LayersInPitchOrderPutTheHigherMusicFirst) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/tasksettings.h"
 #include "tasks/staves/stavestolayers.h"
 #include "tests/support/editscope.h"
 #include "tests/tasks/stafftasks_fixture.h"
@@ -97,6 +98,20 @@ TEST_F(StavesToLayers, SelectionsItCannotMergeAreRefusedWithoutAChange) {
         EXPECT_EQ(errorCaption_, "Staves to Layers Error");
         EXPECT_TRUE(finale.Snapshot() == before) << refusal.score;
     }
+}
+
+TEST_F(StavesToLayers, TheStoredSettingChoosesTheDestination) {
+    finale.Build("staff | C5w |\nstaff bass | C3w |");
+    TaskSettings.stavesToLayersDestination = 1;
+    SelectSlots(1, 2);
+    bool merged = false;
+    {
+        EditScope edit("Merge to Layers");
+        merged = FCStavesToLayersHandler().Merge();
+    }
+    TaskSettings.RestoreDefaults();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(StaffLines()[1], "staff bass | C5w L2: C3w |");
 }
 
 TEST_F(StavesToLayers, FourStavesFillFourLayers) {
