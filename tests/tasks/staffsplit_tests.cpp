@@ -117,6 +117,25 @@ TEST_F(StaffSplit, SmallerChordsAndSingleNotesKeepEveryNote) {
         << finale.Notation();
 }
 
+// Hosts before 0x12000000 redraw the thinned entries only when the entries ask for it.
+TEST_F(StaffSplit, OlderHostsAreAskedToRedrawThinnedEntries) {
+    for (std::uint32_t version : {0x11000000u, 0x12050000u}) {
+        finale.NewDocument();
+        UseHostVersion(version);
+        finale.Build("staff | <C4 E4>h <D4 F4>h |\nstaff | |\n");
+        ASSERT_TRUE(Run(0, 0)) << error;
+        for (std::uint16_t staff : {1, 2}) {
+            host::Bytes entries = finale.Entries(staff, 1, 0);
+            for (int index = 0; index < 2; ++index) {
+                std::uint16_t flags =
+                    bytes::Read16(entries.data() + staves_testing::EntrySize * index, 12);
+                EXPECT_EQ((flags & 0x0004) != 0, version < 0x12000000)
+                    << std::hex << version << " staff " << staff << " entry " << index;
+            }
+        }
+    }
+}
+
 // The lines count from the top by pitch, whatever order the notes are stored in.
 TEST_F(StaffSplit, LinesFollowPitchNotStorageOrder) {
     finale.Build("staff | <G4 C4 E4>w |\nstaff | |\nstaff | |\n");
