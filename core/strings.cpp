@@ -351,7 +351,7 @@ FCStrings* FCString::SplitLines() const {
 bool FCString::SetToFinalePath() {
     std::array<char16_t, FinalePathBufferBytes / sizeof(char16_t)> buffer{};
     bool found = fx::GetFinalePath(ProgramFolderPathKind, buffer.data()) != 0;
-    if (fx::HostIsAtLeast(fx::HostVersion17)) {
+    if (fx::HostIsAtLeast(fx::FirstUnicodeHost)) {
         Assign(UpToTerminator(std::u16string_view(buffer.data(), buffer.size())));
     } else {
         std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), FinalePathBufferBytes);

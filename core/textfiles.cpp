@@ -48,8 +48,8 @@ FCFileStream::~FCFileStream() { Close(); }
 FCString FCFileStream::FolderText() const {
     if (folderPath_.GetLength() > 0) return folderPath_;
     FCString folder;
-    std::u16string units = fx::HostIsAtLeast(fx::HostVersion17) ? UnicodeFolder(folderBuffer_)
-                                                               : EightBitFolder(folderBuffer_);
+    std::u16string units = fx::HostIsAtLeast(fx::FirstUnicodeHost) ? UnicodeFolder(folderBuffer_)
+                                                                   : EightBitFolder(folderBuffer_);
     folder.SetUnicodeString(units.c_str());
     return folder;
 }

@@ -16,7 +16,7 @@ public:
     virtual bool OpenForWriting() = 0;
 };
 
-// A folder as FX_GetFinalePath fills it: 8-bit text on hosts before fx::HostVersion17, UTF-16
+// A folder as FX_GetFinalePath fills it: 8-bit text on hosts before fx::FirstUnicodeHost, UTF-16
 // from then on, zero-terminated.
 using FolderBuffer = std::array<std::uint8_t, 520>;
 

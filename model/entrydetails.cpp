@@ -4,11 +4,11 @@
 #include "shell/hostversion.h"
 
 fx::Stamp FCArticulationDef::GetVersionStamp() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : fx::HostVersion15;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? fx::FirstUnicodeHost : fx::OldestHost;
 }
 
 std::int32_t FCArticulationDef::GetDataSize() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? 60 : 48;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? 60 : 48;
 }
 
 std::uint32_t FCArticulationDef::GetMainSymbol() {
@@ -20,11 +20,11 @@ std::uint8_t FCArticulationDef::GetFlagsByte() {
 }
 
 fx::Stamp FCAccidentalMod::GetVersionStamp() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : 0x07000000;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? fx::FirstUnicodeHost : 0x07000000;
 }
 
 fx::Stamp FCNoteheadMod::GetVersionStamp() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : 0x07000000;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? fx::FirstUnicodeHost : 0x07000000;
 }
 
 bool FCArticulation::SaveNewAt(FCNoteEntry* entry, std::uint16_t inci) {

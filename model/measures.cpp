@@ -153,12 +153,12 @@ int FCCompositeTimeSigBottom::LoadAllForItem(std::uint16_t cmper) {
 }
 
 fx::Stamp FCMeasure::GetVersionStamp() {
-    return fx::HostIsAtLeast(fx::HostVersion18) ? fx::HostVersion18 : 0x0A000000;
+    return fx::HostIsAtLeast(fx::NewLayoutHost) ? fx::NewLayoutHost : 0x0A000000;
 }
 
-std::int32_t FCMeasure::GetDataSize() { return fx::HostIsAtLeast(fx::HostVersion18) ? 30 : 26; }
+std::int32_t FCMeasure::GetDataSize() { return fx::HostIsAtLeast(fx::NewLayoutHost) ? 30 : 26; }
 
-int FCMeasure::LayoutShift() { return fx::HostIsAtLeast(fx::HostVersion18) ? 4 : 0; }
+int FCMeasure::LayoutShift() { return fx::HostIsAtLeast(fx::NewLayoutHost) ? 4 : 0; }
 
 void FCMeasure::DropSignatures() {
     keySignature_.reset();
@@ -322,7 +322,7 @@ int FCCellFrameHolds::LoadAllInRegion(const FCMusicRegion* region) {
 }
 
 fx::Stamp FCClefDef::GetVersionStamp() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? fx::HostVersion17 : fx::HostVersion15;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? fx::FirstUnicodeHost : fx::OldestHost;
 }
 
-std::int32_t FCClefDef::GetDataSize() { return fx::HostIsAtLeast(fx::HostVersion17) ? 20 : 18; }
+std::int32_t FCClefDef::GetDataSize() { return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? 20 : 18; }

@@ -30,7 +30,7 @@ bool FCEntryMetrics::LoadFor(const FCNoteEntry* entry) {
     auto number = static_cast<std::int32_t>(entry->GetEntryNumber());
     std::int32_t refresh = refreshFlag ? 1 : 0;
     fx::Result16 result =
-        fx::HostIsAtLeast(fx::HostVersion18)
+        fx::HostIsAtLeast(fx::NewLayoutHost)
             ? fx::GetEntryMetrics2014(staffID, measure, number, buffer_, 0, refresh)
             : fx::GetEntryMetrics2009a(staffID, measure, number, buffer_, 0, refresh);
     if (result == 0) return false;

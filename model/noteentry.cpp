@@ -213,7 +213,7 @@ bool FCNoteEntry::GetUpdateFlag() const {
 }
 
 void FCNoteEntry::MarkForUpdate() {
-    if (record_ == nullptr || fx::HostIsAtLeast(fx::HostVersion18)) return;
+    if (record_ == nullptr || fx::HostIsAtLeast(fx::NewLayoutHost)) return;
     std::uint16_t flags = bytes::Read16(record_, SecondFlagsOffset);
     bytes::Write16(record_, SecondFlagsOffset, flags | UpdateFlag);
 }

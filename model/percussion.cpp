@@ -35,7 +35,7 @@ using PathBuffer = std::array<std::uint8_t, PathBufferBytes>;
 // for 16-bit units, so each unit is copied out.
 std::u16string PathText(const PathBuffer& buffer) {
     std::u16string units;
-    if (!fx::HostIsAtLeast(fx::HostVersion17)) {
+    if (!fx::HostIsAtLeast(fx::FirstUnicodeHost)) {
         for (std::uint8_t byte : buffer) {
             if (byte == 0) break;
             units.push_back(byte);
@@ -168,15 +168,15 @@ FCPercussionLayoutNotes* FCPercussionStaff::CreateLayoutNotes() {
 }
 
 void* FCPercussionLayoutNote::GetDataBuffer() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? longData_ : shortData_;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? longData_ : shortData_;
 }
 
 std::uint32_t FCPercussionLayoutNote::GetTag() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? 0x534F4469 : 0x4F024469;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? 0x534F4469 : 0x4F024469;
 }
 
 std::int32_t FCPercussionLayoutNote::GetDataSize() {
-    return fx::HostIsAtLeast(fx::HostVersion17) ? sizeof longData_ : sizeof shortData_;
+    return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? sizeof longData_ : sizeof shortData_;
 }
 
 FCPercussionLayoutNote* FCPercussionLayoutNotes::FindByNoteType(std::uint16_t type) const {

@@ -7,14 +7,14 @@
 #include "shell/hostversion.h"
 
 fx::Stamp FCStaff::GetVersionStamp() {
-    if (fx::HostIsAtLeast(fx::HostVersion18)) return fx::HostVersion18;
-    if (fx::HostIsAtLeast(fx::HostVersion17)) return fx::HostVersion17;
-    return fx::HostVersion15;
+    if (fx::HostIsAtLeast(fx::NewLayoutHost)) return fx::NewLayoutHost;
+    if (fx::HostIsAtLeast(fx::FirstUnicodeHost)) return fx::FirstUnicodeHost;
+    return fx::OldestHost;
 }
 
 std::int32_t FCStaff::GetDataSize() {
-    if (fx::HostIsAtLeast(fx::HostVersion18)) return 136;
-    if (fx::HostIsAtLeast(fx::HostVersion17)) return 132;
+    if (fx::HostIsAtLeast(fx::NewLayoutHost)) return 136;
+    if (fx::HostIsAtLeast(fx::FirstUnicodeHost)) return 132;
     return 114;
 }
 
@@ -265,7 +265,7 @@ bool FCMiscDocPrefs::Load(std::uint16_t number) {
     SetKey16(2, 0);
     assembled_ = false;
     if (!LoadFields()) return false;
-    if (fx::HostIsAtLeast(fx::HostVersion18) && !LoadDocumentOption()) return false;
+    if (fx::HostIsAtLeast(fx::NewLayoutHost) && !LoadDocumentOption()) return false;
     TakeSaveSizeAsLoaded();
     assembled_ = true;
     return true;
@@ -273,6 +273,6 @@ bool FCMiscDocPrefs::Load(std::uint16_t number) {
 
 bool FCMiscDocPrefs::Save() {
     if (!assembled_ || !SaveFields()) return false;
-    if (fx::HostIsAtLeast(fx::HostVersion18)) return SaveDocumentOption();
+    if (fx::HostIsAtLeast(fx::NewLayoutHost)) return SaveDocumentOption();
     return true;
 }

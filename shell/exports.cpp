@@ -38,7 +38,7 @@ extern "C" {
 
 std::uint32_t WINAPI FinaleExtensionVersion(std::uint32_t hostVersion) {
     fx::SetHostVersion(hostVersion);
-    return fx::HostVersion15;
+    return fx::OldestHost;
 }
 
 std::uint32_t WINAPI FinaleExtensionInit(std::uint32_t, std::uint32_t* flags) {

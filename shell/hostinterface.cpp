@@ -196,14 +196,18 @@ Result16 GetFinalePath(std::int32_t pathKind, void* buffer) {
 
 // An edit counts as open from its start call on, whatever the host answered, so that every
 // start is matched by exactly one end or cancel.
+// A refused start opens nothing, so only an edit the host opened is counted: ending or
+// cancelling one it never opened would be a call out of turn.
 Result16 StartFinaleEdit(const char* name) {
-    ++openEdits;
-    return CallOr(Bound().FX_StartFinaleEdit, Result16{0}, name, ApiStamp);
+    Result16 opened = CallOr(Bound().FX_StartFinaleEdit, Result16{0}, name, ApiStamp);
+    if (opened != 0) ++openEdits;
+    return opened;
 }
 
 Result16 StartFinaleEdit_UTF16(const WCHAR* name) {
-    ++openEdits;
-    return CallOr(Bound().FX_StartFinaleEdit_UTF16, Result16{0}, name, ApiStamp);
+    Result16 opened = CallOr(Bound().FX_StartFinaleEdit_UTF16, Result16{0}, name, ApiStamp);
+    if (opened != 0) ++openEdits;
+    return opened;
 }
 
 Result16 EndFinaleEdit() {

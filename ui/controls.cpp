@@ -37,7 +37,7 @@ void FCControl::SetVisible(bool visible) { ShowWindow(GetItemWindow(), visible ?
 void FCControl::SetText(FCString* text) {
     FCString empty;
     if (text == nullptr) text = &empty;
-    if (fx::HostIsAtLeast(fx::HostVersion17)) {
+    if (fx::HostIsAtLeast(fx::FirstUnicodeHost)) {
         fx::SetDlgString_UTF16(GetDialogHandle(), itemID_, text->GetUnicodeString());
     } else {
         fx::SetDlgString(GetDialogHandle(), itemID_, text->GetCString());
@@ -48,7 +48,7 @@ void FCControl::SetText(FCString* text) {
 // terminated text.
 void FCControl::GetText(FCString* text) {
     if (text == nullptr) return;
-    if (fx::HostIsAtLeast(fx::HostVersion17)) {
+    if (fx::HostIsAtLeast(fx::FirstUnicodeHost)) {
         std::vector<WCHAR> buffer(TextBufferSize + 1, 0);
         fx::GetDlgString_UTF16(GetDialogHandle(), itemID_, buffer.data(), TextBufferSize);
         buffer.back() = 0;

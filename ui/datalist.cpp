@@ -66,7 +66,7 @@ bool FCCtrlDataList::AddColumn(FCString* title, std::int32_t width) {
     FCString empty;
     if (title == nullptr) title = &empty;
     LRESULT added;
-    if (fx::HostIsAtLeast(fx::HostVersion17)) {
+    if (fx::HostIsAtLeast(fx::FirstUnicodeHost)) {
         auto column = ColumnRequest<LVCOLUMNW>(width);
         column.pszText = const_cast<LPWSTR>(title->GetUnicodeString());
         added = SendMessageW(GetItemWindow(), LVM_INSERTCOLUMNW, AtTheEnd,

@@ -21,8 +21,8 @@ constexpr char16_t EqualsSign = u'=';
 
 FolderBuffer SettingsFolder() {
     FolderBuffer folder{};
-    std::int32_t kind = fx::HostIsAtLeast(fx::HostVersion16) ? SettingsPathKind
-                                                                        : OldSettingsPathKind;
+    std::int32_t kind =
+        fx::HostIsAtLeast(fx::FirstSettingsPathHost) ? SettingsPathKind : OldSettingsPathKind;
     fx::GetFinalePath(kind, folder.data());
     return folder;
 }

@@ -52,8 +52,6 @@ public:
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
-    // Whether a write was refused since the last SimplifyRests or SimplifyRegionRests began.
-    bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
     bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,

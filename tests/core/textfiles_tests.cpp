@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/casenames.h"
 #include "tests/support/filefixture.h"
 #include "core/textfiles.h"
 
 namespace {
+
+using ::PrintTo;
 
 std::vector<std::u16string> ReadEveryLine(FCTextFileStream& stream) {
     std::vector<std::u16string> lines;
@@ -42,8 +45,6 @@ struct LineCase {
     std::string bytes;
     std::vector<std::u16string> lines;
 };
-
-void PrintTo(const LineCase& line, std::ostream* out) { *out << line.name; }
 
 class ReadLineTest : public TextFileTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"EmptyFile", "", {}},
                       LineCase{"BlanksAreKept", " a \t\r\n", {u" a \t"}},
                       LineCase{"ControlZEndsTheText", "a\r\nb\x1A" "c\r\n", {u"a", u"b"}}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(TextFileTest, WrittenLinesEndInCarriageReturnLineFeedOnDisk) {
     auto stream = Stream("out.txt");
@@ -188,8 +189,6 @@ struct BufferCase {
     std::uint32_t hostVersion;
 };
 
-void PrintTo(const BufferCase& buffer, std::ostream* out) { *out << buffer.name; }
-
 class FolderBufferTest : public TextFileTest, public ::testing::WithParamInterface<BufferCase> {
 protected:
     // The folder as FX_GetFinalePath fills the buffer for this host version.
@@ -220,6 +219,6 @@ TEST_P(FolderBufferTest, HostBufferIsReadInTheHostsTextForm) {
 INSTANTIATE_TEST_SUITE_P(
     HostVersions, FolderBufferTest,
     ::testing::Values(BufferCase{"EightBit", 0x10000000}, BufferCase{"UTF16", 0x11000000}),
-    [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "platform/standin/modules.h"
 #include "shell/hostinterface.h"
+#include "shell/undoblock.h"
 #include "ui/settings.h"
 #include "core/textfiles.h"
 
@@ -24,6 +25,7 @@ struct Observed {
     std::int32_t lastMenuCommand = 0;
     // What the demo host claims to have loaded, whatever room the caller offered.
     std::int32_t reportedLoadSize = 0;
+    bool refuseEdits = false;
 };
 
 Observed observed;
@@ -38,7 +40,7 @@ fx::Result16 FXAPI RecordingExecuteMenuItem(std::int32_t command, fx::Stamp stam
 fx::Result16 FXAPI RecordingStartFinaleEdit(const char*, fx::Stamp stamp) {
     ++observed.calls["FX_StartFinaleEdit"];
     observed.lastStamp = stamp;
-    return 1;
+    return observed.refuseEdits ? 0 : 1;
 }
 
 fx::Result16 FXAPI RecordingEndFinaleEdit(fx::Stamp stamp) {
@@ -105,14 +107,42 @@ TEST(HostInterfaceFallback, CountsOpenEditsWhateverTheHostOffers) {
     EXPECT_EQ(observed.calls["FX_EndFinaleEdit"], 0);
     EXPECT_EQ(fx::OpenEditCount(), 0);
 
-    // The UTF-16 start is missing in this host, yet it opens an edit that must be closed.
+    // The UTF-16 start is missing in this host: no edit opened, so none is counted.
     EXPECT_EQ(fx::StartFinaleEdit_UTF16(u"Copy"), 0);
+    EXPECT_EQ(fx::OpenEditCount(), 0);
     EXPECT_EQ(fx::StartFinaleEdit("Copy"), 1);
-    EXPECT_EQ(fx::OpenEditCount(), 2);
-    EXPECT_EQ(fx::CancelFinaleEdit(), 0);
     EXPECT_EQ(fx::OpenEditCount(), 1);
     EXPECT_EQ(fx::EndFinaleEdit(), 1);
     EXPECT_EQ(observed.calls["FX_EndFinaleEdit"], 1);
+    EXPECT_EQ(fx::OpenEditCount(), 0);
+}
+
+class CountingHandler : public __FCUndoBlockHandler {
+public:
+    bool Execute() override {
+        ++executed;
+        return true;
+    }
+    int executed = 0;
+};
+
+// Outside an edit nothing the task did could be rolled back, so it must not run at all.
+TEST(HostInterfaceFallback, ATaskDoesNotRunWhenTheHostRefusesItsEdit) {
+    observed.calls.clear();
+    observed.refuseEdits = true;
+    FCUndoBlock block;
+    CountingHandler handler;
+    FCString name("Copy");
+    EXPECT_FALSE(block.Run(&handler, &name));
+    observed.refuseEdits = false;
+    EXPECT_EQ(observed.calls["FX_StartFinaleEdit"], 1);
+    EXPECT_EQ(handler.executed, 0);
+    EXPECT_EQ(fx::OpenEditCount(), 0);
+    EXPECT_EQ(handler.GetRunningBlock(), nullptr);
+    EXPECT_EQ(observed.calls["FX_EndFinaleEdit"], 0);
+
+    EXPECT_TRUE(block.Run(&handler, &name));
+    EXPECT_EQ(handler.executed, 1);
     EXPECT_EQ(fx::OpenEditCount(), 0);
 }
 

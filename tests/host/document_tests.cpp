@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 #include "shell/hostinterface.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(HostTest, EachNewDocumentHasItsOwnNumber) {
 }
 
 TEST_F(HostTest, NewDocumentStartsEmptyWithNoHistory) {
-    finale.PutRecord(0x534F4459, host::OtherKey(1), host::Bytes(24, 1));
+    finale.PutRecord(ExpressionTag, host::OtherKey(1), host::Bytes(24, 1));
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", ApiStamp), 1);
     finale.NewDocument();
     EXPECT_TRUE(finale.Snapshot().empty());

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "host/functions.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::KeyBlock;
 
-constexpr std::uint32_t Expression = 0x534F4459;
-constexpr std::uint32_t Tuplet = 0x45035450;
 constexpr std::uint32_t Stamp = 0x12050000;
 constexpr std::uint32_t ApiStamp = 0x12050000;
 
@@ -22,9 +23,9 @@ class EditTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        finale.PutRecord(Expression, host::OtherKey(1, 0), Bytes(24, 1));
-        finale.PutRecord(Expression, host::OtherKey(1, 1), Bytes(24, 2));
-        finale.PutRecord(Tuplet, host::EntryDetailKey(7), Bytes(30, 3));
+        finale.PutRecord(ExpressionTag, host::OtherKey(1, 0), Bytes(24, 1));
+        finale.PutRecord(ExpressionTag, host::OtherKey(1, 1), Bytes(24, 2));
+        finale.PutRecord(TupletTag, host::EntryDetailKey(7), Bytes(30, 3));
     }
 
     void Save(std::uint32_t tag, KeyBlock keys, std::uint8_t value, std::int32_t size) {
@@ -43,12 +44,12 @@ protected:
 
     // Changes, creates and deletes, touching one record twice.
     void ChangeEverything() {
-        Save(Expression, host::OtherKey(1, 0), 9, 24);
-        Save(Expression, host::OtherKey(1, 0), 10, 24);
-        Create(Expression, host::OtherKey(1, 0xFFFF), 11, 24);
-        Delete(Expression, host::OtherKey(1, 1));
-        Delete(Tuplet, host::EntryDetailKey(7));
-        Create(Tuplet, host::EntryDetailKey(7, 0xFFFF), 12, 30);
+        Save(ExpressionTag, host::OtherKey(1, 0), 9, 24);
+        Save(ExpressionTag, host::OtherKey(1, 0), 10, 24);
+        Create(ExpressionTag, host::OtherKey(1, 0xFFFF), 11, 24);
+        Delete(ExpressionTag, host::OtherKey(1, 1));
+        Delete(TupletTag, host::EntryDetailKey(7));
+        Create(TupletTag, host::EntryDetailKey(7, 0xFFFF), 12, 30);
     }
 };
 
@@ -74,8 +75,8 @@ TEST_F(EditTest, CommittedEditsUndoAndRedoInOrder) {
     Bytes afterMove = finale.Snapshot();
 
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Swap", ApiStamp), 1);
-    Save(Expression, host::OtherKey(1, 0), 20, 24);
-    Delete(Expression, host::OtherKey(1, 2));
+    Save(ExpressionTag, host::OtherKey(1, 0), 20, 24);
+    Delete(ExpressionTag, host::OtherKey(1, 2));
     ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
     Bytes afterSwap = finale.Snapshot();
     EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Move", u"Swap"}));
@@ -96,12 +97,12 @@ TEST_F(EditTest, CommittedEditsUndoAndRedoInOrder) {
 
 TEST_F(EditTest, ANewEditDropsWhatWasUndone) {
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"First", ApiStamp), 1);
-    Save(Expression, host::OtherKey(1, 0), 9, 24);
+    Save(ExpressionTag, host::OtherKey(1, 0), 9, 24);
     ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
     ASSERT_TRUE(finale.Undo());
 
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Second", ApiStamp), 1);
-    Save(Expression, host::OtherKey(1, 1), 9, 24);
+    Save(ExpressionTag, host::OtherKey(1, 1), 9, 24);
     ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
 
     EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Second"}));
@@ -110,8 +111,8 @@ TEST_F(EditTest, ANewEditDropsWhatWasUndone) {
 }
 
 TEST_F(EditTest, WritesOutsideAnEditApplyAndCannotBeUndone) {
-    Save(Expression, host::OtherKey(1, 0), 9, 24);
-    EXPECT_EQ(finale.Record(Expression, host::OtherKey(1, 0)), Bytes(24, 9));
+    Save(ExpressionTag, host::OtherKey(1, 0), 9, 24);
+    EXPECT_EQ(finale.Record(ExpressionTag, host::OtherKey(1, 0)), Bytes(24, 9));
     EXPECT_TRUE(finale.UndoNames().empty());
     EXPECT_FALSE(finale.Undo());
     EXPECT_EQ(finale.ProtocolViolations(), 0);
@@ -141,8 +142,6 @@ struct OutOfTurnCase {
     std::function<void()> calls;
     std::optional<std::u16string> openAfterwards;
 };
-
-void PrintTo(const OutOfTurnCase& edit, std::ostream* out) { *out << edit.name; }
 
 class EditOutOfTurn : public HostTest, public ::testing::WithParamInterface<OutOfTurnCase> {};
 
@@ -188,6 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfTurnCase{"StartWithARecordStamp", 0x12050000,
                       [] { EXPECT_EQ(FX_StartFinaleEdit_UTF16(u"Copy", 0x12000000), 0); },
                       std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/notation.h"
 #include "host/session.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ using host::Bytes;
 using host::EntryDetailKey;
 
 constexpr std::uint32_t ApiStamp = 0x12050000;
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
-constexpr std::uint32_t NoteheadTag = 0x4502636E;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 
@@ -127,9 +126,6 @@ TEST_F(EntryDetailConsistency, TheEntriesHeldFollowCancelUndoAndRedo) {
 // A slur from the second to the fourth entry, with its measure mark and entry marks, and a slur
 // between the first and the third that stays.
 TEST_F(EntryDetailConsistency, AShapeAttachedToAnErasedEntryGoesWithItsMarks) {
-    constexpr std::uint32_t ShapeTag = 0x4F085378;
-    constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
-    constexpr std::uint32_t EntryMarkTag = 0x65644578;
     auto slur = [&](std::uint16_t number, int from, int to) {
         Bytes shape(92, 0);
         host::Write32(shape.data() + 2, 0x40000200);

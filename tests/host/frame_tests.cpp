@@ -8,6 +8,7 @@
 #include "host/frames.h"
 #include "host/functions.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -230,7 +231,6 @@ TEST_F(FrameTest, InsertionAndDeletionReplaceTheEntryBuffer) {
 // The failing write changes nothing and logs no violation; a call refused for breaking the
 // protocol is no write and stays a violation.
 TEST_F(FrameTest, TheHostFailsTheOneWriteItIsToldToFail) {
-    constexpr std::uint32_t Expression = 0x534F4459;
     host::KeyBlock keys = host::OtherKey(1, 0);
     Bytes record(24, 5);
     fx::Frame* frame = Load(1, 1, 0);
@@ -241,16 +241,16 @@ TEST_F(FrameTest, TheHostFailsTheOneWriteItIsToldToFail) {
     EXPECT_EQ(FX_DeleteEXENTRY(frame, 0, 1, ApiStamp), 0);
     EXPECT_EQ(frame->entryCount, 3);
     EXPECT_EQ(finale.ProtocolViolations(), 0);
-    EXPECT_EQ(FX_SaveEData(Expression, keys.data(), record.data(), 23, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveEData(ExpressionTag, keys.data(), record.data(), 23, ApiStamp), 0);
     EXPECT_EQ(finale.TakeViolations().size(), 1u);
     EXPECT_EQ(finale.WriteCount(), 3);
     EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
 
     finale.FailWrite(1);
-    EXPECT_EQ(FX_SaveEData(Expression, keys.data(), record.data(), 24, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveEData(ExpressionTag, keys.data(), record.data(), 24, ApiStamp), 0);
     EXPECT_EQ(finale.Snapshot(), saved);
-    EXPECT_EQ(FX_SaveEData(Expression, keys.data(), record.data(), 24, ApiStamp), 1);
-    EXPECT_EQ(finale.Record(Expression, keys), record);
+    EXPECT_EQ(FX_SaveEData(ExpressionTag, keys.data(), record.data(), 24, ApiStamp), 1);
+    EXPECT_EQ(finale.Record(ExpressionTag, keys), record);
     EXPECT_EQ(finale.WriteCount(), 2);
 }
 

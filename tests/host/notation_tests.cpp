@@ -77,7 +77,7 @@ TEST_F(HostTest, TupletsOfTheNotationAreRecordsAndFrameTables) {
     EXPECT_EQ(position(1), 341u);
     EXPECT_EQ(position(2), 682u);
     EXPECT_EQ(position(3), 1024u) << "the triplet ends on the beat";
-    std::uint32_t first = host::Read32(host::EntryAt(entries, 0));
+    std::uint32_t first = host::Read32(host::EntryAt(entries, 0) + host::entryfield::Number);
     auto record = finale.Record(host::TupletTag, host::EntryDetailKey(first));
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(Read16(record->data()), 3);

@@ -6,6 +6,7 @@
 #include "host/functions.h"
 #include "host/percussion.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ using host::Bytes;
 using host::OtherKey;
 
 constexpr std::uint32_t Stamp = 0x12050000;
-constexpr std::uint32_t StaffTag = 0x534F4953;
 
 struct Reference {
     fx::Result16 result;

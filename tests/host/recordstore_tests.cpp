@@ -3,18 +3,16 @@
 #include <vector>
 
 #include "host/functions.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::KeyBlock;
 
-constexpr std::uint32_t Expression = 0x534F4459;       // other, 24 bytes
-constexpr std::uint32_t CenterShape = 0x44034378;      // detail, 22 bytes
-constexpr std::uint32_t FrameHold = 0x53444746;        // cell detail, 10 bytes
-constexpr std::uint32_t Tuplet = 0x45035450;           // entry detail, 30 bytes
-constexpr std::uint32_t CurrentStaffSpec = 0x534F5343; // staff position, as the staff record
 constexpr std::uint32_t Stamp = 0x12050000;
 
 Bytes Filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
@@ -45,7 +43,7 @@ TEST_P(KeyOrderWalk, VisitsEveryRecordOnceInKeyOrder) {
     for (auto keys = walk.inKeyOrder.rbegin(); keys != walk.inKeyOrder.rend(); ++keys) {
         finale.PutRecord(walk.tag, *keys, Filled(walk.size, 1));
     }
-    finale.PutRecord(0x534F4975, host::OtherKey(9), Filled(24, 2));
+    finale.PutRecord(SystemStaffTag, host::OtherKey(9), Filled(24, 2));
 
     EXPECT_EQ(WalkFromZero(walk.tag, walk.stamp), walk.inKeyOrder);
     EXPECT_EQ(finale.ProtocolViolations(), 0);
@@ -54,53 +52,49 @@ TEST_P(KeyOrderWalk, VisitsEveryRecordOnceInKeyOrder) {
 INSTANTIATE_TEST_SUITE_P(
     KeyKinds, KeyOrderWalk,
     ::testing::Values(
-        WalkCase{"other", Expression, 24, Stamp,
+        WalkCase{"other", ExpressionTag, 24, Stamp,
                  {host::OtherKey(0, 3), host::OtherKey(1, 0), host::OtherKey(1, 7),
                   host::OtherKey(2, 0), host::OtherKey(300, 1)}},
-        WalkCase{"detail", CenterShape, 22, Stamp,
+        WalkCase{"detail", CenterShapeTag, 22, Stamp,
                  {host::DetailKey(1, 9), host::DetailKey(2, 1), host::DetailKey(2, 1, 4),
                   host::DetailKey(2, 256), host::DetailKey(700, 0)}},
-        WalkCase{"cell detail", FrameHold, 10, Stamp,
+        WalkCase{"cell detail", FrameHoldTag, 10, Stamp,
                  {host::CellDetailKey(1, 2), host::CellDetailKey(1, 300),
                   host::CellDetailKey(2, 1), host::CellDetailKey(2, 1, 1)}},
         // Entry numbers above 65535 must order by all 32 bits, not by their low word.
-        WalkCase{"entry detail", Tuplet, 30, Stamp,
+        WalkCase{"entry detail", TupletTag, 30, Stamp,
                  {host::EntryDetailKey(5), host::EntryDetailKey(5, 1),
                   host::EntryDetailKey(65536), host::EntryDetailKey(70000, 2)}},
-        WalkCase{"staff position", CurrentStaffSpec, 136, 0x12000000,
+        WalkCase{"staff position", StaffSpecTag, 136, 0x12000000,
                  {host::StaffPositionKey(1, 1, 0), host::StaffPositionKey(1, 1, 2048),
                   host::StaffPositionKey(1, 2, 0), host::StaffPositionKey(2, 0, 0)}}),
-    [](const auto& info) {
-        std::string name = info.param.kind;
-        for (char& c : name) if (c == ' ') c = '_';
-        return name;
-    });
+    [](const auto& info) { return TestNameOf(info.param.kind); });
 
 TEST_F(HostTest, NextWritesOnlyTheKindsFieldsAndLeavesTheBlockAtTheEnd) {
-    finale.PutRecord(Expression, host::OtherKey(4, 1), Filled(24, 1));
+    finale.PutRecord(ExpressionTag, host::OtherKey(4, 1), Filled(24, 1));
     KeyBlock keys = {0, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD};
 
-    ASSERT_EQ(FX_NextEData(Expression, keys.data(), nullptr, nullptr, Stamp), 1);
+    ASSERT_EQ(FX_NextEData(ExpressionTag, keys.data(), nullptr, nullptr, Stamp), 1);
     EXPECT_EQ(keys, (KeyBlock{4, 0, 1, 0, 0xAA, 0xBB, 0xCC, 0xDD}));
 
-    EXPECT_EQ(FX_NextEData(Expression, keys.data(), nullptr, nullptr, Stamp), 0);
+    EXPECT_EQ(FX_NextEData(ExpressionTag, keys.data(), nullptr, nullptr, Stamp), 0);
     EXPECT_EQ(keys, (KeyBlock{4, 0, 1, 0, 0xAA, 0xBB, 0xCC, 0xDD}));
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
 
 TEST_F(HostTest, LoadCopiesTheRecordAndAMissingRecordIsNoViolation) {
-    finale.PutRecord(Tuplet, host::EntryDetailKey(12, 1), Filled(30, 7));
+    finale.PutRecord(TupletTag, host::EntryDetailKey(12, 1), Filled(30, 7));
     KeyBlock keys = host::EntryDetailKey(12, 1);
     Bytes buffer(30, 0);
     std::int32_t size = 30;
 
-    ASSERT_EQ(FX_LoadEData(Tuplet, keys.data(), buffer.data(), &size, Stamp), 1);
+    ASSERT_EQ(FX_LoadEData(TupletTag, keys.data(), buffer.data(), &size, Stamp), 1);
     EXPECT_EQ(buffer, Filled(30, 7));
     EXPECT_EQ(size, 30);
 
     keys = host::EntryDetailKey(12, 2);
     Bytes untouched(30, 0x5A);
-    EXPECT_EQ(FX_LoadEData(Tuplet, keys.data(), untouched.data(), &size, Stamp), 0);
+    EXPECT_EQ(FX_LoadEData(TupletTag, keys.data(), untouched.data(), &size, Stamp), 0);
     EXPECT_EQ(untouched, Filled(30, 0x5A));
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
@@ -108,17 +102,17 @@ TEST_F(HostTest, LoadCopiesTheRecordAndAMissingRecordIsNoViolation) {
 TEST_F(HostTest, SaveCreatesOrReplacesAndDeleteRemoves) {
     KeyBlock keys = host::CellDetailKey(3, 8);
     Bytes hold = Filled(10, 4);
-    ASSERT_EQ(FX_SaveEData(FrameHold, keys.data(), hold.data(), 10, Stamp), 1);
-    EXPECT_EQ(finale.Record(FrameHold, keys), hold);
+    ASSERT_EQ(FX_SaveEData(FrameHoldTag, keys.data(), hold.data(), 10, Stamp), 1);
+    EXPECT_EQ(finale.Record(FrameHoldTag, keys), hold);
 
     hold = Filled(10, 5);
-    ASSERT_EQ(FX_SaveEData(FrameHold, keys.data(), hold.data(), 10, Stamp), 1);
-    EXPECT_EQ(finale.Records(FrameHold).size(), 1u);
-    EXPECT_EQ(finale.Record(FrameHold, keys), hold);
+    ASSERT_EQ(FX_SaveEData(FrameHoldTag, keys.data(), hold.data(), 10, Stamp), 1);
+    EXPECT_EQ(finale.Records(FrameHoldTag).size(), 1u);
+    EXPECT_EQ(finale.Record(FrameHoldTag, keys), hold);
 
-    ASSERT_EQ(FX_DeleteEData(FrameHold, keys.data(), Stamp), 1);
-    EXPECT_FALSE(finale.Record(FrameHold, keys).has_value());
-    EXPECT_EQ(FX_DeleteEData(FrameHold, keys.data(), Stamp), 0);
+    ASSERT_EQ(FX_DeleteEData(FrameHoldTag, keys.data(), Stamp), 1);
+    EXPECT_FALSE(finale.Record(FrameHoldTag, keys).has_value());
+    EXPECT_EQ(FX_DeleteEData(FrameHoldTag, keys.data(), Stamp), 0);
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
 
@@ -130,8 +124,6 @@ struct CreateCase {
     KeyBlock requested;
     KeyBlock assigned;
 };
-
-void PrintTo(const CreateCase& create, std::ostream* out) { *out << create.name; }
 
 class CreateKeys : public HostTest, public ::testing::WithParamInterface<CreateCase> {};
 
@@ -155,34 +147,34 @@ TEST_P(CreateKeys, AssignsTheNextFreeNumberAndWritesItBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreateKeys,
     ::testing::Values(
-        CreateCase{"FirstCmperIsOne", Expression, 24, {}, host::OtherKey(0xFFFF, 0xFFFF),
+        CreateCase{"FirstCmperIsOne", ExpressionTag, 24, {}, host::OtherKey(0xFFFF, 0xFFFF),
                    host::OtherKey(1, 0)},
-        CreateCase{"CmperAboveTheHighest", Expression, 24,
+        CreateCase{"CmperAboveTheHighest", ExpressionTag, 24,
                    {host::OtherKey(1), host::OtherKey(4, 2)}, host::OtherKey(0xFFFF, 0xFFFF),
                    host::OtherKey(5, 0)},
-        CreateCase{"InciAboveTheHighestOfItsCmper", Expression, 24,
+        CreateCase{"InciAboveTheHighestOfItsCmper", ExpressionTag, 24,
                    {host::OtherKey(3, 0), host::OtherKey(3, 1), host::OtherKey(4, 7)},
                    host::OtherKey(3, 0xFFFF), host::OtherKey(3, 2)},
-        CreateCase{"FirstInciIsZero", Expression, 24, {host::OtherKey(4, 7)},
+        CreateCase{"FirstInciIsZero", ExpressionTag, 24, {host::OtherKey(4, 7)},
                    host::OtherKey(3, 0xFFFF), host::OtherKey(3, 0)},
-        CreateCase{"GivenKeysAreKept", Expression, 24, {host::OtherKey(3, 0)},
+        CreateCase{"GivenKeysAreKept", ExpressionTag, 24, {host::OtherKey(3, 0)},
                    host::OtherKey(3, 5), host::OtherKey(3, 5)},
-        CreateCase{"CellInciUnderItsStaffAndMeasure", FrameHold, 10,
+        CreateCase{"CellInciUnderItsStaffAndMeasure", FrameHoldTag, 10,
                    {host::CellDetailKey(2, 7), host::CellDetailKey(2, 8, 3)},
                    host::CellDetailKey(2, 7, 0xFFFF), host::CellDetailKey(2, 7, 1)},
-        CreateCase{"EntryInciUnderItsEntry", Tuplet, 30,
+        CreateCase{"EntryInciUnderItsEntry", TupletTag, 30,
                    {host::EntryDetailKey(70000), host::EntryDetailKey(70001, 5),
                     host::EntryDetailKey(4464, 9)},
                    host::EntryDetailKey(70000, 0xFFFF), host::EntryDetailKey(70000, 1)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(HostTest, CreatingOverAnExistingRecordIsRefused) {
-    finale.PutRecord(Expression, host::OtherKey(3, 1), Filled(24, 1));
+    finale.PutRecord(ExpressionTag, host::OtherKey(3, 1), Filled(24, 1));
     KeyBlock keys = host::OtherKey(3, 1);
     Bytes data = Filled(24, 2);
 
-    EXPECT_EQ(FX_CreateEData(Expression, keys.data(), data.data(), 24, Stamp), 0);
-    EXPECT_EQ(finale.Record(Expression, keys), Filled(24, 1));
+    EXPECT_EQ(FX_CreateEData(ExpressionTag, keys.data(), data.data(), 24, Stamp), 0);
+    EXPECT_EQ(finale.Record(ExpressionTag, keys), Filled(24, 1));
     EXPECT_EQ(finale.TakeViolations().size(), 1u);
 }
 
@@ -190,9 +182,9 @@ TEST_F(HostTest, CountsEveryCallByNameRefusedOrNot) {
     KeyBlock keys = host::OtherKey(1);
     Bytes buffer(24);
     std::int32_t size = 24;
-    FX_LoadEData(Expression, keys.data(), buffer.data(), &size, Stamp);
-    FX_LoadEData(Expression, keys.data(), buffer.data(), &size, 0);
-    FX_NextEData(Expression, keys.data(), nullptr, nullptr, Stamp);
+    FX_LoadEData(ExpressionTag, keys.data(), buffer.data(), &size, Stamp);
+    FX_LoadEData(ExpressionTag, keys.data(), buffer.data(), &size, 0);
+    FX_NextEData(ExpressionTag, keys.data(), nullptr, nullptr, Stamp);
 
     EXPECT_EQ(finale.CallCount("FX_LoadEData"), 2);
     EXPECT_EQ(finale.CallCount("FX_NextEData"), 1);

@@ -6,6 +6,7 @@
 #include "host/frames.h"
 #include "host/functions.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -13,17 +14,11 @@ using host::Bytes;
 using host::Region;
 
 constexpr std::uint32_t ApiStamp = 0x12050000;
-constexpr std::uint32_t StaffSpec = 0x534F5343;
-constexpr std::uint32_t Articulation = 0x6564494D;
-constexpr std::uint32_t SmartShape = 0x4F085378;
-constexpr std::uint32_t EntryMark = 0x65644578;
-constexpr std::uint32_t MeasureMark = 0x6F744D78;
-constexpr std::uint32_t FrameHold = 0x53444746;
 
 std::vector<std::uint32_t> Numbers(const Bytes& entries) {
     std::vector<std::uint32_t> numbers;
     for (int i = 0; i < host::EntryCount(entries); ++i) {
-        numbers.push_back(host::Read32(host::EntryAt(entries, i)));
+        numbers.push_back(host::Read32(host::EntryAt(entries, i) + host::entryfield::Number));
     }
     return numbers;
 }
@@ -89,18 +84,17 @@ TEST_F(ScoreTest, SlotsFollowTheCurrentOrderOfStavesAndEachPartHasItsOwn) {
 // Measures count from 1 up to the first missing measure record; a record of cmper 0 or of a
 // later inci is no measure.
 TEST_F(ScoreTest, TheMeasuresRunToTheFirstMissingOne) {
-    constexpr std::uint32_t Measure = 0x534F4D53;
-    Bytes record = finale.Record(Measure, host::OtherKey(1)).value_or(Bytes());
+    Bytes record = finale.Record(MeasureTag, host::OtherKey(1)).value_or(Bytes());
     ASSERT_FALSE(record.empty());
     int before = finale.MeasureCount();
     auto cmper = [before](int after) { return static_cast<std::uint16_t>(before + after); };
-    finale.PutRecord(Measure, host::OtherKey(0), record);
-    finale.PutRecord(Measure, host::OtherKey(cmper(0), 3), record);
-    finale.PutRecord(Measure, host::OtherKey(cmper(1)), record);
-    finale.PutRecord(Measure, host::OtherKey(cmper(2), 1), record);
-    finale.PutRecord(Measure, host::OtherKey(cmper(3)), record);
+    finale.PutRecord(MeasureTag, host::OtherKey(0), record);
+    finale.PutRecord(MeasureTag, host::OtherKey(cmper(0), 3), record);
+    finale.PutRecord(MeasureTag, host::OtherKey(cmper(1)), record);
+    finale.PutRecord(MeasureTag, host::OtherKey(cmper(2), 1), record);
+    finale.PutRecord(MeasureTag, host::OtherKey(cmper(3)), record);
     EXPECT_EQ(finale.MeasureCount(), before + 1);
-    finale.PutRecord(Measure, host::OtherKey(cmper(2)), record);
+    finale.PutRecord(MeasureTag, host::OtherKey(cmper(2)), record);
     EXPECT_EQ(finale.MeasureCount(), before + 3);
 }
 
@@ -171,10 +165,10 @@ TEST_F(ScoreTest, LayerVisibilityIsTheHostsSetting) {
 }
 
 TEST_F(ScoreTest, AStaffSpecificationChangesFromTheMeasureWhereItIsSet) {
-    Bytes staff = *finale.Record(0x534F4953, host::OtherKey(3));
+    Bytes staff = *finale.Record(StaffTag, host::OtherKey(3));
     Bytes treble = staff;
     treble[12] = 0;
-    finale.PutRecord(StaffSpec, host::StaffPositionKey(3, 2, 0), treble);
+    finale.PutRecord(StaffSpecTag, host::StaffPositionKey(3, 2, 0), treble);
     struct Case {
         std::uint16_t measure;
         std::int32_t position;
@@ -184,7 +178,7 @@ TEST_F(ScoreTest, AStaffSpecificationChangesFromTheMeasureWhereItIsSet) {
         host::KeyBlock keys = host::StaffPositionKey(3, c.measure, c.position);
         Bytes loaded(staff.size());
         auto size = static_cast<std::int32_t>(loaded.size());
-        ASSERT_EQ(FX_LoadEData(StaffSpec, keys.data(), loaded.data(), &size, 0x12000000), 1);
+        ASSERT_EQ(FX_LoadEData(StaffSpecTag, keys.data(), loaded.data(), &size, 0x12000000), 1);
         EXPECT_EQ(loaded[12], c.clef) << "measure " << c.measure;
     }
     fx::Frame* frame = FX_LoadTGF(0, 3, 3, 0, 1, ApiStamp);
@@ -196,7 +190,7 @@ TEST_F(ScoreTest, AStaffSpecificationChangesFromTheMeasureWhereItIsSet) {
 // to its last entry, copied onto the cello.
 TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
     std::vector<std::uint32_t> source = Numbers(finale.Entries(1, 1, 0));
-    finale.PutRecord(Articulation, host::EntryDetailKey(source[1]), Bytes(12, 5));
+    finale.PutRecord(ArticulationTag, host::EntryDetailKey(source[1]), Bytes(12, 5));
     Bytes slur(92, 0);
     host::Write32(slur.data() + 2, 0x40000200);
     for (int segment : {6, 36}) {
@@ -205,11 +199,11 @@ TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
     }
     host::Write32(slur.data() + 10, source[0]);
     host::Write32(slur.data() + 40, source[3]);
-    finale.PutRecord(SmartShape, host::OtherKey(1), slur);
+    finale.PutRecord(ShapeTag, host::OtherKey(1), slur);
     Bytes mark(10, 0);
     host::Write16(mark.data(), 1);
-    finale.PutRecord(EntryMark, host::EntryDetailKey(source[0]), mark);
-    finale.PutRecord(EntryMark, host::EntryDetailKey(source[3]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(source[0]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(source[3]), mark);
 
     std::uint8_t request[28] = {};
     Region::Measures(1, 1, 1, 1).ToRecord(request);
@@ -228,21 +222,21 @@ TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
               "staff \"Violin\" | 4/4 key 0 C5q D5q E5q F5q | G5w | rw |\n"
               "staff \"Viola\" alto | C4w | rw | rw |\n"
               "staff \"Cello\" bass | C5q D5q E5q F5q | rw | C3w |\n");
-    EXPECT_EQ(finale.Record(Articulation, host::EntryDetailKey(pasted[1])), Bytes(12, 5));
-    EXPECT_FALSE(finale.Record(Articulation, host::EntryDetailKey(pasted[0])).has_value());
-    EXPECT_FALSE(finale.Record(FrameHold, host::CellDetailKey(3, 1)) == std::nullopt);
+    EXPECT_EQ(finale.Record(ArticulationTag, host::EntryDetailKey(pasted[1])), Bytes(12, 5));
+    EXPECT_FALSE(finale.Record(ArticulationTag, host::EntryDetailKey(pasted[0])).has_value());
+    EXPECT_FALSE(finale.Record(FrameHoldTag, host::CellDetailKey(3, 1)) == std::nullopt);
 
-    auto shape = finale.Record(SmartShape, host::OtherKey(2));
+    auto shape = finale.Record(ShapeTag, host::OtherKey(2));
     ASSERT_TRUE(shape.has_value());
     EXPECT_EQ(host::Read16(shape->data() + 6), 3);
     EXPECT_EQ(host::Read32(shape->data() + 10), pasted[0]);
     EXPECT_EQ(host::Read32(shape->data() + 40), pasted[3]);
     Bytes pastedMark(10, 0);
     host::Write16(pastedMark.data(), 2);
-    EXPECT_EQ(finale.Record(EntryMark, host::EntryDetailKey(pasted[0])), pastedMark);
-    EXPECT_EQ(finale.Record(EntryMark, host::EntryDetailKey(pasted[3])), pastedMark);
-    EXPECT_EQ(finale.Records(MeasureMark).size(), 1u);
-    EXPECT_FALSE(finale.Record(Articulation, host::EntryDetailKey(source[1])) == std::nullopt)
+    EXPECT_EQ(finale.Record(EntryMarkTag, host::EntryDetailKey(pasted[0])), pastedMark);
+    EXPECT_EQ(finale.Record(EntryMarkTag, host::EntryDetailKey(pasted[3])), pastedMark);
+    EXPECT_EQ(finale.Records(MeasureMarkTag).size(), 1u);
+    EXPECT_FALSE(finale.Record(ArticulationTag, host::EntryDetailKey(source[1])) == std::nullopt)
         << "the source keeps its details";
 }
 
@@ -273,14 +267,14 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
     }
     host::Write32(slur.data() + 10, violin[0]);
     host::Write32(slur.data() + 40, violin[3]);
-    finale.PutRecord(SmartShape, host::OtherKey(1), slur);
+    finale.PutRecord(ShapeTag, host::OtherKey(1), slur);
     Bytes mark(10, 0);
     host::Write16(mark.data(), 1);
-    finale.PutRecord(EntryMark, host::EntryDetailKey(violin[0]), mark);
-    finale.PutRecord(EntryMark, host::EntryDetailKey(violin[3]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(violin[0]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(violin[3]), mark);
     Bytes measureMark(12, 0);
     host::Write16(measureMark.data(), 1);
-    finale.PutRecord(MeasureMark, host::OtherKey(1), measureMark);
+    finale.PutRecord(MeasureMarkTag, host::OtherKey(1), measureMark);
 
     std::uint8_t request[28] = {};
     Region::Measures(2, 2, 1, 1).ToRecord(request);
@@ -290,9 +284,9 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
     Region::Measures(1, 1, 1, 1).ToRecord(request);
     ASSERT_EQ(FX_InsertMergeMusic(token, request, 1, ApiStamp), 1);
     ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
-    EXPECT_TRUE(finale.Records(SmartShape).empty());
-    EXPECT_TRUE(finale.Records(EntryMark).empty());
-    EXPECT_TRUE(finale.Records(MeasureMark).empty());
+    EXPECT_TRUE(finale.Records(ShapeTag).empty());
+    EXPECT_TRUE(finale.Records(EntryMarkTag).empty());
+    EXPECT_TRUE(finale.Records(MeasureMarkTag).empty());
 }
 
 // Only the call set to fail fails, as a refusal of Finale's own, not of the protocol.

@@ -3,6 +3,7 @@
 
 #include "host/functions.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -11,8 +12,6 @@ using host::DetailKey;
 using host::KeyBlock;
 using host::OtherKey;
 
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t CenterShapeTag = 0x44034378;
 constexpr std::uint32_t Stamp = 0x12050000;
 
 class CenterShapesTest : public HostTest {

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "host/functions.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::KeyBlock;
-
-constexpr std::uint32_t Staff = 0x534F4953;
 
 struct StaffForm {
     std::int32_t size;
@@ -38,7 +39,7 @@ class StaffRecordForms : public HostTest, public ::testing::WithParamInterface<V
 TEST_P(StaffRecordForms, AcceptOnlyTheHostVersionsSizeAndStamp) {
     const VersionCase& version = GetParam();
     UseHostVersion(version.hostVersion);
-    finale.PutRecord(Staff, host::OtherKey(1), Bytes(version.accepted.size, 3));
+    finale.PutRecord(StaffTag, host::OtherKey(1), Bytes(version.accepted.size, 3));
 
     int refusals = 0;
     for (StaffForm form : {OldStaff, UnicodeStaff, NewStaff}) {
@@ -47,17 +48,18 @@ TEST_P(StaffRecordForms, AcceptOnlyTheHostVersionsSizeAndStamp) {
             KeyBlock keys = host::OtherKey(1);
             Bytes buffer(200, 0);
             std::int32_t size = form.size;
-            EXPECT_EQ(FX_LoadEData(Staff, keys.data(), buffer.data(), &size, stamp), right ? 1 : 0)
+            EXPECT_EQ(FX_LoadEData(StaffTag, keys.data(), buffer.data(), &size, stamp),
+                      right ? 1 : 0)
                 << "size " << form.size << " stamp " << std::hex << stamp;
             Bytes replacement(form.size, 8);
             keys = host::OtherKey(2);
-            EXPECT_EQ(FX_SaveEData(Staff, keys.data(), replacement.data(), form.size, stamp),
+            EXPECT_EQ(FX_SaveEData(StaffTag, keys.data(), replacement.data(), form.size, stamp),
                       right ? 1 : 0);
             if (!right) refusals += 2;
         }
     }
-    EXPECT_EQ(finale.Records(Staff).size(), 2u);
-    EXPECT_EQ(finale.Record(Staff, host::OtherKey(2)), Bytes(version.accepted.size, 8));
+    EXPECT_EQ(finale.Records(StaffTag).size(), 2u);
+    EXPECT_EQ(finale.Record(StaffTag, host::OtherKey(2)), Bytes(version.accepted.size, 8));
     EXPECT_EQ(static_cast<int>(finale.TakeViolations().size()), refusals);
 }
 
@@ -77,8 +79,6 @@ struct CallCase {
     std::uint32_t stamp;
     bool accepted;
 };
-
-void PrintTo(const CallCase& call, std::ostream* out) { *out << call.name; }
 
 class RecordTypeValidity : public HostTest, public ::testing::WithParamInterface<CallCase> {};
 
@@ -111,26 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"UnknownCode", 0x12050000, 0x12345678, 12, 0x12050000, false},
         CallCase{"MiscDocPrefsAreNoHostRecord", 0x12050000, 0x70664D53, 104, 0x12050000,
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(HostTest, NullPointersAreRefused) {
-    constexpr std::uint32_t Tuplet = 0x45035450;
     constexpr std::uint32_t Stamp = 0x12050000;
     KeyBlock keys = host::EntryDetailKey(1);
     Bytes buffer(30, 0);
     std::int32_t size = 30;
 
-    EXPECT_EQ(FX_LoadEData(Tuplet, nullptr, buffer.data(), &size, Stamp), 0);
-    EXPECT_EQ(FX_LoadEData(Tuplet, keys.data(), nullptr, &size, Stamp), 0);
-    EXPECT_EQ(FX_LoadEData(Tuplet, keys.data(), buffer.data(), nullptr, Stamp), 0);
-    EXPECT_EQ(FX_SaveEData(Tuplet, keys.data(), nullptr, 30, Stamp), 0);
-    EXPECT_EQ(FX_CreateEData(Tuplet, nullptr, buffer.data(), 30, Stamp), 0);
-    EXPECT_EQ(FX_DeleteEData(Tuplet, nullptr, Stamp), 0);
-    EXPECT_EQ(FX_NextEData(Tuplet, nullptr, nullptr, nullptr, Stamp), 0);
-    EXPECT_EQ(FX_NextEData(Tuplet, keys.data(), buffer.data(), nullptr, Stamp), 0);
+    EXPECT_EQ(FX_LoadEData(TupletTag, nullptr, buffer.data(), &size, Stamp), 0);
+    EXPECT_EQ(FX_LoadEData(TupletTag, keys.data(), nullptr, &size, Stamp), 0);
+    EXPECT_EQ(FX_LoadEData(TupletTag, keys.data(), buffer.data(), nullptr, Stamp), 0);
+    EXPECT_EQ(FX_SaveEData(TupletTag, keys.data(), nullptr, 30, Stamp), 0);
+    EXPECT_EQ(FX_CreateEData(TupletTag, nullptr, buffer.data(), 30, Stamp), 0);
+    EXPECT_EQ(FX_DeleteEData(TupletTag, nullptr, Stamp), 0);
+    EXPECT_EQ(FX_NextEData(TupletTag, nullptr, nullptr, nullptr, Stamp), 0);
+    EXPECT_EQ(FX_NextEData(TupletTag, keys.data(), buffer.data(), nullptr, Stamp), 0);
 
     EXPECT_EQ(finale.TakeViolations().size(), 8u);
-    EXPECT_TRUE(finale.Records(Tuplet).empty());
+    EXPECT_TRUE(finale.Records(TupletTag).empty());
 }
 
 TEST_F(HostTest, AViolationSaysWhatWasWrong) {
@@ -138,7 +137,7 @@ TEST_F(HostTest, AViolationSaysWhatWasWrong) {
     KeyBlock keys = host::OtherKey(1);
     Bytes buffer(136, 0);
     std::int32_t size = 136;
-    FX_LoadEData(Staff, keys.data(), buffer.data(), &size, 0x11000000);
+    FX_LoadEData(StaffTag, keys.data(), buffer.data(), &size, 0x11000000);
 
     std::vector<std::string> log = finale.TakeViolations();
     ASSERT_EQ(log.size(), 1u);

@@ -126,6 +126,25 @@ TEST_F(NoteEntryBrowser, WithTheEraseFlagEntriesGivenDurationZeroAreGoneFromTheH
     }
 }
 
+// Erasing one entry deletes it and saves its frame, then the cell is saved: three writes.
+TEST_F(NoteEntryBrowser, ARefusedWriteEndsTheWalkAtItsCellWhichDoesNotCount) {
+    for (int refused = 1; refused <= 3; ++refused) {
+        RecordingHandler handler;
+        handler.SetSaveAfterProcessing(true);
+        handler.change = [](FCNoteEntry* entry) {
+            if (entry->GetMeasurePos() == 0) entry->SetDuration(0);
+        };
+        FCBrowserNoteEntries browser;
+        browser.SetEraseFlag(true);
+        FCMusicRegion region = RegionOf(1, 1, 1, 0, 3, FCMusicRegion::EndOfMeasure);
+        finale.FailWrite(refused);
+        EXPECT_EQ(browser.ForEachCell(&handler, &region), 0) << "write " << refused;
+        EXPECT_EQ(handler.seen.size(), 4u) << "write " << refused;
+        EXPECT_EQ(handler.endedUnits, 1) << "write " << refused;
+    }
+    EXPECT_EQ(finale.WriteCount(), 3);
+}
+
 TEST_F(NoteEntryBrowser, MarkedNotesGoBeforeTheNextEntryIsHandedOver) {
     RecordingHandler handler;
     handler.SetSaveAfterProcessing(true);

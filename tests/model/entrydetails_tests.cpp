@@ -7,27 +7,19 @@
 #include "model/entrydetails.h"
 #include "model/noteentry.h"
 #include "tests/model/noteentry_localframe.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::EntryDetailKey;
 using testing_frames::LocalFrame;
 using testing_frames::NoteFields;
 
 constexpr std::uint32_t NoteFlag = LocalFrame::NoteFlag;
-
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
-constexpr std::uint32_t TupletTag = 0x45035450;
-constexpr std::uint32_t AlterationTag = 0x65644153;
-constexpr std::uint32_t NoteheadTag = 0x4502636E;
-constexpr std::uint32_t AccidentalTag = 0x45024168;
-constexpr std::uint32_t PerformanceTag = 0x65646163;
-constexpr std::uint32_t StartTieTag = 0x45035473;
-constexpr std::uint32_t EndTieTag = 0x45035465;
-constexpr std::uint32_t PercussionModTag = 0x65646E43;
-constexpr std::uint32_t StaffSpecTag = 0x534F5343;
 
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 constexpr std::uint32_t TupletFlag = 0x00080000;
@@ -144,9 +136,6 @@ struct ShapeCase {
     int destinationNotes;
 };
 
-// GoogleTest would otherwise print the case's raw bytes, padding included.
-void PrintTo(const ShapeCase& shape, std::ostream* out) { *out << shape.name; }
-
 class CopiesWithoutNoteDetails : public EntryDetailCopies,
                                  public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -169,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CopiesWithoutNoteDetails,
                          ::testing::Values(ShapeCase{"FromARest", 0, 1, 1},
                                            ShapeCase{"FromTwoNotesOntoThree", NoteFlag, 2, 3},
                                            ShapeCase{"FromThreeNotesOntoTwo", NoteFlag, 3, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(EntryDetailCopies, KeepWhatTheDestinationHad) {
     GiveSourceEveryDetail();

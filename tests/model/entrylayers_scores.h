@@ -5,21 +5,22 @@
 #include <vector>
 
 #include "host/finale.h"
+#include "host/frames.h"
 #include "model/records.h"
 
 namespace testing_scores {
 
 inline int HostEntryCount(const host::Finale& finale, std::uint16_t staff, std::uint16_t measure,
                           int layerIndex) {
-    return static_cast<int>(finale.Entries(staff, measure, layerIndex).size() / 146);
+    return static_cast<int>(finale.Entries(staff, measure, layerIndex).size() / host::EntrySize);
 }
 
 inline std::vector<int> HostDurations(const host::Finale& finale, std::uint16_t staff,
                                       std::uint16_t measure, int layerIndex) {
     host::Bytes entries = finale.Entries(staff, measure, layerIndex);
     std::vector<int> durations;
-    for (std::size_t at = 0; at + 146 <= entries.size(); at += 146) {
-        durations.push_back(bytes::Read16(entries.data() + at, 4));
+    for (std::size_t at = 0; at + host::EntrySize <= entries.size(); at += host::EntrySize) {
+        durations.push_back(bytes::Read16(entries.data() + at, host::entryfield::Duration));
     }
     return durations;
 }
@@ -29,9 +30,10 @@ inline std::vector<int> HostPitches(const host::Finale& finale, std::uint16_t st
                                     std::uint16_t measure, int layerIndex) {
     host::Bytes entries = finale.Entries(staff, measure, layerIndex);
     std::vector<int> pitches;
-    for (std::size_t at = 0; at + 146 <= entries.size(); at += 146) {
-        bool note = (bytes::Read32(entries.data() + at, 8) & 0x40000000) != 0;
-        pitches.push_back(note ? bytes::ReadSigned16(entries.data() + at, 16) : 100);
+    for (std::size_t at = 0; at + host::EntrySize <= entries.size(); at += host::EntrySize) {
+        const std::uint8_t* entry = entries.data() + at;
+        bool note = (bytes::Read32(entry, host::entryfield::Flags) & 0x40000000) != 0;
+        pitches.push_back(note ? bytes::ReadSigned16(entry, host::entryfield::Notes) : 100);
     }
     return pitches;
 }
@@ -40,8 +42,8 @@ inline std::vector<std::uint32_t> HostNumbers(const host::Finale& finale, std::u
                                               std::uint16_t measure, int layerIndex) {
     host::Bytes entries = finale.Entries(staff, measure, layerIndex);
     std::vector<std::uint32_t> numbers;
-    for (std::size_t at = 0; at + 146 <= entries.size(); at += 146) {
-        numbers.push_back(bytes::Read32(entries.data() + at, 0));
+    for (std::size_t at = 0; at + host::EntrySize <= entries.size(); at += host::EntrySize) {
+        numbers.push_back(bytes::Read32(entries.data() + at, host::entryfield::Number));
     }
     return numbers;
 }

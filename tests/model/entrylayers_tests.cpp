@@ -8,10 +8,12 @@
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "tests/model/entrylayers_scores.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
 
 namespace {
 
+using ::PrintTo;
 using testing_scores::HostDurations;
 using testing_scores::HostEntryCount;
 using testing_scores::HostNumbers;
@@ -57,9 +59,6 @@ struct SelectionCase {
     std::vector<int> layers;
 };
 
-// GoogleTest would otherwise print the case's raw bytes, padding included.
-void PrintTo(const SelectionCase& selection, std::ostream* out) { *out << selection.name; }
-
 class CellLayerSelection : public EntryLoaders,
                            public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -103,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"LayerThreeThoughHidden", 3, {2}},
                       SelectionCase{"MaskOfFirstAndLast", 0x900, {0, 3}},
                       SelectionCase{"MaskOfFirstAndThird", 0x500, {0, 2}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(EntryLoaders, ACellOfNoStaffDoesNotLoadAndHoldsNothing) {
     finale.Build("staff | C4w |");

@@ -5,6 +5,7 @@
 #include "model/measures.h"
 #include "model/staves.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -12,14 +13,6 @@ using host::Bytes;
 using host::CellDetailKey;
 using host::OtherKey;
 using host::StaffPositionKey;
-
-constexpr std::uint32_t MeasureTag = 0x534F4D53;
-constexpr std::uint32_t CompositeTopTag = 0x6F745455;
-constexpr std::uint32_t CompositeBottomTag = 0x6F74544C;
-constexpr std::uint32_t StaffSpecTag = 0x534F5343;
-constexpr std::uint32_t IndependentTag = 0x4402464C;
-constexpr std::uint32_t FrameHoldTag = 0x53444746;
-constexpr std::uint32_t ClefTag = 0x67626366;
 
 void PutWord(Bytes& data, std::size_t offset, std::uint16_t value) {
     data[offset] = static_cast<std::uint8_t>(value);
@@ -86,7 +79,7 @@ protected:
         PutWord(data, 2, beats);
         PutWord(data, 4, beatDuration);
         PutWord(data, 8, flags);
-        finale.PutRecord(IndependentTag, CellDetailKey(staffID, measure), data);
+        finale.PutRecord(IndependentCellTag, CellDetailKey(staffID, measure), data);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "model/entrylayers.h"
 #include "model/metrics.h"
 #include "model/noteentry.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         StemCase{"LayerTwoDownWhenLayerOneHoldsNotes", "staff | C6q L2: C4q |", 1, false},
         StemCase{"RestsInTheOtherLayerLeaveTheNotesToDecide", "staff | C6q L2: rq |", 0, false},
         StemCase{"ARestHasNoStemUp", "staff | rq |", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(EntryMetricsTest, AFrozenStemWinsAndAppearsOnlyWhenRefreshIsAsked) {
     host::BuildScore(finale, "staff | C4q L2: C6q |");

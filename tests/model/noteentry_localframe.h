@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/frames.h"
 #include "model/noteentry.h"
 #include "shell/finaleapi.h"
 
@@ -49,26 +50,32 @@ public:
 
     void SetEntry(int index, std::uint32_t number, std::uint16_t duration, std::uint32_t flags,
                   std::initializer_list<NoteFields> notes = {}) {
-        Put(index, 0, number, 4);
-        Put(index, 4, duration, 2);
-        Put(index, 8, flags, 4);
-        Put(index, 14, static_cast<std::uint32_t>(notes.size()), 2);
+        Put(index, host::entryfield::Number, number, 4);
+        Put(index, host::entryfield::Duration, duration, 2);
+        Put(index, host::entryfield::Flags, flags, 4);
+        Put(index, host::entryfield::NoteCount, static_cast<std::uint32_t>(notes.size()), 2);
         int note = 0;
         for (const NoteFields& fields : notes) SetNote(index, note++, fields);
     }
     void SetNote(int index, int note, const NoteFields& fields) {
-        int at = 16 + 10 * note;
-        Put(index, at, static_cast<std::uint16_t>(fields.displacement), 2);
-        Put(index, at + 2, static_cast<std::uint16_t>(fields.raiseLower), 2);
-        Put(index, at + 4, fields.noteID, 2);
-        Put(index, at + 6, fields.flags, 4);
+        int at = NoteOffset(note);
+        Put(index, at + host::notefield::Displacement,
+            static_cast<std::uint16_t>(fields.displacement), 2);
+        Put(index, at + host::notefield::Alteration, static_cast<std::uint16_t>(fields.raiseLower),
+            2);
+        Put(index, at + host::notefield::ID, fields.noteID, 2);
+        Put(index, at + host::notefield::Flags, fields.flags, 4);
     }
-    std::uint32_t Flags(int index) { return Get(index, 8, 4); }
-    std::uint16_t NoteCount(int index) { return static_cast<std::uint16_t>(Get(index, 14, 2)); }
+    std::uint32_t Flags(int index) { return Get(index, host::entryfield::Flags, 4); }
+    std::uint16_t NoteCount(int index) {
+        return static_cast<std::uint16_t>(Get(index, host::entryfield::NoteCount, 2));
+    }
     std::uint16_t NoteID(int index, int note) {
-        return static_cast<std::uint16_t>(Get(index, 16 + 10 * note + 4, 2));
+        return static_cast<std::uint16_t>(Get(index, NoteOffset(note) + host::notefield::ID, 2));
     }
-    std::uint32_t NoteFlags(int index, int note) { return Get(index, 16 + 10 * note + 6, 4); }
+    std::uint32_t NoteFlags(int index, int note) {
+        return Get(index, NoteOffset(note) + host::notefield::Flags, 4);
+    }
 
     // A tuplet table element: entries first to last, the tuplet's number at its first entry,
     // and a description whose bytes all equal mark.
@@ -96,6 +103,8 @@ public:
     }
 
 private:
+    static int NoteOffset(int note) { return host::entryfield::Notes + host::NoteSize * note; }
+
     std::vector<std::uint8_t> records_;
     std::vector<std::uint8_t> tuplets_;
     fx::Frame header_{};

@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "host/frames.h"
 #include "host/notation.h"
 #include "model/entrylayers.h"
 #include "model/noteentry.h"
 #include "tests/model/noteentry_localframe.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
 
 namespace {
 
+using ::PrintTo;
 using testing_frames::LocalFrame;
 using testing_frames::NoteFields;
 
@@ -44,9 +47,6 @@ struct NoteIDCase {
     std::vector<std::uint16_t> after;
 };
 
-// GoogleTest would otherwise print the case's raw bytes, padding included.
-void PrintTo(const NoteIDCase& testCase, std::ostream* out) { *out << testCase.name; }
-
 class NormalizedNoteIDs : public HostTest, public ::testing::WithParamInterface<NoteIDCase> {};
 
 TEST_P(NormalizedNoteIDs, AreUniqueWithinOneToThirtyOneAndMirroredIntoTheFlags) {
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteIDCase{"BeyondThirtyOneTheSmallestFreeIDIsTaken", {31, 31}, {1, 31}},
         NoteIDCase{"ZeroNextToThirtyOne", {31, 0, 5}, {31, 1, 5}},
         NoteIDCase{"ReachingThirtyOneThenWrapping", {30, 30, 0, 0}, {31, 30, 1, 2}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(NoteEntryOperations, NormalizationGivesARestWithoutNotesItsPlacingNote) {
     LocalFrame frame(2);
@@ -188,9 +188,10 @@ TEST_F(NoteEntryOperations, AddNewNoteTakesTheSmallestFreeIDAndRefusesRestsAndAT
     EXPECT_EQ(frame.NoteCount(0), 3);
     EXPECT_EQ(entries[0]->GetCount(), 3);
 
-    std::vector<std::uint8_t> restBefore(frame.Record(1), frame.Record(1) + 146);
+    std::vector<std::uint8_t> restBefore(frame.Record(1), frame.Record(1) + host::EntrySize);
     EXPECT_EQ(entries[1]->AddNewNote(), nullptr);
-    EXPECT_EQ(std::vector<std::uint8_t>(frame.Record(1), frame.Record(1) + 146), restBefore);
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.Record(1), frame.Record(1) + host::EntrySize),
+              restBefore);
     EXPECT_EQ(entries[2]->AddNewNote(), nullptr);
     EXPECT_EQ(frame.NoteCount(2), 12);
 }
@@ -367,8 +368,6 @@ struct MergeCase {
     std::vector<std::array<int, 3>> after;
 };
 
-void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
-
 class MergedNotes : public HostTest, public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(MergedNotes, AreTheOthersPitchesThatWereMissing) {
@@ -437,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0, 0}, {2, 0, 0}}},
         MergeCase{"AFullEntryStopsWithTheNotesAddedSoFar", Eleven(),
                   {{20, 0, 1}, {21, 0, 2}, {22, 0, 3}}, false, 1, ElevenAnd(20)}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(NoteEntryOperations, NotesAreMergedOnlyBetweenNoteEntries) {
     UseHostVersion(0x11000000);
@@ -534,9 +533,6 @@ struct BeamCase {
     bool starts;
 };
 
-// GoogleTest would otherwise print the case's raw bytes, padding included.
-void PrintTo(const BeamCase& testCase, std::ostream* out) { *out << testCase.name; }
-
 class NoteBeamGroupStart : public HostTest, public ::testing::WithParamInterface<BeamCase> {};
 
 TEST_P(NoteBeamGroupStart, FollowsTheEntryBefore) {
@@ -570,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         BeamCase{"LastOfMeasureAfterAnEqualNote", 256, NoteFlag, 1, 0, 256, NoteFlag, false,
                  false}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(NoteEntryOperations, RestsStartNoBeamGroupWithoutABreakOrWhenLong) {
     LocalFrame frame(3);

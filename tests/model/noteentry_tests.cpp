@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "host/frames.h"
 #include "model/noteentry.h"
 
 namespace {
 
+using host::entryfield::Flags;
+using host::entryfield::NoteCount;
+using host::entryfield::SecondFlags;
 using EntryBytes = std::array<std::uint8_t, FCNoteEntry::RecordSize>;
 
 void Put16(EntryBytes& record, int offset, std::uint16_t value) {
@@ -17,9 +21,12 @@ void Put16(EntryBytes& record, int offset, std::uint16_t value) {
 TEST(NoteEntryRecord, ReadsNumberNotesAndFlagsFromTheRecord) {
     EntryBytes record{};
     record = {0x04, 0x03, 0x02, 0x01};
-    record[11] = 0x40;
-    Put16(record, 14, 3);
-    for (int index = 0; index < 3; ++index) Put16(record, 16 + 10 * index + 4, 7 - index);
+    record[Flags + 3] = 0x40;
+    Put16(record, NoteCount, 3);
+    for (int index = 0; index < 3; ++index) {
+        Put16(record, host::entryfield::Notes + host::NoteSize * index + host::notefield::ID,
+              static_cast<std::uint16_t>(7 - index));
+    }
     FCNoteEntry entry(record.data(), nullptr, nullptr);
 
     EXPECT_EQ(entry.GetEntryNumber(), 0x01020304u);
@@ -34,17 +41,17 @@ TEST(NoteEntryRecord, ReadsNumberNotesAndFlagsFromTheRecord) {
 
 TEST(NoteEntryRecord, FlagBitsChangeAloneAndLeaveTheHostsBits) {
     EntryBytes record{};
-    record[8] = 0xA5;
-    record[12] = 0x04;
+    record[Flags] = 0xA5;
+    record[SecondFlags] = 0x04;
     FCNoteEntry entry(record.data(), nullptr, nullptr);
     entry.SetFlagBit(31, true);
     entry.SetFlagBit(0, false);
     entry.SetFlagBit(22, true);
     entry.SetSmartShapeFlag(true);
-    EXPECT_EQ(record[8], 0xA4);
-    EXPECT_EQ(record[10], 0x40);
-    EXPECT_EQ(record[11], 0x80);
-    EXPECT_EQ(record[12], 0x24);
+    EXPECT_EQ(record[Flags], 0xA4);
+    EXPECT_EQ(record[Flags + 2], 0x40);
+    EXPECT_EQ(record[Flags + 3], 0x80);
+    EXPECT_EQ(record[SecondFlags], 0x24);
     EXPECT_TRUE(entry.GetFlagBit(22));
     EXPECT_FALSE(entry.GetFlagBit(0));
     EXPECT_TRUE(entry.GetSmartShapeFlag());
@@ -53,9 +60,9 @@ TEST(NoteEntryRecord, FlagBitsChangeAloneAndLeaveTheHostsBits) {
 // A damaged count must not point notes past the twelve note records.
 TEST(NoteEntryRecord, NotesStayInsideTheRecord) {
     EntryBytes record{};
-    Put16(record, 14, 40);
+    Put16(record, NoteCount, 40);
     EXPECT_EQ(FCNoteEntry(record.data(), nullptr, nullptr).GetCount(), FCNoteEntry::MaximumNotes);
-    Put16(record, 14, 0xFFFF);
+    Put16(record, NoteCount, 0xFFFF);
     EXPECT_EQ(FCNoteEntry(record.data(), nullptr, nullptr).GetCount(), 0);
 
     FCNoteEntry withoutRecord(nullptr, nullptr, nullptr);

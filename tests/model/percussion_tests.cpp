@@ -9,15 +9,16 @@
 #include "host/percussion.h"
 #include "model/percussion.h"
 #include "model/staves.h"
+#include "tests/support/casenames.h"
 #include "tests/support/filefixture.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::LayoutNote;
 using host::OtherKey;
-
-constexpr std::uint32_t StaffTag = 0x534F4953;
 
 const std::filesystem::path DataFolder = std::filesystem::path(ZK_TEST_DATA_DIR) / "percussion";
 
@@ -101,8 +102,6 @@ struct MapFailureCase {
     bool mapKnown;
 };
 
-void PrintTo(const MapFailureCase& failure, std::ostream* out) { *out << failure.name; }
-
 class MapNotesFailure : public PercussionFilesTest,
                         public ::testing::WithParamInterface<MapFailureCase> {};
 
@@ -126,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MapFailureCase{"MissingFile", u"gone.xml", "Drum Set", true},
                       MapFailureCase{"BrokenDocument", u"broken.xml", "Drum Set", true},
                       MapFailureCase{"NoPath", u"", "Drum Set", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(PercussionFilesTest, TheFirstListOfADocumentIsFoundToo) {
     UseNoteNames(41, "Orchestra");
@@ -221,8 +220,6 @@ struct VersionCase {
     bool accepted;
 };
 
-void PrintTo(const VersionCase& version, std::ostream* out) { *out << version.name; }
-
 class NoteTypeVersion : public PercussionFilesTest,
                         public ::testing::WithParamInterface<VersionCase> {};
 
@@ -244,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Other", "3544795000", false},
                       VersionCase{"Text", "Version 3", false},
                       VersionCase{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A path without its folder would name a file wherever the process happens to be.
 TEST_F(PercussionFilesTest, WithoutAFolderNoNoteTypeFileIsRead) {
@@ -287,8 +284,6 @@ struct DisplayNameCase {
     std::u16string shown;
 };
 
-void PrintTo(const DisplayNameCase& display, std::ostream* out) { *out << display.name; }
-
 class NoteTypeDisplayName : public ::testing::TestWithParam<DisplayNameCase> {};
 
 TEST_P(NoteTypeDisplayName, ShowsTheCopyNumberWhereTheNameAsksForIt) {
@@ -314,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayNameCase{"UnmarkedSecondCopy", "Snare", 2, u"Snare 2"},
                       DisplayNameCase{"HiddenPart", "%gHi-Hat%g", 1, u"Hi-Hat"},
                       DisplayNameCase{"HiddenPartAndCopy", "%gHi-Hat%d", 4, u"Hi-Hat (4)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class PercussionStaffTest : public HostTest {
 protected:
@@ -348,8 +343,6 @@ struct StaffFieldCase {
     std::uint16_t value;
 };
 
-void PrintTo(const StaffFieldCase& field, std::ostream* out) { *out << field.name; }
-
 class NoPercussionStaff : public PercussionStaffTest,
                           public ::testing::WithParamInterface<StaffFieldCase> {};
 
@@ -370,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StaffFieldCase{"NoTypeCode", 90, 0}, StaffFieldCase{"NoNumber", 92, 0},
                       StaffFieldCase{"NoSuchRecord", 92, 8},
                       StaffFieldCase{"OtherTypeCode", 90, 0x4454}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class LayoutAtHost : public PercussionStaffTest,
                      public ::testing::WithParamInterface<std::uint32_t> {};

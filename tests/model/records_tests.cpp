@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/bytes.h"
+#include "host/frames.h"
 #include "model/entrydetails.h"
 #include "model/measures.h"
 #include "model/noteentry.h"
@@ -50,19 +52,22 @@ public:
 
     EntryRecord(std::uint32_t number, std::uint32_t flags,
                 std::initializer_list<std::uint16_t> noteIDs = {}) {
-        Put(0, number, 4);
-        Put(8, flags, 4);
-        Put(14, static_cast<std::uint32_t>(noteIDs.size()), 2);
+        Put(host::entryfield::Number, number, 4);
+        Put(host::entryfield::Flags, flags, 4);
+        Put(host::entryfield::NoteCount, static_cast<std::uint32_t>(noteIDs.size()), 2);
         int index = 0;
-        for (std::uint16_t noteID : noteIDs) Put(16 + 10 * index++ + 4, noteID, 2);
+        for (std::uint16_t noteID : noteIDs) {
+            int at = host::entryfield::Notes + host::NoteSize * index++ + host::notefield::ID;
+            Put(at, noteID, 2);
+        }
         entry = std::make_unique<FCNoteEntry>(record.data(), nullptr, nullptr);
     }
 
     std::uint32_t Flags() const {
-        return record[8] | record[9] << 8 | record[10] << 16 | std::uint32_t{record[11]} << 24;
+        return host::Read32(record.data() + host::entryfield::Flags);
     }
     std::uint16_t SecondFlags() const {
-        return static_cast<std::uint16_t>(record[12] | record[13] << 8);
+        return host::Read16(record.data() + host::entryfield::SecondFlags);
     }
     FCNote* Note(int index) const { return entry->GetItemAt(index); }
 

@@ -8,14 +8,13 @@
 #include "model/staves.h"
 #include "shell/hostinterface.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
 using host::Bytes;
 using host::CellDetailKey;
 using host::Region;
-
-constexpr std::uint32_t FrameHoldTag = 0x53444746;
 
 // Five staves whose score order is the reverse of their IDs, so that a slot mixed up with a
 // staff ID shows, and six measures.

@@ -6,26 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "host/frames.h"
 #include "model/measures.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
 #include "tests/model/noteentry_localframe.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::DetailKey;
 using host::EntryDetailKey;
 using host::OtherKey;
 using testing_frames::LocalFrame;
 
-constexpr std::uint32_t MeasureTag = 0x534F4D53;
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t CenterShapeTag = 0x44034378;
-constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
-constexpr std::uint32_t EntryMarkTag = 0x65644578;
-constexpr std::uint32_t ExpressionTag = 0x534F4459;
 constexpr std::uint16_t EntrySmartShapeBit = 0x0020;
 constexpr std::uint16_t MeasureSmartShapeBit = 0x2000;
 
@@ -141,7 +139,9 @@ protected:
         entries = frame.MakeEntries();
     }
 
-    std::uint16_t EntryFlags(int index) { return static_cast<std::uint16_t>(frame.Get(index, 12, 2)); }
+    std::uint16_t EntryFlags(int index) {
+        return static_cast<std::uint16_t>(frame.Get(index, host::entryfield::SecondFlags, 2));
+    }
 
     LocalFrame frame{2};
     std::vector<std::unique_ptr<FCNoteEntry>> entries;
@@ -387,8 +387,6 @@ struct IdentityCase {
     bool same;
 };
 
-void PrintTo(const IdentityCase& identity, std::ostream* out) { *out << identity.name; }
-
 class ExpressionIdentity : public SmartShapesTest,
                            public ::testing::WithParamInterface<IdentityCase> {};
 
@@ -413,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"IdentityFlag", 10, 0xABAA ^ 0x0800, false},
                       IdentityCase{"LayerBits", 10, 0xABAA ^ 0x0077, true},
                       IdentityCase{"Staff", 8, 9, true}, IdentityCase{"HostBytes", 20, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Staves 1 to 3 in the order 3, 1, 2, so that slot 1 holds staff 3: a staff ID taken for a slot
 // shows. The regions cover slots 1 and 2 (staves 3 and 1).
@@ -492,8 +490,6 @@ struct PositionCase {
     bool kept;
 };
 
-void PrintTo(const PositionCase& position, std::ostream* out) { *out << position.name; }
-
 class ShapePositionsInRegion : public ShapesInRegionTest,
                                public ::testing::WithParamInterface<PositionCase> {};
 
@@ -522,6 +518,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"NegativeAtTheEnd", {3, 3, 0}, {1, 4, -1}, 0, true},
                       PositionCase{"SmallEntryNumber", {3, 2, 100}, {3, 3, 0}, Attached, false},
                       PositionCase{"LargeEntryNumber", {3, 2, 700}, {3, 3, 0}, Attached, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "model/staves.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -10,16 +11,6 @@ using host::Bytes;
 using host::DetailKey;
 using host::OtherKey;
 using host::StaffPositionKey;
-
-constexpr std::uint32_t StaffTag = 0x534F4953;
-constexpr std::uint32_t StaffSpecTag = 0x534F5343;
-constexpr std::uint32_t SystemStaffTag = 0x534F4975;
-constexpr std::uint32_t StaffValueTag = 0x64744C50;
-constexpr std::uint32_t InstrumentTag = 0x6F744F43;
-constexpr std::uint32_t PlaybackTag = 0x4F04504C;
-constexpr std::uint32_t GeneralPrefsTag = 0x70666770;
-constexpr std::uint32_t BeamOptionsTag = 0x6F743431;
-constexpr std::uint32_t DocumentOptionsTag = 0x6F744649;
 
 void PutWord(Bytes& data, std::size_t offset, std::uint16_t value) {
     data[offset] = static_cast<std::uint8_t>(value);

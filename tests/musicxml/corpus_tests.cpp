@@ -12,6 +12,7 @@
 #include "host/musicxml/import.h"
 #include "host/musicxml/survey.h"
 #include "notelist.h"
+#include "tests/support/casenames.h"
 
 namespace {
 
@@ -161,11 +162,7 @@ TEST(CorpusVoiceTwo, SecondVoicesInLayerOneComeBackAsTheirVoices) {
 }
 
 std::string FileName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = fs::path(info.param).filename().string();
-    for (char& character : name) {
-        if (!std::isalnum(static_cast<unsigned char>(character))) character = '_';
-    }
-    return name;
+    return TestNameOf(fs::path(info.param).filename().string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, ::testing::ValuesIn(CorpusFiles()), FileName);

@@ -9,6 +9,7 @@
 #include "host/musicxml/survey.h"
 #include "host/smartshapes.h"
 #include "notelist.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(MappingTest, SpannersBecomeMeasureAttachedShapesAndComeBack) {
         }
         for (std::uint16_t m = 1; m <= 3; ++m) {
             bool crossed = m >= test.left.measure && m <= test.right.measure;
-            auto mark = finale().Record(0x6F744D78, host::OtherKey(m, 0));
+            auto mark = finale().Record(MeasureMarkTag, host::OtherKey(m, 0));
             ASSERT_EQ(mark.has_value(), crossed) << test.what << " measure " << m;
             if (!crossed) continue;
             bool middle = m > test.left.measure && m < test.right.measure;

@@ -7,13 +7,14 @@
 #include "host/bytes.h"
 #include "model/region.h"
 #include "tasks/layers/expressionmerge.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
-
-constexpr std::uint32_t ExpressionTag = 0x534F4459;
 
 // An expression of measure 1 as the fixture lists it, and as the host holds it afterwards.
 struct Expression {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // by the layer-2 copy, which went too, nor saved back as a new expression.
         MergeCase{"DeletedCopiesStayDeleted", TwoLayers, {{1, 1}, {1, 2}, {1, 1}}, true,
                   {{1, 0}}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(ExpressionMerge, OnlyStavesOfTheRegionAreMerged) {
     finale.Build("staff | C4w L2: E4w |\nstaff | C4w L2: E4w |");

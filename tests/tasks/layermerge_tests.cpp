@@ -11,16 +11,16 @@
 #include "model/entrylayers.h"
 #include "model/region.h"
 #include "tasks/layers/layermerge.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::EntryDetailKey;
 
-constexpr std::uint32_t NoteheadTag = 0x4502636E;
-constexpr std::uint32_t PercussionModTag = 0x65646E43;
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
 constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 constexpr std::uint16_t SmartShapeFlag = 0x0020;
@@ -40,12 +40,13 @@ protected:
 
     std::uint32_t EntryNumber(int measure, int layerIndex, int entry) {
         Bytes entries = finale.Entries(1, static_cast<std::uint16_t>(measure), layerIndex);
-        return host::Read32(host::EntryAt(entries, entry));
+        return host::Read32(host::EntryAt(entries, entry) + host::entryfield::Number);
     }
 
     std::uint16_t NoteID(int layerIndex, int entry, int note) {
         Bytes entries = finale.Entries(1, 1, layerIndex);
-        return host::Read16(host::NoteAt(host::EntryAt(entries, entry), note) + 4);
+        const std::uint8_t* record = host::NoteAt(host::EntryAt(entries, entry), note);
+        return host::Read16(record + host::notefield::ID);
     }
 
     // Changes an entry's record around the plug-in's back.
@@ -58,7 +59,8 @@ protected:
 
     void AddFlags(int layerIndex, int entry, std::uint32_t flags) {
         EditEntry(layerIndex, entry, [flags](std::uint8_t* record) {
-            host::Write32(record + 8, host::Read32(record + 8) | flags);
+            std::uint8_t* at = record + host::entryfield::Flags;
+            host::Write32(at, host::Read32(at) | flags);
         });
     }
 
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false, ""},
         MergeCase{"GraceAgainstAPlainNote", "staff | ^C4e D4e E4h. L2: F4e G4e A4h. |", false,
                   false, ""}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(LayerMerge, HiddenLayersTakeNoPart) {
     finale.Build("staff | C4w L2: E4w L3: G4w |");
@@ -163,7 +165,9 @@ TEST_F(LayerMerge, NoteheadsOfTheLaterLayerGoWithTheirNotes) {
     EXPECT_EQ(NoteDetailValue(NoteheadTag, 0, 0, 0), std::nullopt);
     EXPECT_EQ(NoteDetailValue(NoteheadTag, 0, 0, 1), std::nullopt);
     EXPECT_EQ(NoteDetailValue(NoteheadTag, 0, 0, 2), 77);
-    EXPECT_NE(host::Read32(host::EntryAt(finale.Entries(1, 1, 0), 0) + 8) & NoteDetailFlag, 0u);
+    Bytes entries = finale.Entries(1, 1, 0);
+    std::uint32_t flags = host::Read32(host::EntryAt(entries, 0) + host::entryfield::Flags);
+    EXPECT_NE(flags & NoteDetailFlag, 0u);
 }
 
 // Of the later layer's articulations the chord takes those it lacks; they are not lost when the
@@ -205,7 +209,8 @@ TEST_F(LayerMerge, AReadOnlyFrameKeepsThePairApart) {
 TEST_F(LayerMerge, ASmartShapeOnTheLaterLayerKeepsThePairApart) {
     finale.Build("staff | C4h D4h L2: E4h F4h |");
     EditEntry(1, 1, [](std::uint8_t* record) {
-        host::Write16(record + 12, host::Read16(record + 12) | SmartShapeFlag);
+        host::Write16(record + host::entryfield::SecondFlags,
+                      host::Read16(record + host::entryfield::SecondFlags) | SmartShapeFlag);
     });
     EXPECT_FALSE(Merge(false));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C4h D4h L2: E4h F4h |\n");

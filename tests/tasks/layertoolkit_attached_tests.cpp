@@ -9,14 +9,14 @@
 #include "model/entrylayers.h"
 #include "model/smartshapes.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/casenames.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using layertoolkit_testing::LayerToolkitTest;
-
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t EntryMarkTag = 0x65644578;
 
 struct DetailCase {
     std::string name;
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetailCase{"PrimaryAndSecondaryBeams", 0x4502424C, 0x00000080, 20, 3},
                       DetailCase{"BrokenBeam", 0x65647562, 0x00000080, 10, 1},
                       DetailCase{"SecondaryBeamBreak", 0x65647342, 0x00000400, 10, 1}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h |\nstaff | r@4096 |");

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/casenames.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using layertoolkit_testing::Expression;
 using layertoolkit_testing::LayerToolkitTest;
 
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"AnEmptySourceClearsTheDestination", 3, 2, true, nullptr, true,
                  "staff | 4/4 key 0 C4q D4q E4q F4q | G4h A4h |\n"
                  "staff bass | C3h D3h | F3w |\n"}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(LayerToolkitTest, MoveEmptiesTheSourceAndCanGoToTheSameLayerOfAnotherStaff) {
     finale.Build("staff | C4q D4q E4q F4q |\nstaff | L2: G4w |");
@@ -151,6 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
                         {2, 3, 4, 2}}},
         ExpressionCase{"MoveEvenWithoutTheFlag", true, false,
                        {{2, 3, 3, 1}, {2, 3, 4, 2}, {1, 0, 0, 3}, {1, 2, 1, 4}}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace

@@ -2,7 +2,6 @@
 // operated on as a whole and compared with the music it had.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "host/musicxml/survey.h"
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/casenames.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
@@ -81,11 +81,7 @@ TEST_P(LayerInversesOnCorpus, MovingThereAndBackGivesTheOriginalMusic) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LayerInversesOnCorpus, ::testing::ValuesIn(CorpusScores),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != 0; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
+                             return TestNameOf(info.param);
                          });
 
 }  // namespace

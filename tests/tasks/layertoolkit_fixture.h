@@ -7,14 +7,13 @@
 
 #include "host/entrydetails.h"
 #include "host/finale.h"
+#include "host/frames.h"
 #include "model/records.h"
 #include "model/region.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace layertoolkit_testing {
-
-constexpr std::uint32_t ExpressionTag = 0x534F4459;
-constexpr int EntrySize = 146;
 
 // An expression of a measure as the tasks see it: its staff, layer assignment and second layer.
 struct Expression {
@@ -73,16 +72,19 @@ protected:
     std::uint32_t EntryNumber(std::uint16_t staff, std::uint16_t measure, int layerIndex,
                               int index) const {
         host::Bytes entries = finale.Entries(staff, measure, layerIndex);
-        return bytes::Read32(entries.data() + EntrySize * index, 0);
+        return bytes::Read32(host::EntryAt(entries, index), host::entryfield::Number);
     }
 
     // Sets flag bits of one entry's record, as the host keeps it.
     void SetEntryFlags(std::uint16_t staff, std::uint16_t measure, int layerIndex, int index,
                        std::uint32_t flags, std::uint16_t secondFlags = 0) {
         host::Bytes entries = finale.Entries(staff, measure, layerIndex);
-        std::uint8_t* entry = entries.data() + EntrySize * index;
-        bytes::Write32(entry, 8, bytes::Read32(entry, 8) | flags);
-        bytes::Write16(entry, 12, static_cast<std::uint16_t>(bytes::Read16(entry, 12) | secondFlags));
+        std::uint8_t* entry = host::EntryAt(entries, index);
+        std::uint32_t first = bytes::Read32(entry, host::entryfield::Flags);
+        std::uint16_t second = bytes::Read16(entry, host::entryfield::SecondFlags);
+        bytes::Write32(entry, host::entryfield::Flags, first | flags);
+        bytes::Write16(entry, host::entryfield::SecondFlags,
+                       static_cast<std::uint16_t>(second | secondFlags));
         finale.PutEntries(staff, measure, layerIndex, entries);
     }
 

@@ -6,13 +6,13 @@
 
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
 using layertoolkit_testing::LayerToolkitTest;
 
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
 constexpr int Staves = 4;
 constexpr int Measures = 6;
 

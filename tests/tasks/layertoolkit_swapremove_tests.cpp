@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "tasks/layers/layeroperations.h"
+#include "tests/support/casenames.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using layertoolkit_testing::Expression;
 using layertoolkit_testing::LayerToolkitTest;
 
@@ -53,13 +56,13 @@ TEST_F(LayerToolkitTest, SwapPassesOverAStaffWithAReadOnlyFrameOfThePair) {
 // The host lets the details of an entry go once no cell holds it any more.
 TEST_F(LayerToolkitTest, SwapKeepsTheDetailsOfBothLayers) {
     finale.Build("staff | L1: {3:2 C4e D4e E4e} F4q G4h L2: A4q B4q C5h |");
-    PutDetail(0x6564494D, 1, 1, 0, 3, 0x00200000, host::Bytes(12, 1));
-    PutDetail(0x6564494D, 1, 1, 1, 1, 0x00200000, host::Bytes(12, 2));
+    PutDetail(ArticulationTag, 1, 1, 0, 3, 0x00200000, host::Bytes(12, 1));
+    PutDetail(ArticulationTag, 1, 1, 1, 1, 0x00200000, host::Bytes(12, 2));
     EXPECT_TRUE(SwapLayers(Select(1, 1, 1, 1), 0b0011));
     EXPECT_EQ(finale.Notation(),
               "staff | 4/4 key 0 A4q B4q C5h L2: {3:2 C4e D4e E4e} F4q G4h |\n");
-    EXPECT_EQ(DetailCount(0x6564494D, 1, 1, 1, 3), 1);
-    EXPECT_EQ(DetailCount(0x6564494D, 1, 1, 0, 1), 1);
+    EXPECT_EQ(DetailCount(ArticulationTag, 1, 1, 1, 3), 1);
+    EXPECT_EQ(DetailCount(ArticulationTag, 1, 1, 0, 1), 1);
 }
 
 struct RemoveCase {
@@ -108,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "staff | 4/4 key 0 L2: D4h E4h L3: F4w L4: G4w | L2: B4w |\n"
                    "staff | C3w L2: D3w | E3w L4: F3w |\n",
                    {{1, 0, 0, 0}, {1, 2, 2, 2}, {1, 3, 3, 3}, {1, 4, 4, 4}, {2, 2, 2, 9}}}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(LayerToolkitTest, RemoveOfNothingThereChangesNothing) {
     finale.Build("staff | C4w |");

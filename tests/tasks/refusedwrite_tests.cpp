@@ -17,18 +17,18 @@
 #include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
 #include "tasks/layers/restformatter.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
+#include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using layertoolkit_testing::Expression;
 using layertoolkit_testing::LayerToolkitTest;
 
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
-constexpr std::uint32_t StemModTag = 0x65645354;
-constexpr std::uint32_t NoteheadTag = 0x4502636E;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 constexpr std::uint32_t BeamStemFlag = 0x00000080;
@@ -42,8 +42,6 @@ struct RefusedWriteCase {
     std::function<void(RefusedWrites&)> prepare;
     std::function<bool(const FCMusicRegion&)> run;
 };
-
-void PrintTo(const RefusedWriteCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedWrites : public LayerToolkitTest,
                       public ::testing::WithParamInterface<RefusedWriteCase> {
@@ -235,6 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
                              FCRestFormatter formatter(true);
                              return formatter.SimplifyRegionRests(&region);
                          }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

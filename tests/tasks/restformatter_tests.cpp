@@ -10,17 +10,17 @@
 #include "model/measures.h"
 #include "model/region.h"
 #include "tasks/layers/restformatter.h"
+#include "tests/support/casenames.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 constexpr std::uint16_t SmartShapeFlag = 0x0020;
-constexpr std::uint32_t CompositeTopTag = 0x6F745455;
-constexpr std::uint32_t CompositeBottomTag = 0x6F74544C;
 
 class RestFormatter : public HostTest {
 protected:
@@ -40,7 +40,8 @@ protected:
     }
 
     std::uint32_t EntryNumber(int entry) {
-        return host::Read32(host::EntryAt(finale.Entries(1, 1, 0), entry));
+        Bytes entries = finale.Entries(1, 1, 0);
+        return host::Read32(host::EntryAt(entries, entry) + host::entryfield::Number);
     }
 
     void PutFermata(int entry) {
@@ -48,7 +49,8 @@ protected:
         host::Write16(fermata.data(), 9);
         finale.PutRecord(ArticulationTag, host::EntryDetailKey(EntryNumber(entry)), fermata);
         EditEntry(entry, [](std::uint8_t* record) {
-            host::Write32(record + 8, host::Read32(record + 8) | ArticulationFlag);
+            host::Write32(record + host::entryfield::Flags,
+                          host::Read32(record + host::entryfield::Flags) | ArticulationFlag);
         });
     }
 };
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"EveryEighthIsABeatInSixEight", "6/8 re re re C4q.", ""},
         RestCase{"TupletRestsAreLeftAlone", "{3:2 re re re} C4q C4h", ""},
         RestCase{"GraceRestsAreLeftAlone", "^rs re re C4q C4h", "4/4 key 0 ^rs rq C4q C4h"}),
-    [](const auto& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(RestFormatter, AFermataRestIsNeverCutOrJoinedAndEndsARun) {
     struct Case {
@@ -120,7 +122,8 @@ TEST_F(RestFormatter, AFermataRestIsNeverCutOrJoinedAndEndsARun) {
 TEST_F(RestFormatter, ARestWithASmartShapeIsNotErasedIntoAJoin) {
     finale.Build("staff | re re C4q C4h |");
     EditEntry(1, [](std::uint8_t* record) {
-        host::Write16(record + 12, host::Read16(record + 12) | SmartShapeFlag);
+        host::Write16(record + host::entryfield::SecondFlags,
+                      host::Read16(record + host::entryfield::SecondFlags) | SmartShapeFlag);
     });
     EXPECT_FALSE(Simplify());
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 re re C4q C4h |\n");

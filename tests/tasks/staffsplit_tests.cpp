@@ -162,7 +162,7 @@ TEST_F(StaffSplit, SlursFollowTheNotesThatStay) {
     ASSERT_TRUE(Run(0, 0)) << error;
     EXPECT_EQ(Staves(), (std::vector<std::string>{"| E4q E4q E4h |", "| C4q rq C4h |"}));
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
-    for (const auto& [keys, data] : finale.Records(staves_testing::ShapeTag)) {
+    for (const auto& [keys, data] : finale.Records(ShapeTag)) {
         ends.emplace_back(bytes::Read32(data.data(), 10), bytes::Read32(data.data(), 40));
     }
     std::sort(ends.begin(), ends.end());

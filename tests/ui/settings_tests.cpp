@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/casenames.h"
 #include "tests/support/filefixture.h"
 #include "ui/settings.h"
 
 namespace {
 
+using ::PrintTo;
 using Pairs = std::vector<std::pair<std::u16string, std::u16string>>;
 
 Pairs Contents(const FCSettingsPairs& pairs) {
@@ -65,8 +67,6 @@ struct ParseCase {
     Pairs pairs;
 };
 
-void PrintTo(const ParseCase& parse, std::ostream* out) { *out << parse.name; }
-
 class ParseLineTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseLineTest, LineGivesItsPair) {
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyLine", u"", {}},
         ParseCase{"BlanksOnly", u"  \t ", {}},
         ParseCase{"EightBitText", u"CL\u00C9=\u00E9t\u00E9", {{u"CL\u00C9", u"\u00E9t\u00E9"}}}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(SettingsPairsTest, ParseKeepsFileOrderAndDuplicates) {
     auto pairs = ParseLines({u"B=2", u"", u"junk", u"A=1", u"b=3"});
@@ -147,8 +147,6 @@ struct HostCase {
     std::int32_t pathKind;
 };
 
-void PrintTo(const HostCase& host, std::ostream* out) { *out << host.name; }
-
 class SettingsFolderTest : public SettingsFileTest,
                            public ::testing::WithParamInterface<HostCase> {};
 
@@ -181,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostCase{"EightBitBeforeSettingsKind", 0x0F000000, 7},
                       HostCase{"EightBitSettingsKind", 0x10000000, 15},
                       HostCase{"UTF16", 0x11000000, 15}, HostCase{"Newest", 0x12050000, 15}),
-    [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Cut to the low bytes, this name would be "\x1D>BK" and the files would be looked for there.
 TEST_F(SettingsFileTest, FolderNameBeyondLatin1IsKeptWhole) {

@@ -1,0 +1,22 @@
+// Making a task's handler and applying the chosen task: both see every group's handler.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/taskhandler.h"
+
+class FCUI;
+
+// A new handler (the caller owns it) over the window's option controls, or null for an
+// identifier of no group that has a handler.
+FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
+                                        const TaskOptionControls& controls);
+
+// Runs the task on the selection as one edit named after the task. A taskID of 0 stands for no
+// chosen task (a group node). Beeps when there is nothing to run on or the task changed
+// nothing; a failed check has shown its message. True when the edit was kept.
+bool ApplyTask(std::int32_t taskID, FCUI* ui, const TaskOptionControls& controls,
+               bool respaceIfNecessary);
+
+// The exclamation beep, or the simple one where that fails.
+void Beep();

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/standin/userdriver.h"
+#include "shell/taskcontrolinfos.h"
+#include "tasks/layers/layershandler.h"
+#include "tests/shell/handlerfixture.h"
+#include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
+
+namespace handlertest {
+namespace {
+
+using ::PrintTo;
+
+class LayersHandlerTest : public HandlerTest {
+protected:
+    void SetUp() override {
+        HandlerTest::SetUp();
+        finale.Build("staff | C4w | D4w |");
+    }
+
+    std::unique_ptr<FCLayersBlockHandler> Handler(std::int32_t taskID) {
+        auto handler = std::make_unique<FCLayersBlockHandler>(taskID, ui());
+        handler->SetControls(controls());
+        return handler;
+    }
+
+    // Each control the task lays out, with its place and what the user sees in it.
+    std::vector<std::string> Shown(std::int32_t taskID) {
+        auto handler = Handler(taskID);
+        FCTaskControlInfos infos;
+        handler->RegisterControls(infos);
+        handler->LoadControls();
+        std::vector<std::string> shown;
+        for (int index = 0; index < infos.GetCount(); ++index) {
+            const FCTaskControlInfo* info = infos.GetItemAt(index);
+            shown.push_back(Describe(info->GetControl()) + " @" + std::to_string(info->GetXPercent()) +
+                            "," + std::to_string(info->GetWidthPercent()) + "," +
+                            std::to_string(info->GetYRule()));
+        }
+        return shown;
+    }
+
+    std::string Describe(FCControl* control) {
+        const TaskOptionControls& c = controls();
+        if (control == c.DataList1) {
+            std::string ticks;
+            for (bool ticked : ShownTicks()) ticks += ticked ? 'x' : '-';
+            return "layers " + ticks;
+        }
+        for (FCCtrlPopup* popup : {c.Popup1, c.Popup2, c.Popup3}) {
+            if (control != popup) continue;
+            std::string rows;
+            int selected = popup->GetSelectedItem();
+            std::vector<std::string> items = PopupRows(popup);
+            for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+                rows += (row + 1 == selected ? "[" + items[row] + "]" : items[row]) + "|";
+            }
+            return "popup " + rows;
+        }
+        for (FCCtrlCheckbox* check : {c.Check1, c.Check2, c.Check3}) {
+            if (control == check) return (check->GetCheck() != 0 ? "[x] " : "[ ] ") + Text(check);
+        }
+        return "label " + Text(control);
+    }
+
+    void SelectMeasures(int start, int end, std::int32_t startPosition = 0) {
+        host::Region region = host::Region::Measures(1, 1, start, end);
+        region.startPosition = startPosition;
+        finale.Select(region);
+    }
+};
+
+struct ShownCase {
+    std::int32_t task;
+    std::vector<std::string> controls;
+};
+
+class LayersShown : public LayersHandlerTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(LayersShown, EachTaskShowsItsControlsWithTheStoredDefaults) {
+    EXPECT_EQ(Shown(GetParam().task), GetParam().controls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, LayersShown,
+    ::testing::Values(
+        ShownCase{1001,
+                  {"label From layer: @0,30,10", "popup [1]|2|3|4| @0,30,-1",
+                   "label To layer: @40,30,10", "popup 1|[2]|3|4| @40,30,-1",
+                   "[ ] Overwrite existing contents @0,70,40",
+                   "[ ] Copy layer-assigned expressions @0,70,50"}},
+        ShownCase{1002,
+                  {"label From layer: @0,30,10", "popup [1]|2|3|4| @0,30,-1",
+                   "label To layer: @40,30,10", "popup 1|[2]|3|4| @40,30,-1",
+                   "label Existing contents: @0,80,40",
+                   "popup Move only non-conflicting measures|[Don't move anything on conflict]|"
+                   "Always overwrite| @0,80,-1"}},
+        ShownCase{1003, {"label Swap contents between: @0,60,10", "layers xx-- @0,50,-1"}},
+        ShownCase{1004,
+                  {"label Remove: @0,50,10", "layers x--- @0,50,-1",
+                   "[x] Delete layer-assigned expressions @0,80,70"}},
+        ShownCase{1009,
+                  {"label Keep: @0,50,10", "layers x--- @0,50,-1",
+                   "[x] Delete layer-assigned expressions @0,80,70"}},
+        ShownCase{1005, {"[x] Remove Unisons @0,80,5", "[x] Center One-Layered Rests @0,80,15"}},
+        ShownCase{1006,
+                  {"[x] Duplicate Unisons @0,80,10", "[x] Centered Rests @0,80,20",
+                   "[x] Simplify Rests @0,80,30"}},
+        ShownCase{1010, {"[x] Keep Stem Direction @0,80,10"}}, ShownCase{1007, {}}),
+    [](const auto& info) { return std::to_string(info.param.task); });
+
+TEST_F(LayersHandlerTest, StoredValuesComeBackAsTheUserLeftThem) {
+    auto move = Handler(1002);
+    move->LoadControls();
+    ASSERT_TRUE(win32standin::PickComboItem(controls().Popup1->GetItemWindow(), 3));
+    ASSERT_TRUE(win32standin::PickComboItem(controls().Popup3->GetItemWindow(), 2));
+    move->StoreControls();
+    EXPECT_EQ(TaskSettings.moveSource, 4);
+    EXPECT_EQ(TaskSettings.moveExistingContents, 1);
+
+    auto keep = Handler(1009);
+    keep->LoadControls();
+    TickRows(0b1111);
+    win32standin::Click(controls().Check1->GetItemWindow());
+    keep->StoreControls();
+    EXPECT_EQ(TaskSettings.keepLayers, 15);
+    EXPECT_FALSE(TaskSettings.keepExpressions);
+
+    EXPECT_EQ(Shown(1002)[1], "popup 1|2|3|[4]| @0,30,-1");
+    EXPECT_EQ(Shown(1002)[5], "popup Move only non-conflicting measures|Don't move anything on "
+                              "conflict|[Always overwrite]| @0,80,-1");
+    EXPECT_EQ(Shown(1009)[1], "layers xxxx @0,50,-1");
+    EXPECT_EQ(Shown(1009)[2], "[ ] Delete layer-assigned expressions @0,80,70");
+}
+
+// A popup that shows no row stores its table's first value.
+TEST_F(LayersHandlerTest, APopupWithoutSelectionStoresTheFirstRowsValue) {
+    TaskSettings.copyDestination = 3;
+    TaskSettings.moveExistingContents = 0;
+    auto copy = Handler(1001);
+    copy->LoadControls();
+    controls().Popup2->SetSelectedItem(0);
+    copy->StoreControls();
+    EXPECT_EQ(TaskSettings.copyDestination, 1);
+
+    auto move = Handler(1002);
+    move->LoadControls();
+    controls().Popup3->SetSelectedItem(0);
+    move->StoreControls();
+    EXPECT_EQ(TaskSettings.moveExistingContents, 2);
+}
+
+enum class Selection { None, Full, Partial };
+
+struct CheckCase {
+    const char* name;
+    std::int32_t task;
+    Selection selection;
+    std::uint32_t ticks;
+    // Empty when the check passes.
+    std::u16string message;
+    UINT icon = 0;
+};
+
+class LayersCheck : public LayersHandlerTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(LayersCheck, ShowsAtMostOneMessageAndOnlyThenRefuses) {
+    const CheckCase& c = GetParam();
+    if (c.selection == Selection::Full) SelectMeasures(1, 2);
+    if (c.selection == Selection::Partial) SelectMeasures(1, 2, 1024);
+    TickRows(c.ticks);
+    auto handler = Handler(c.task);
+    EXPECT_EQ(handler->Validate(), c.message.empty());
+    const auto& boxes = win32standin::MessageBoxesShown();
+    if (c.message.empty()) {
+        EXPECT_TRUE(boxes.empty());
+        return;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption + u": " + boxes[0].text, c.message);
+    EXPECT_EQ(boxes[0].type & 0xF0, c.icon);
+}
+
+const std::u16string Partial =
+    u"Partial Measure Region: Partial region selections are not allowed for this task. Please "
+    u"select full measures and try again.";
+const std::u16string NoRegion =
+    u"No Selected Region: This task requires a selected region. Please select a region in the "
+    u"document and try again.";
+const std::u16string TwoLayers =
+    u"Two Layers Required: Please mark exactly 2 layers that should be swapped.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayersCheck,
+    ::testing::Values(
+        CheckCase{"SwapThreeLayersNoRegion", 1003, Selection::None, 0b0111, TwoLayers,
+                  MB_ICONINFORMATION},
+        CheckCase{"SwapTwoLayersNoRegion", 1003, Selection::None, 0b0101, NoRegion,
+                  MB_ICONINFORMATION},
+        CheckCase{"SwapPartialBeforeLayers", 1003, Selection::Partial, 0b0001, Partial,
+                  MB_ICONERROR},
+        CheckCase{"SwapTwoLayers", 1003, Selection::Full, 0b1001, u""},
+        CheckCase{"RemoveNoLayer", 1004, Selection::Full, 0,
+                  u"Layer Input Required: Please mark a layer that should be removed.",
+                  MB_ICONINFORMATION},
+        CheckCase{"KeepNoLayer", 1009, Selection::Full, 0,
+                  u"Layer Input Required: Please mark at least one layer that should be kept.",
+                  MB_ICONINFORMATION},
+        CheckCase{"CopyPartial", 1001, Selection::Partial, 0, Partial, MB_ICONERROR},
+        CheckCase{"MovePartial", 1002, Selection::Partial, 0, Partial, MB_ICONERROR},
+        CheckCase{"MergePartial", 1005, Selection::Partial, 0, Partial, MB_ICONERROR},
+        CheckCase{"SplitVoicesPartial", 1010, Selection::Partial, 0, Partial, MB_ICONERROR},
+        CheckCase{"SplitPartial", 1006, Selection::Partial, 0, u""},
+        CheckCase{"ExpressionMergePartial", 1007, Selection::Partial, 0, u""},
+        CheckCase{"ExpressionMergeNoRegion", 1007, Selection::None, 0, NoRegion,
+                  MB_ICONINFORMATION},
+        CheckCase{"CopyFull", 1001, Selection::Full, 0, u""}),
+    CaseName{});
+
+struct RunCase {
+    const char* name;
+    std::int32_t task;
+    void (*options)();
+    bool changed;
+    std::string after;
+};
+
+class LayersRun : public LayersHandlerTest, public ::testing::WithParamInterface<RunCase> {};
+
+// The stored options reach the layer operations; measure 1 of layer 2 already holds music.
+TEST_P(LayersRun, TheStoredOptionsChooseWhatTheOperationDoes) {
+    const RunCase& c = GetParam();
+    finale.NewDocument();
+    finale.Build("staff | C4w L2: E4w | D4w |");
+    SelectMeasures(1, 2);
+    c.options();
+    std::string before = finale.Notation();
+    EditScope edit;
+    EXPECT_EQ(Handler(c.task)->Execute(), c.changed);
+    EXPECT_EQ(finale.Notation(), c.changed ? c.after : before);
+    if (!c.changed) edit.Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayersRun,
+    ::testing::Values(
+        RunCase{"MoveNothingOnConflict", 1002, [] { TaskSettings.moveExistingContents = 0; },
+                false, ""},
+        RunCase{"MoveNonConflictingMeasures", 1002,
+                [] { TaskSettings.moveExistingContents = 2; }, true,
+                "staff | 4/4 key 0 C4w L2: E4w | L2: D4w |\n"},
+        RunCase{"MoveAlwaysOverwriting", 1002, [] { TaskSettings.moveExistingContents = 1; },
+                true, "staff | 4/4 key 0 L2: C4w | L2: D4w |\n"},
+        RunCase{"CopyToLayer3", 1001, [] { TaskSettings.copyDestination = 3; }, true,
+                "staff | 4/4 key 0 C4w L2: E4w L3: C4w | D4w L3: D4w |\n"},
+        RunCase{"SwapLayers1And2", 1003, [] {}, true,
+                "staff | 4/4 key 0 E4w L2: C4w | L2: D4w |\n"},
+        RunCase{"KeepLayer2", 1009, [] { TaskSettings.keepLayers = 2; }, true,
+                "staff | 4/4 key 0 L2: E4w | |\n"},
+        RunCase{"KeepAllLayers", 1009, [] { TaskSettings.keepLayers = 15; }, false, ""},
+        RunCase{"RemoveLayer1", 1004, [] {}, true, "staff | 4/4 key 0 L2: E4w | |\n"},
+        RunCase{"MergeLayersOfOneRhythm", 1005,
+                [] { host::Finale::Instance().Select(host::Region::Measures(1, 1, 1, 1)); }, true,
+                "staff | 4/4 key 0 <C4 E4>w | D4w |\n"}),
+    CaseName{});
+
+}  // namespace
+}  // namespace handlertest
