@@ -323,6 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
         SimplificationCase{"MergeSamePitchInMeasure", 0, 3,
                            "staff | <C4 E4>q <C4 G4>q <C4 G4>h |\nstaff | |\n",
                            {"| E4q G4h. |", "| C4w |"}},
+        // A grace note is no part of the note it leads to.
+        SimplificationCase{"AGraceNoteIsNotAbsorbed", 0, 3,
+                           "staff | ^<C4 E4>q <C4 E4>h rh |\nstaff | |\n",
+                           {"| ^E4q E4h rh |", "| ^C4q C4h rh |"}},
         SimplificationCase{"TieSamePitch", 0, 4,
                            "staff | <C4 E4>h <C4 G4>h | <C4 G4>w |\nstaff | | |\n",
                            {"| E4h G4h~ | G4w |", "| C4h~ C4h~ | C4w |"}}),
