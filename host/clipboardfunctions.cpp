@@ -57,7 +57,9 @@ extern "C" std::uint32_t FXAPI FX_CopyCutMusic(const void* request, std::int32_t
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     auto region = CheckRequest(state, function, request, mode);
-    if (!region || FailsNow(state, function)) return 0;
+    if (!region || state.clipFailure == Finale::ClipFailure::Copy || FailsNow(state, function)) {
+        return 0;
+    }
     std::uint32_t token = ++state.lastClipToken;
     state.clips.emplace(token, CopyMusic(state.document, state.currentPart, *region));
     return token;
@@ -73,7 +75,9 @@ extern "C" fx::Result16 FXAPI FX_InsertMergeMusic(std::uint32_t token, const voi
         return Refuse(state, function, "token " + std::to_string(token) + " holds no music");
     }
     auto region = CheckRequest(state, function, request, mode);
-    if (!region || FailsNow(state, function)) return 0;
+    if (!region || state.clipFailure == Finale::ClipFailure::Paste || FailsNow(state, function)) {
+        return 0;
+    }
     bool pasted = PasteMusic(
         state.document, clip->second, state.currentPart, *region,
         [&state](const Piece& piece, PieceState after) { Change(state, piece, std::move(after)); },

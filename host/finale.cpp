@@ -64,6 +64,7 @@ void Finale::NewDocument() {
     state.redraws.clear();
     state.menuCommands.clear();
     state.clips.clear();
+    state.clipFailure = ClipFailure::None;
 }
 
 std::int16_t Finale::CurrentDocument() const { return state_->document.Number(); }
@@ -241,6 +242,8 @@ void Finale::SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layer
 }
 
 int Finale::LentFrames() const { return static_cast<int>(state_->lentFrames.size()); }
+
+void Finale::SetClipFailure(ClipFailure failure) { state_->clipFailure = failure; }
 
 void Finale::ShowLayer(int layerIndex, bool shown) {
     state_->layerShown.at(static_cast<std::size_t>(layerIndex)) = shown;

@@ -123,6 +123,12 @@ public:
     // Frames handed out by FX_LoadTGF and not yet freed.
     int LentFrames() const;
 
+    // Finale keeps copied music in clip files on disk; when they cannot be written (a full
+    // disk), FX_CopyCutMusic gives no token or FX_InsertMergeMusic pastes nothing. Not a
+    // protocol violation: the plug-in asked correctly. A new document writes them again.
+    enum class ClipFailure { None, Copy, Paste };
+    void SetClipFailure(ClipFailure failure);
+
     // FX_GetShowLayer; every layer is shown in a new document.
     void ShowLayer(int layerIndex, bool shown);
 

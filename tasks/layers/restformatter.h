@@ -52,6 +52,9 @@ public:
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
+    // Whether the last simplification ended at a refused write, which false alone does not
+    // tell apart from nothing to simplify.
+    bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
     bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,

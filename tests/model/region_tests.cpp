@@ -278,4 +278,22 @@ TEST_F(RegionClipboardTest, ARegionHoldsOneCopyAtATime) {
     Release(region);
 }
 
+TEST_F(RegionClipboardTest, ClipFilesThatCannotBeWrittenCopyAndPasteNothing) {
+    std::string before = finale.Notation();
+    finale.Select(Region::Measures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    finale.SetClipFailure(host::Finale::ClipFailure::Copy);
+    EXPECT_FALSE(region.CopyMusic());
+    EXPECT_EQ(region.GetClipboardToken(), 0u);
+
+    finale.SetClipFailure(host::Finale::ClipFailure::Paste);
+    ASSERT_TRUE(region.CopyMusic());
+    region.SetStartSlot(2);
+    region.SetEndSlot(2);
+    EXPECT_FALSE(region.PasteMusic());
+    EXPECT_EQ(finale.Notation(), before);
+    Release(region);
+}
+
 }  // namespace
