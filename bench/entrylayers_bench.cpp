@@ -39,6 +39,7 @@ void LoadAndSaveEveryLayer(benchmark::State& state) {
     BuildScore(finale, staves, measures);
     std::int64_t entries = 0;
     for (auto _ : state) {
+        generated::Edit edit;
         for (int staff = 1; staff <= staves; ++staff) {
             for (int layer = 0; layer < Layers; ++layer) {
                 FCNoteEntryLayer loader(layer, staff, 1, -1);

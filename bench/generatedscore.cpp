@@ -2,6 +2,7 @@
 
 #include "model/records.h"
 #include "shell/exports.h"
+#include "shell/hostinterface.h"
 
 namespace generated {
 namespace {
@@ -11,6 +12,10 @@ constexpr std::uint32_t CreatedNoteFlag = 0x80000000;
 constexpr std::uint32_t NewestHost = 0x12050000;
 
 }  // namespace
+
+Edit::Edit() { fx::StartFinaleEdit("Benchmark"); }
+
+Edit::~Edit() { fx::EndFinaleEdit(); }
 
 void PutNote(std::uint8_t* entry, int index, std::int16_t displacement, std::uint16_t noteID) {
     std::uint8_t* note = entry + 16 + 10 * index;

@@ -87,6 +87,7 @@ void RunOnFreshScores(benchmark::State& state, Operation operation) {
         FCMusicRegion region;
         region.SetCurrentSelection();
         state.ResumeTiming();
+        generated::Edit edit;
         benchmark::DoNotOptimize(operation(region, staves));
     }
     if (finale.ProtocolViolations() != 0) state.SkipWithError("the host saw protocol violations");

@@ -40,6 +40,7 @@ void RunOnFreshScores(benchmark::State& state,
         FCMusicRegion region;
         region.SetCurrentSelection();
         state.ResumeTiming();
+        generated::Edit edit;
         benchmark::DoNotOptimize(operation(region));
     }
     state.counters["entries"] = benchmark::Counter(

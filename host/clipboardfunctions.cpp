@@ -75,12 +75,13 @@ extern "C" fx::Result16 FXAPI FX_InsertMergeMusic(std::uint32_t token, const voi
         return Refuse(state, function, "token " + std::to_string(token) + " holds no music");
     }
     auto region = CheckRequest(state, function, request, mode);
-    if (!region || state.clipFailure == Finale::ClipFailure::Paste || FailsNow(state, function)) {
-        return 0;
-    }
+    if (!region || state.clipFailure == Finale::ClipFailure::Paste) return 0;
+    if (!CheckEditOpen(state, function) || FailsNow(state, function)) return 0;
     bool pasted = PasteMusic(
         state.document, clip->second, state.currentPart, *region,
-        [&state](const Piece& piece, PieceState after) { Change(state, piece, std::move(after)); },
+        [&state, function](const Piece& piece, PieceState after) {
+            Change(state, function, piece, std::move(after));
+        },
         [&state] { return ++state.lastEntryNumber; });
     return pasted ? 1 : 0;
 }

@@ -1,5 +1,10 @@
 // Edits: one open at a time, named when started, committed to the undo history when ended and
 // rolled back when cancelled. Any call out of turn is a protocol violation.
+//
+// The host never deletes a record on its own; an edit that ends with a detail or smart shape
+// pointing at an entry no cell holds, or with a center shape or mark of a shape it deleted, is
+// refused and rolled back, since the real program would keep a corrupt document.
+#include "host/entrydetails.h"
 #include "host/functions.h"
 #include "host/session.h"
 #include "host/text.h"
@@ -13,13 +18,8 @@ fx::Result16 OpenEdit(HostState& state, const char* function, std::u16string nam
                       "an edit is already open (\"" + ToUtf8(state.edit->Name()) + "\")");
     }
     state.edit.emplace(std::move(name));
+    ++state.editSerial;
     return 1;
-}
-
-bool CheckEditOpen(HostState& state, const char* function) {
-    if (state.edit) return true;
-    Refuse(state, function, "no edit is open");
-    return false;
 }
 
 }  // namespace
@@ -52,6 +52,13 @@ extern "C" fx::Result16 FXAPI FX_EndFinaleEdit(fx::Stamp stamp) {
     constexpr const char* function = "FX_EndFinaleEdit";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp) || !CheckEditOpen(state, function)) return 0;
+    std::vector<std::string> dangling = DanglingAttachments(state.document, &*state.edit);
+    if (!dangling.empty()) {
+        for (const std::string& line : dangling) Refuse(state, function, line);
+        state.edit->RollBack(state.document);
+        state.edit.reset();
+        return 0;
+    }
     state.history.Record(state.edit->Commit(state.document));
     state.edit.reset();
     return 1;

@@ -20,69 +20,67 @@ constexpr std::uint32_t SecondaryBreakFlag = 0x00000400;
 constexpr std::uint32_t BeamStemFlag = 0x00000080;
 constexpr std::uint16_t SmartShapeFlag = 0x0020;
 
-std::set<std::uint32_t> EntryNumbersOf(const Bytes& entries) {
-    std::set<std::uint32_t> numbers;
-    for (int i = 0; i < EntryCount(entries); ++i) {
-        std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
-        if (number != 0) numbers.insert(number);
-    }
-    return numbers;
-}
-
-// Drops from `numbers` those some cell of the document still holds.
-void KeepOnlyUnheld(const Document& document, std::set<std::uint32_t>& numbers) {
-    std::erase_if(numbers,
-                  [&document](std::uint32_t number) { return document.HoldsEntry(number); });
-}
-
-void RemoveDetailsOf(HostState& state, std::uint32_t entryNumber) {
-    KeyOrder first = OrderOf(KeyKind::EntryDetail, EntryDetailKey(entryNumber, 0));
-    KeyOrder last = OrderOf(KeyKind::EntryDetail, EntryDetailKey(entryNumber, Unassigned));
-    for (const EntryDetailKind& kind : EntryDetailKinds()) {
-        while (auto key = state.document.HighestKey(kind.tag, first, last)) {
-            Change(state, RecordPiece(kind.tag, *key), std::nullopt);
-        }
-    }
-}
-
 constexpr std::uint32_t EntryAttachedShape = 0x40000000;
 constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
 constexpr std::uint32_t EntryMarkTag = 0x65644578;
 constexpr int LeftSegmentEntry = 6 + 4;
 constexpr int RightSegmentEntry = 36 + 4;
 
-bool IsAttachedToAny(const Bytes& shape, const std::set<std::uint32_t>& entryNumbers) {
-    if ((Read32(shape.data() + 2) & EntryAttachedShape) == 0) return false;
-    return entryNumbers.count(Read32(shape.data() + LeftSegmentEntry)) != 0 ||
-           entryNumbers.count(Read32(shape.data() + RightSegmentEntry)) != 0;
+bool DeletedByEdit(const Document& document, const Journal& edit, std::uint16_t shape) {
+    return edit.Removed(RecordPiece(SmartShapeTag, Join(shape, 0)), document);
 }
 
-// Deletes the records of `tag` whose first word names one of the shapes.
-void RemoveRecordsNaming(HostState& state, std::uint32_t tag,
-                         const std::set<std::uint16_t>& shapes) {
-    for (const auto& [key, data] : state.document.Records(tag)) {
-        if (shapes.count(Read16(data.data())) != 0) Change(state, RecordPiece(tag, key), std::nullopt);
-    }
-}
-
-// As Finale does, a shape attached to an entry goes with the entry, and so do the marks that
-// index it by measure and by entry and its center shapes.
-void RemoveShapesAttachedTo(HostState& state, const std::set<std::uint32_t>& entryNumbers) {
-    std::set<std::uint16_t> shapes;
-    for (const auto& [key, data] : state.document.Records(SmartShapeTag)) {
-        if (!IsAttachedToAny(data, entryNumbers)) continue;
-        shapes.insert(static_cast<std::uint16_t>(key >> 16));
-        Change(state, RecordPiece(SmartShapeTag, key), std::nullopt);
-    }
-    if (shapes.empty()) return;
-    for (const auto& [key, data] : state.document.Records(CenterShapeTag)) {
-        if (shapes.count(static_cast<std::uint16_t>(key >> 32)) != 0) {
-            Change(state, RecordPiece(CenterShapeTag, key), std::nullopt);
+void AddDanglingShapes(const Document& document, std::vector<std::string>& lines) {
+    for (const auto& [key, data] : document.Records(SmartShapeTag)) {
+        if ((Read32(data.data() + 2) & EntryAttachedShape) == 0) continue;
+        for (auto [end, offset] : {std::pair{"left", LeftSegmentEntry},
+                                   std::pair{"right", RightSegmentEntry}}) {
+            std::uint32_t entry = Read32(data.data() + offset);
+            if (document.HoldsEntry(entry)) continue;
+            lines.push_back("smart shape " + std::to_string(GroupOf(key)) + ": its " + end +
+                            " end names entry " + std::to_string(entry) + ", which no cell holds");
         }
     }
-    RemoveRecordsNaming(state, MeasureMarkTag, shapes);
-    RemoveRecordsNaming(state, EntryMarkTag, shapes);
 }
+
+// Records that index a shape by its number: center shapes by key, marks by their first word.
+void AddMarksOfDeletedShapes(const Document& document, const Journal& edit,
+                             std::vector<std::string>& lines) {
+    for (const auto& [key, data] : document.Records(CenterShapeTag)) {
+        auto shape = static_cast<std::uint16_t>(key >> 32);
+        if (DeletedByEdit(document, edit, shape)) {
+            lines.push_back("a center shape of smart shape " + std::to_string(shape) +
+                            ", which is gone");
+        }
+    }
+    for (std::uint32_t tag : {MeasureMarkTag, EntryMarkTag}) {
+        for (const auto& [key, data] : document.Records(tag)) {
+            std::uint16_t shape = Read16(data.data());
+            if (shape == 0 || !DeletedByEdit(document, edit, shape)) continue;
+            lines.push_back(std::string(tag == MeasureMarkTag ? "a measure" : "an entry") +
+                            " mark of smart shape " + std::to_string(shape) + ", which is gone");
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> DanglingAttachments(const Document& document, const Journal* edit) {
+    std::vector<std::string> lines;
+    for (const EntryDetailKind& kind : EntryDetailKinds()) {
+        for (const auto& [key, data] : document.Records(kind.tag)) {
+            auto entry = static_cast<std::uint32_t>(key >> 16);
+            if (document.HoldsEntry(entry)) continue;
+            lines.push_back(std::string(kind.name) + " of entry " + std::to_string(entry) +
+                            ": no cell holds the entry");
+        }
+    }
+    AddDanglingShapes(document, lines);
+    if (edit != nullptr) AddMarksOfDeletedShapes(document, *edit, lines);
+    return lines;
+}
+
+namespace {
 
 // The entry record of every entry number the document holds.
 std::map<std::uint32_t, const std::uint8_t*> EntriesByNumber(const Document& document) {
@@ -135,16 +133,6 @@ const std::vector<EntryDetailKind>& EntryDetailKinds() {
         {0x65646163, "performance modification", NoteDetailFlag | PerformanceFlag, 0},
     };
     return kinds;
-}
-
-void RemoveDetailsOfLeavingEntries(HostState& state, const Bytes& before, const Bytes& after) {
-    std::set<std::uint32_t> leaving = EntryNumbersOf(before);
-    for (std::uint32_t staying : EntryNumbersOf(after)) leaving.erase(staying);
-    if (leaving.empty()) return;
-    KeepOnlyUnheld(state.document, leaving);
-    if (leaving.empty()) return;
-    RemoveShapesAttachedTo(state, leaving);
-    for (std::uint32_t entryNumber : leaving) RemoveDetailsOf(state, entryNumber);
 }
 
 std::vector<std::string> EntryDetailFaults() {

@@ -2,9 +2,9 @@
 // the host only when the entry carries the flag bits of their kind.
 //
 // What the host holds to:
-// - An entry that leaves the document (its cell's frame is saved without it and no other cell
-//   holds its number) takes its detail records with it, in the same edit, as Finale does; no
-//   detail of an erased entry survives, and cancelling or undoing brings both back.
+// - The host never deletes a record on its own: whoever erases an entry deletes or re-homes its
+//   details, the smart shapes attached to it and their marks and center shapes. What still
+//   points at an entry no cell holds when an edit ends is a protocol violation (DanglingAttachments).
 // - A flag bit without a record is harmless: the host looks and finds nothing.
 // - A record whose entry lacks its kind's flag, or whose entry no cell holds, is one the host
 //   would never show. The host does not refuse making such a record (the plug-in saves the
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/journal.h"
 #include "host/session.h"
 
 namespace host {
@@ -29,9 +30,11 @@ struct EntryDetailKind {
 
 const std::vector<EntryDetailKind>& EntryDetailKinds();
 
-// Called as a cell's stored entries change from `before` to `after`: removes every detail
-// record of the entries that no cell of the document holds any more.
-void RemoveDetailsOfLeavingEntries(HostState& state, const Bytes& before, const Bytes& after);
+// Every detail and entry-attached smart shape of the document that points at an entry no cell
+// holds, one line each; with an edit, also every center shape and mark of a shape the edit
+// deleted. (A mark of a shape that was never there is the fixture's, not the plug-in's.)
+std::vector<std::string> DanglingAttachments(const Document& document,
+                                             const Journal* edit = nullptr);
 
 // The detail records of the current document that the host would not show, one line each.
 std::vector<std::string> EntryDetailFaults();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/bytes.h"
+#include "host/entrydetails.h"
 #include "host/notation.h"
 #include "host/recordtypes.h"
 #include "host/registration.h"
@@ -57,7 +58,10 @@ void Finale::NewDocument() {
     state.folders.clear();
     state.percussionMaps.clear();
     state.lastEntryNumber = 0;
+    // A new document starts the frame addresses afresh; within a document none comes back.
     state.lentFrames.clear();
+    state.retiredFrames.clear();
+    state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;
     state.layerShown = {true, true, true, true};
@@ -242,6 +246,14 @@ void Finale::SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layer
 }
 
 int Finale::LentFrames() const { return static_cast<int>(state_->lentFrames.size()); }
+
+int Finale::OpenClipTokens() const { return static_cast<int>(state_->clips.size()); }
+
+int Finale::FilledMetricsBuffers() const { return host::FilledMetricsBuffers(*state_); }
+
+std::vector<std::string> Finale::DanglingAttachments() const {
+    return host::DanglingAttachments(state_->document);
+}
 
 void Finale::SetClipFailure(ClipFailure failure) { state_->clipFailure = failure; }
 

@@ -32,6 +32,7 @@ struct MenuCommand {
 
 // Finale's menu commands that the plug-in runs.
 constexpr std::int32_t RespaceCommand = 12106;
+constexpr std::int32_t TieMergeCommand = 12122;
 
 class Finale {
 public:
@@ -122,6 +123,12 @@ public:
     void SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layerIndex, bool readOnly);
     // Frames handed out by FX_LoadTGF and not yet freed.
     int LentFrames() const;
+    // Clipboard tokens not yet disposed of, and entry-metrics buffers filled and not yet freed.
+    int OpenClipTokens() const;
+    int FilledMetricsBuffers() const;
+    // Every detail and smart shape of the current document that points at an entry no cell
+    // holds, one line each; an edit may not end so.
+    std::vector<std::string> DanglingAttachments() const;
 
     // Finale keeps copied music in clip files on disk; when they cannot be written (a full
     // disk), FX_CopyCutMusic gives no token or FX_InsertMergeMusic pastes nothing. Not a

@@ -4,6 +4,18 @@
 // back only frames it lent, with their buffers and counts as it left them, and only after frame
 // normalization; every entry without a number gets a new one, unique in the document and never
 // used again.
+//
+// What else the host holds to, since the real program would corrupt the document otherwise:
+// - A frame changes the document only within the edit it was lent in, and only while its cell
+//   has not been saved from another frame since (a stale copy would undo that save).
+// - An entry number lives in one cell: a saved frame may hold only new entries and entries of
+//   the cell it is saved to. Moving music to another cell makes new entries.
+// - The tuplet table is the host's: it moves with inserted and deleted entries, and a saved
+//   frame's table must be the one the host derives from its entries.
+// - The header fields hostField4, hostField12 and readOnly are the host's to set.
+// - The load flag is 0 or 1. With it clear, a cell whose layer holds no entries gives no frame
+//   ("nothing here"); with it set, an empty frame to fill.
+#include <cstring>
 #include <set>
 
 #include "host/bytes.h"
@@ -14,6 +26,14 @@
 
 namespace host {
 namespace {
+
+// Buffers exactly their size, so that writing past the end shows under the sanitizers.
+Bytes Exact(const Bytes& bytes) {
+    Bytes exact;
+    exact.reserve(bytes.size());
+    exact.assign(bytes.begin(), bytes.end());
+    return exact;
+}
 
 void Attach(LentFrame& lent) {
     lent.header.entries = lent.entries.empty() ? nullptr : lent.entries.data();
@@ -81,17 +101,58 @@ bool CheckWritable(HostState& state, const char* function, const LentFrame& lent
     return false;
 }
 
-// Accepts a frame for changing: lent, untouched buffers, writable and normalized.
+bool CheckCurrent(HostState& state, const char* function, const LentFrame& lent) {
+    if (!CheckEditOpen(state, function)) return false;
+    std::string what;
+    if (lent.edit != state.editSerial) {
+        what = lent.edit == 0 ? "the frame was lent outside any edit"
+                              : "the frame was lent in an edit that has ended or was cancelled";
+    } else if (auto saved = state.cellSavedAt.find(lent.cell);
+               saved != state.cellSavedAt.end() && saved->second > lent.matchedAt) {
+        what = "the frame's cell was saved from another frame since the frame was lent";
+    } else {
+        return true;
+    }
+    Refuse(state, function, "a stale frame: " + what);
+    return false;
+}
+
+bool CheckHostFields(HostState& state, const char* function, const LentFrame& lent) {
+    const fx::EntryFrame& header = lent.header;
+    const fx::EntryFrame& handedOut = lent.handedOut;
+    const char* field = header.hostField4 != handedOut.hostField4     ? "hostField4"
+                        : header.hostField12 != handedOut.hostField12 ? "hostField12"
+                        : header.readOnly != handedOut.readOnly       ? "readOnly"
+                                                                      : nullptr;
+    if (field == nullptr) return true;
+    Refuse(state, function, std::string("the plug-in changed the host's header field ") + field);
+    return false;
+}
+
+// Accepts a frame for changing: lent in this edit and still current, untouched buffers and host
+// fields, writable and normalized.
 LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* frame) {
     LentFrame* lent = FindLent(state, function, frame);
-    if (lent == nullptr || !CheckBuffers(state, function, *lent) ||
+    if (lent == nullptr || !CheckCurrent(state, function, *lent) ||
+        !CheckBuffers(state, function, *lent) ||
+        !CheckHostFields(state, function, *lent) ||
         !CheckWritable(state, function, *lent) || !CheckNormalized(state, function, *lent)) {
         return nullptr;
     }
     return lent;
 }
 
-bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries) {
+std::set<std::uint32_t> NumbersIn(const Bytes& entries) {
+    std::set<std::uint32_t> numbers;
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        numbers.insert(Read32(EntryAt(entries, i) + entryfield::Number));
+    }
+    return numbers;
+}
+
+bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries,
+                       const Bytes& heldByTarget) {
+    std::set<std::uint32_t> held = NumbersIn(heldByTarget);
     std::set<std::uint32_t> seen;
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
@@ -106,8 +167,42 @@ bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entr
             Refuse(state, function, which + " twice in the frame");
             return false;
         }
+        if (held.contains(number)) continue;
+        Refuse(state, function,
+               which + (state.document.HoldsEntry(number) ? ", which another cell holds"
+                                                          : ", which has left the document"));
+        return false;
     }
     return true;
+}
+
+bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent) {
+    std::vector<TupletSpan> derived = TupletsOf(state.document, lent.entries);
+    std::vector<TupletSpan> table = DecodeTuplets(lent.tuplets.data(), lent.header.tupletCount);
+    if (table == derived) return true;
+    auto describe = [](const std::vector<TupletSpan>& spans) {
+        std::string text;
+        for (const TupletSpan& span : spans) {
+            text += " " + std::to_string(span.first) + "-" + std::to_string(span.last) + "#" +
+                    std::to_string(span.number);
+        }
+        return text.empty() ? std::string(" none") : text;
+    };
+    Refuse(state, function,
+           "the frame's tuplet table (" + describe(table) +
+               " ) is not the one its entries and tuplet records give (" + describe(derived) +
+               " )");
+    return false;
+}
+
+void Retire(HostState& state, const fx::Frame* frame) {
+    auto found = state.lentFrames.find(frame);
+    std::unique_ptr<LentFrame> lent = std::move(found->second);
+    state.lentFrames.erase(found);
+    lent->entries = Bytes();
+    lent->tuplets = Bytes();
+    std::memset(&lent->header, 0xDD, sizeof lent->header);
+    state.retiredFrames.push_back(std::move(lent));
 }
 
 void AssignEntryNumbers(HostState& state, Bytes& entries) {
@@ -135,14 +230,11 @@ bool CheckEntryRange(HostState& state, const char* function, std::int32_t index,
 
 using namespace host;
 
-// The load flag makes no difference here: a cell of the document always gives a frame, an empty
-// one when its layer holds no entries.
 extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot,
                                        std::int16_t measure, std::int16_t layerIndex,
                                        std::int16_t loadFlag, fx::Stamp stamp) {
     constexpr const char* function = "FX_LoadTGF";
     HostState& state = Enter(function);
-    static_cast<void>(loadFlag);
     if (!CheckApiStamp(state, function, stamp)) return nullptr;
     if (staffList != ScoreStaffList) {
         Refuse(state, function, "staff list " + std::to_string(staffList));
@@ -152,15 +244,20 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
         Refuse(state, function, "layer index " + std::to_string(layerIndex));
         return nullptr;
     }
+    if (loadFlag != 0 && loadFlag != 1) {
+        Refuse(state, function, "load flag " + std::to_string(loadFlag));
+        return nullptr;
+    }
     std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, slot);
     if (staffID == 0 || measure < 1 || measure > MeasureCount(state.document)) return nullptr;
 
-    auto lent = std::make_unique<LentFrame>();
     auto cellMeasure = static_cast<std::uint16_t>(measure);
     auto layer = static_cast<std::uint16_t>(layerIndex);
-    lent->entries = LaidOutEntries(state.document, staffID, cellMeasure,
-                                   StoredEntries(state.document, staffID, cellMeasure, layer));
-    lent->tuplets = EncodeTuplets(TupletsOf(state.document, lent->entries));
+    Bytes stored = StoredEntries(state.document, staffID, cellMeasure, layer);
+    if (stored.empty() && loadFlag == 0) return nullptr;
+    auto lent = std::make_unique<LentFrame>();
+    lent->entries = Exact(LaidOutEntries(state.document, staffID, cellMeasure, std::move(stored)));
+    lent->tuplets = Exact(EncodeTuplets(TupletsOf(state.document, lent->entries)));
     lent->header.staffList = static_cast<std::uint16_t>(staffList);
     lent->header.slot = static_cast<std::uint16_t>(slot);
     lent->header.measure = cellMeasure;
@@ -168,6 +265,10 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->header.readOnly =
         state.readOnlyFrames.contains(FrameOrder(staffID, cellMeasure, layer)) ? 1 : 0;
     Attach(*lent);
+    lent->handedOut = lent->header;
+    lent->edit = state.edit ? state.editSerial : 0;
+    lent->cell = FrameOrder(staffID, cellMeasure, layer);
+    lent->matchedAt = state.saveClock;
     fx::Frame* frame = &lent->header;
     state.lentFrames.emplace(frame, std::move(lent));
     return frame;
@@ -178,24 +279,26 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     LentFrame* lent = AcceptFrame(state, function, frame);
-    if (lent == nullptr || !CheckEntryNumbers(state, function, lent->entries)) return 0;
-    if (!TakeWrite(state)) return 0;
+    if (lent == nullptr) return 0;
     KeyOrder target = *FrameTarget(state, function, lent->header);
+    Bytes held = StoredEntries(state.document, FrameStaff(target), FrameMeasure(target),
+                               FrameLayer(target));
+    if (!CheckEntryNumbers(state, function, lent->entries, held) ||
+        !CheckTupletTable(state, function, *lent) || !TakeWrite(state)) {
+        return 0;
+    }
     Bytes entries = lent->entries;
     AssignEntryNumbers(state, entries);
     Piece piece = SpacePiece(Space::Frames, target);
-    Bytes before = StoredEntries(state.document, FrameStaff(target), FrameMeasure(target),
-                                 FrameLayer(target));
-    if (entries.empty()) {
-        Change(state, piece, std::nullopt);
-    } else {
-        Change(state, piece,
-               LaidOutEntries(state.document, FrameStaff(target), FrameMeasure(target),
-                              std::move(entries)));
+    PieceState after;
+    if (!entries.empty()) {
+        after = LaidOutEntries(state.document, FrameStaff(target), FrameMeasure(target),
+                               std::move(entries));
     }
-    RemoveDetailsOfLeavingEntries(state, before, StoredEntries(state.document, FrameStaff(target),
-                                                               FrameMeasure(target),
-                                                               FrameLayer(target)));
+    if (!Change(state, function, piece, std::move(after))) return 0;
+    state.cellSavedAt[target] = ++state.saveClock;
+    lent->cell = target;
+    lent->matchedAt = state.saveClock;
     return 1;
 }
 
@@ -204,7 +307,7 @@ extern "C" fx::Result16 FXAPI FX_FreeTGF(fx::Frame* frame, fx::Stamp stamp) {
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if (FindLent(state, function, frame) == nullptr) return 0;
-    state.lentFrames.erase(frame);
+    Retire(state, frame);
     return 1;
 }
 
@@ -219,10 +322,15 @@ extern "C" fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t in
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, true)) return 0;
     if (!TakeWrite(state)) return 0;
-    Bytes entries(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
+    Bytes entries;
+    entries.reserve(lent->entries.size() + static_cast<std::size_t>(count) * EntrySize);
+    entries.assign(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
     entries.resize(entries.size() + static_cast<std::size_t>(count) * EntrySize, 0);
     entries.insert(entries.end(), lent->entries.begin() + index * EntrySize, lent->entries.end());
+    std::vector<TupletSpan> tuplets = AfterInsertion(
+        DecodeTuplets(lent->tuplets.data(), lent->header.tupletCount), index, count);
     lent->entries = std::move(entries);
+    lent->tuplets = Exact(EncodeTuplets(tuplets));
     Attach(*lent);
     return 1;
 }
@@ -237,13 +345,15 @@ extern "C" fx::Result16 FXAPI FX_DeleteEXENTRY(fx::Frame* frame, std::int32_t in
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, false)) return 0;
     if (!TakeWrite(state)) return 0;
-    Bytes entries(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
+    Bytes entries;
+    entries.reserve(lent->entries.size() - static_cast<std::size_t>(count) * EntrySize);
+    entries.assign(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
     entries.insert(entries.end(), lent->entries.begin() + (index + count) * EntrySize,
                    lent->entries.end());
     std::vector<TupletSpan> tuplets =
         AfterDeletion(DecodeTuplets(lent->tuplets.data(), lent->header.tupletCount), index, count);
     lent->entries = std::move(entries);
-    lent->tuplets = EncodeTuplets(tuplets);
+    lent->tuplets = Exact(EncodeTuplets(tuplets));
     Attach(*lent);
     return 1;
 }

@@ -251,4 +251,12 @@ std::vector<TupletSpan> AfterDeletion(const std::vector<TupletSpan>& spans, int 
     return kept;
 }
 
+std::vector<TupletSpan> AfterInsertion(std::vector<TupletSpan> spans, int index, int count) {
+    for (TupletSpan& span : spans) {
+        if (span.first >= index) span.first = static_cast<std::int16_t>(span.first + count);
+        if (span.last >= index) span.last = static_cast<std::int16_t>(span.last + count);
+    }
+    return spans;
+}
+
 }  // namespace host

@@ -103,5 +103,8 @@ void LayOut(Bytes& entries, const std::vector<TupletSpan>& spans, std::uint16_t 
 // stay, tuplets after it move up, a tuplet that loses entries after its first shrinks, and a
 // tuplet whose first entry is deleted goes (its record belongs to that entry).
 std::vector<TupletSpan> AfterDeletion(const std::vector<TupletSpan>& spans, int index, int count);
+// The tuplet table after inserting `count` entries at `index`: tuplets from the index on move
+// down, and a tuplet that reaches over the index grows.
+std::vector<TupletSpan> AfterInsertion(std::vector<TupletSpan> spans, int index, int count);
 
 }  // namespace host

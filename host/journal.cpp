@@ -6,6 +6,11 @@ void Journal::Touch(const Piece& piece, const PieceState& before) {
     before_.try_emplace(piece, before);
 }
 
+bool Journal::Removed(const Piece& piece, const Document& document) const {
+    auto found = before_.find(piece);
+    return found != before_.end() && found->second.has_value() && document.Find(piece) == nullptr;
+}
+
 void Journal::RollBack(Document& document) const {
     for (const auto& [piece, state] : before_) document.Write(piece, state);
 }

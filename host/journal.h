@@ -29,6 +29,8 @@ public:
 
     // Call before every change of a piece; only the first call per piece keeps its state.
     void Touch(const Piece& piece, const PieceState& before);
+    // Whether the edit found the piece and it is gone now.
+    bool Removed(const Piece& piece, const Document& document) const;
     // Puts every touched piece back as it was before the edit.
     void RollBack(Document& document) const;
     CommittedEdit Commit(const Document& document) const;

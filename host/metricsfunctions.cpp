@@ -154,6 +154,11 @@ fx::Result16 FillMetrics(const char* function, bool newerLayout, std::int16_t st
 }
 
 }  // namespace
+
+int FilledMetricsBuffers(const HostState& state) {
+    return static_cast<int>(MemoryFor(state).filled.size());
+}
+
 }  // namespace host
 
 using namespace host;

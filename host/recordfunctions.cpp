@@ -1,9 +1,16 @@
 // The record functions. Every call names a record type the host knows at its version, with
 // that version's stamp and data size; anything else is a protocol violation. A record that
 // simply is not there is an ordinary failure.
+//
+// Keys are read strictly: the bytes a key kind does not use must be zero, and the value 0xFFFF,
+// which asks FX_CreateEData to assign a number, names no record for load, save and delete.
+// FX_SaveEData replaces a record; making one is FX_CreateEData's, but for the types the type
+// table marks as created by save. Every change needs an open edit.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "host/bytes.h"
 #include "host/functions.h"
 #include "host/recordtypes.h"
 #include "host/score.h"
@@ -38,6 +45,18 @@ std::string DescribeKeys(KeyKind kind, KeyOrder order) {
     return "keys " + fields;
 }
 
+// A percussion staff record exists under the type code that a staff names.
+bool IsNamedPercussionCode(const Document& document, std::uint32_t tag) {
+    constexpr int TypeCodeOffset = 90;
+    for (const auto& [key, staff] : document.Pieces(Space::Records, StaffTag)) {
+        if (staff.size() >= TypeCodeOffset + 2 &&
+            Read16(staff.data() + TypeCodeOffset) == (tag & 0xFFFF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<RecordCall> CheckRecordCall(HostState& state, const char* function,
                                           std::uint32_t tag, const void* keys, fx::Stamp stamp) {
     if (keys == nullptr) {
@@ -60,9 +79,58 @@ std::optional<RecordCall> CheckRecordCall(HostState& state, const char* function
                    ", expected " + Hex(layout->stamp));
         return std::nullopt;
     }
+    if (type->tag != tag && !IsNamedPercussionCode(state.document, tag)) {
+        Refuse(state, function, DescribeTag(tag) + " is the type code of no staff's percussion");
+        return std::nullopt;
+    }
     RecordCall call{tag, type, *layout, {}};
     std::memcpy(call.keys.data(), keys, call.keys.size());
     return call;
+}
+
+// The bytes of the key block after the kind's fields.
+int KeyBytesUsed(KeyKind kind) {
+    switch (kind) {
+    case KeyKind::Other: return 4;
+    case KeyKind::Detail:
+    case KeyKind::CellDetail:
+    case KeyKind::EntryDetail: return 6;
+    case KeyKind::StaffPosition: return 8;
+    }
+    return 8;
+}
+
+// The 16-bit fields of a kind's keys, by offset.
+std::vector<int> NumberFields(KeyKind kind) {
+    switch (kind) {
+    case KeyKind::Other: return {0, 2};
+    case KeyKind::Detail:
+    case KeyKind::CellDetail: return {0, 2, 4};
+    case KeyKind::EntryDetail: return {4};
+    case KeyKind::StaffPosition: return {0, 2};
+    }
+    return {};
+}
+
+bool CheckKeys(HostState& state, const char* function, const RecordCall& call,
+               bool mayAssign) {
+    KeyKind kind = call.type->keys;
+    for (int i = KeyBytesUsed(kind); i < static_cast<int>(call.keys.size()); ++i) {
+        if (call.keys[static_cast<std::size_t>(i)] == 0) continue;
+        Refuse(state, function,
+               "unused key byte " + std::to_string(i) + " is not zero for " +
+                   Describe(*call.type, call.tag));
+        return false;
+    }
+    if (mayAssign) return true;
+    for (int offset : NumberFields(kind)) {
+        if (Read16(call.keys.data() + offset) != Unassigned) continue;
+        Refuse(state, function,
+               "key 0xFFFF at byte " + std::to_string(offset) + " names no record of " +
+                   Describe(*call.type, call.tag));
+        return false;
+    }
+    return true;
 }
 
 bool CheckSize(HostState& state, const char* function, const RecordCall& call,
@@ -143,9 +211,17 @@ extern "C" fx::Result16 FXAPI FX_LoadEData(std::uint32_t tag, void* keys, void* 
     if (buffer == nullptr || size == nullptr) {
         return Refuse(state, function, "no buffer or no size for " + DescribeTag(tag));
     }
-    if (!CheckSize(state, function, *call, *size)) return 0;
+    if (!CheckSize(state, function, *call, *size) || !CheckKeys(state, function, *call, false)) {
+        return 0;
+    }
     const Bytes* record = FindForLoad(state.document, *call);
     if (record == nullptr) return 0;
+    if (static_cast<std::int32_t>(record->size()) != *size) {
+        // Only a fixture can have stored it.
+        return Refuse(state, function,
+                      "the stored " + Describe(*call->type, tag) + " has " +
+                          std::to_string(record->size()) + " bytes, not " + std::to_string(*size));
+    }
     CopyOut(*record, buffer, size);
     return 1;
 }
@@ -157,10 +233,18 @@ extern "C" fx::Result16 FXAPI FX_SaveEData(std::uint32_t tag, void* keys, const 
     auto call = CheckRecordCall(state, function, tag, keys, stamp);
     if (!call) return 0;
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
-    if (!CheckSize(state, function, *call, size)) return 0;
-    if (!TakeWrite(state)) return 0;
-    Change(state, RecordPiece(tag, call->Order()), CopyIn(buffer, size));
-    return 1;
+    if (!CheckSize(state, function, *call, size) || !CheckKeys(state, function, *call, false)) {
+        return 0;
+    }
+    Piece piece = RecordPiece(tag, call->Order());
+    if (state.document.Find(piece) == nullptr && !call->type->createdBySave) {
+        return Refuse(state, function,
+                      "no " + Describe(*call->type, tag) + " at " +
+                          DescribeKeys(call->type->keys, call->Order()) +
+                          " to replace; records are made with FX_CreateEData");
+    }
+    if (!CheckEditOpen(state, function) || !TakeWrite(state)) return 0;
+    return Change(state, function, piece, CopyIn(buffer, size)) ? 1 : 0;
 }
 
 extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, const void* buffer,
@@ -170,7 +254,10 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
     auto call = CheckRecordCall(state, function, tag, keys, stamp);
     if (!call) return 0;
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
-    if (!CheckSize(state, function, *call, size)) return 0;
+    if (!CheckSize(state, function, *call, size) || !CheckKeys(state, function, *call, true)) {
+        return 0;
+    }
+    if (!CheckEditOpen(state, function)) return 0;
     if (tag == CenterShapeTag) {
         if (auto refusal = CenterShapeRefusal(state.document, call->Order())) {
             return Refuse(state, function, *refusal);
@@ -184,7 +271,7 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
                           DescribeKeys(call->type->keys, *order));
     }
     if (!TakeWrite(state)) return 0;
-    Change(state, RecordPiece(tag, *order), CopyIn(buffer, size));
+    if (!Change(state, function, RecordPiece(tag, *order), CopyIn(buffer, size))) return 0;
     WriteBack(*call, *order, keys);
     return 1;
 }
@@ -193,12 +280,12 @@ extern "C" fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::
     constexpr const char* function = "FX_DeleteEData";
     HostState& state = Enter(function);
     auto call = CheckRecordCall(state, function, tag, keys, stamp);
-    if (!call) return 0;
+    if (!call || !CheckKeys(state, function, *call, false)) return 0;
+    if (!CheckEditOpen(state, function)) return 0;
     Piece piece = RecordPiece(tag, call->Order());
     if (state.document.Find(piece) == nullptr) return 0;
     if (!TakeWrite(state)) return 0;
-    Change(state, piece, std::nullopt);
-    return 1;
+    return Change(state, function, piece, std::nullopt) ? 1 : 0;
 }
 
 extern "C" fx::Result16 FXAPI FX_NextEData(std::uint32_t tag, void* keys, void* buffer,

@@ -22,6 +22,8 @@ constexpr RecordLayout GoneFrom(std::uint32_t version) { return {version, 0, 0};
 
 constexpr RecordLayout Never() { return {0, 0, 0}; }
 
+constexpr bool CreatedBySave = true;
+
 using enum KeyKind;
 
 // The misc document preferences (0x70664D53) are missing on purpose: the plug-in assembles
@@ -52,8 +54,12 @@ const std::vector<RecordType>& Table() {
          {Never(), From(FirstUnicodeHost, 20)}},
         {0x6F745455, WholeCode, "__FCCompositeTimeSigTopElement", Other, {Always(12)}},
         {0x6F74544C, WholeCode, "__FCCompositeTimeSigBottomElement", Other, {Always(12)}},
-        // Option records and percussion staff records: 'ot' and any two characters.
-        {0x6F740000, HighHalf, "option record", Other, {Always(12)}},
+        // The option records the host keeps: beam options, document options.
+        {0x6F743431, WholeCode, "option record", Other, {Always(12)}},
+        {0x6F744649, WholeCode, "option record", Other, {Always(12)}},
+        // Percussion staff records under the type code a staff names: 'ot' and two characters
+        // (host/recordfunctions.cpp accepts only the codes that a staff of the document names).
+        {0x6F740000, HighHalf, "percussion staff record", Other, {Always(12)}},
         {0x67626366, WholeCode, "FCClefDef", Other,
          {Always(18, OldestHost), From(FirstUnicodeHost, 20, FirstUnicodeHost)}},
         {0x70666770, WholeCode, "FCGeneralPrefs", Other, {Always(66, 0x0D000000)}},
@@ -65,7 +71,8 @@ const std::vector<RecordType>& Table() {
         {0x4402464C, WholeCode, "FCIndependentCellDetail", CellDetail,
          {Always(20, 0x06000000)}},
 
-        {0x45035450, WholeCode, "FCTuplet", EntryDetail, {Always(30)}},
+        // The plug-in saves the tuplet records of copied entries new, as Finale takes them.
+        {0x45035450, WholeCode, "FCTuplet", EntryDetail, {Always(30)}, CreatedBySave},
         {0x6564494D, WholeCode, "FCArticulation", EntryDetail, {Always(12)}},
         {0x65644153, WholeCode, "FCEntryAlterMod", EntryDetail, {Always(10)}},
         {0x65644578, WholeCode, "FCSmartShapeEntryMark", EntryDetail, {Always(10)}},

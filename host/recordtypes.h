@@ -32,6 +32,8 @@ struct RecordType {
     std::string name;
     KeyKind keys;
     std::vector<RecordLayout> layouts;  // by rising fromVersion, the first from version 0
+    // FX_SaveEData only replaces a record, but for a type marked here it also makes a missing one.
+    bool createdBySave = false;
 
     // The layout at a host version, none when the type is not a record there.
     std::optional<RecordLayout> LayoutAt(std::uint32_t hostVersion) const;

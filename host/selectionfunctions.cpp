@@ -49,11 +49,11 @@ extern "C" fx::Result16 FXAPI FX_SetCurERegion(const void* region, fx::Stamp sta
     }
     Piece piece = SelectionPiece(state.currentPart);
     if (selection == Region{}) {
-        Change(state, piece, std::nullopt);
+        ChangeSelection(state, piece, std::nullopt);
     } else {
         Bytes record(RegionRecordSize);
         selection.ToRecord(record.data());
-        Change(state, piece, std::move(record));
+        ChangeSelection(state, piece, std::move(record));
     }
     return 1;
 }
@@ -63,7 +63,11 @@ extern "C" fx::Result16 FXAPI FX_RedrawMusic(const void* region, fx::Stamp stamp
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if (region == nullptr) return Refuse(state, function, "no region");
-    state.redraws.push_back(Region::FromRecord(region));
+    Region redraw = Region::FromRecord(region);
+    if (auto fault = RegionFault(state.document, state.currentPart, redraw)) {
+        return Refuse(state, function, "a region outside the part: " + *fault);
+    }
+    state.redraws.push_back(redraw);
     return 1;
 }
 
@@ -71,6 +75,10 @@ extern "C" fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::Stamp
     constexpr const char* function = "FX_ExecuteMenuItem";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
+    if (command != RespaceCommand && command != TieMergeCommand) {
+        return Refuse(state, function, "menu command " + std::to_string(command) +
+                                           " is none the host knows");
+    }
     state.menuCommands.push_back(
         {command, state.currentPart, SelectionOf(state.document, state.currentPart)});
     return 1;

@@ -23,7 +23,20 @@ bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
 
 bool TakeWrite(HostState& state) { return ++state.writes != state.failingWrite; }
 
-void Change(HostState& state, const Piece& piece, PieceState after) {
+bool CheckEditOpen(HostState& state, const char* function) {
+    if (state.edit) return true;
+    Refuse(state, function, "no edit is open");
+    return false;
+}
+
+bool Change(HostState& state, const char* function, const Piece& piece, PieceState after) {
+    if (!CheckEditOpen(state, function)) return false;
+    state.edit->Touch(piece, state.document.Read(piece));
+    state.document.Write(piece, std::move(after));
+    return true;
+}
+
+void ChangeSelection(HostState& state, const Piece& piece, PieceState after) {
     if (state.edit) state.edit->Touch(piece, state.document.Read(piece));
     state.document.Write(piece, std::move(after));
 }

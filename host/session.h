@@ -24,12 +24,19 @@ namespace host {
 constexpr std::uint32_t ApiStamp = NewestHost;
 
 // A frame the plug-in holds: the header it sees and the buffers its pointers name. The buffers
-// are replaced, never resized, when entries are inserted or deleted, so that a stale pointer
-// shows.
+// are replaced, never resized, when entries are inserted or deleted, and are exactly their size,
+// so that a stale pointer or a write past the end shows.
 struct LentFrame {
     fx::EntryFrame header{};
     Bytes entries;
     Bytes tuplets;
+    // What makes the frame current: the edit it was lent in (0 for none), the cell it stands
+    // for, and the host's save clock when it last matched that cell.
+    std::uint32_t edit = 0;
+    KeyOrder cell = 0;
+    std::uint64_t matchedAt = 0;
+    // The header as handed out, to see the host's fields changed.
+    fx::EntryFrame handedOut{};
 };
 
 // A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
@@ -44,6 +51,8 @@ struct Finale::State {
     std::int16_t lastDocumentNumber = 0;
     Document document{0};
     std::optional<Journal> edit;
+    // Counts the edits started, so that a frame knows the edit it was lent in.
+    std::uint32_t editSerial = 0;
     History history;
     std::vector<std::string> violations;
     std::map<std::string, int> calls;
@@ -56,6 +65,12 @@ struct Finale::State {
     std::uint32_t lastEntryNumber = 0;
     // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
     std::map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
+    // Freed frames keep their address for the rest of the document, so that a stale pointer is
+    // never taken for a newer frame.
+    std::vector<std::unique_ptr<LentFrame>> retiredFrames;
+    // Ticks at every frame save; each cell remembers the tick of its last save.
+    std::uint64_t saveClock = 0;
+    std::map<KeyOrder, std::uint64_t> cellSavedAt;
     std::set<KeyOrder> readOnlyFrames;
     std::int32_t currentPart = 0;
     std::array<bool, 4> layerShown{true, true, true, true};
@@ -91,8 +106,16 @@ fx::Result16 Refuse(HostState& state, const char* function, const std::string& w
 bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp);
 // Counts a write that passed its checks; false when it is the one set to fail.
 bool TakeWrite(HostState& state);
-// Changes a piece of the current document, journaled when an edit is open.
-void Change(HostState& state, const Piece& piece, PieceState after);
+// Changes a piece of the current document under the open edit's journal. With no edit open the
+// change is refused: it could not be undone.
+bool Change(HostState& state, const char* function, const Piece& piece, PieceState after);
+// Refuses a call that would change the document while no edit is open; true when one is.
+bool CheckEditOpen(HostState& state, const char* function);
+// The selection is the user's, not the score's: it may change outside an edit, and is
+// journaled when one is open.
+void ChangeSelection(HostState& state, const Piece& piece, PieceState after);
+// Entry-metrics buffers filled and not yet freed.
+int FilledMetricsBuffers(const HostState& state);
 
 std::string Hex(std::uint32_t value);
 

@@ -104,17 +104,6 @@ bool CopyFrameEntries(const fx::Frame* source, fx::Frame* destination) {
     return true;
 }
 
-void ShiftTuplets(fx::Frame* frame, int index, int count) {
-    if (frame->tuplets == nullptr) return;
-    for (int tuplet = 0; tuplet < frame->tupletCount; ++tuplet) {
-        std::uint8_t* element = frame->tuplets + fx::TupletElementSize * tuplet;
-        for (int offset : {TupletFirstOffset, TupletLastOffset}) {
-            std::int16_t value = bytes::ReadSigned16(element, offset);
-            if (value >= index) bytes::Write16(element, offset, static_cast<std::uint16_t>(value + count));
-        }
-    }
-}
-
 [[nodiscard]] bool SaveTuplet(std::uint32_t entryNumber, int n, const std::uint8_t* description) {
     FCTuplet tuplet;
     std::uint8_t keys[8] = {};
@@ -184,26 +173,35 @@ bool FCNoteEntryCell::Save() {
     return true;
 }
 
+// Each frame loses all its zero-duration entries before it is saved, once: a frame saved between
+// two deletions would hand the host entries of no duration, inside tuplets too.
 bool FCNoteEntryCell::EraseZeroDurationEntries() {
-    for (int position = GetCount() - 1; position >= 0; --position) {
-        if (GetItemAt(position)->GetDuration() != 0) continue;
-        if (!EraseEntryAt(position)) return false;
+    bool erased = true;
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        if (!EraseFromFrame(frame)) {
+            erased = false;
+            break;
+        }
     }
-    return true;
+    // The deletions gave the frames new buffers, so the entries are rebuilt whatever the saves.
+    BuildEntries();
+    return erased;
 }
 
-bool FCNoteEntryCell::EraseEntryAt(int position) {
-    FCNoteEntry* entry = GetItemAt(position);
-    fx::Frame* frame = entry->GetFrame();
-    if (frame == nullptr || frame->entryCount == 0) return false;
-    int index = IndexOfRecordInFrame(frame, entry->GetRecord());
-    if (index < 0) return false;
-    if (IsReadOnly(frame)) return true;
-    if (DeleteRecords(frame, index, 1) == 0) return false;
-    // The deletion gave the frame a new buffer, so the entries are rebuilt whatever the save.
-    ClearItemAt(position);
-    BuildEntries();
-    return SaveEntryFrame(frame) != 0;
+// Deletes the frame's zero-duration entries with their attachments; false when the host refused,
+// the frame then not saved.
+bool FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
+    bool erased = false;
+    for (int index = frame->entryCount - 1; index >= 0; --index) {
+        if (bytes::Read16(FrameRecord(frame, index), DurationOffset) != 0) continue;
+        if (!FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments() ||
+            DeleteRecords(frame, index, 1) == 0) {
+            return false;
+        }
+        erased = true;
+    }
+    return !erased || SaveEntryFrame(frame) != 0;
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -287,14 +285,8 @@ bool FCNoteEntryLayer::HasReadOnlyFrame() const {
     });
 }
 
-void FCNoteEntryLayer::Relabel(int layerIndex) {
-    for (fx::Frame* frame : frames_) {
-        if (frame != nullptr) frame->layerIndex = static_cast<std::uint16_t>(layerIndex);
-    }
-    layerIndex_ = layerIndex;
-}
-
 bool FCNoteEntryLayer::DeleteAllEntries() {
+    if (!DeleteEntryAttachments()) return false;
     for (fx::Frame* frame : frames_) {
         if (frame == nullptr || frame->entryCount == 0 || IsReadOnly(frame)) continue;
         if (DeleteRecords(frame, 0, frame->entryCount) == 0) {
@@ -321,7 +313,7 @@ bool FCNoteEntryLayer::ReloadFrame(int slot) {
     fx::Frame* old = frames_[static_cast<std::size_t>(slot)];
     fx::Frame* fresh = fx::LoadTGF(old->staffList, static_cast<std::int16_t>(old->slot),
                                    static_cast<std::int16_t>(old->measure),
-                                   static_cast<std::int16_t>(old->layerIndex), 0);
+                                   static_cast<std::int16_t>(old->layerIndex), 1);
     if (fresh == nullptr) return false;
     for (int position = 0; position < GetCount(); ++position) {
         FCNoteEntry* entry = GetItemAt(position);
@@ -336,6 +328,25 @@ bool FCNoteEntryLayer::ReloadFrame(int slot) {
     return true;
 }
 
+bool FCNoteEntryLayer::ReloadFrames() {
+    bool reloaded = true;
+    for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
+        if (frames_[static_cast<std::size_t>(slot)] != nullptr && !ReloadFrame(slot)) {
+            reloaded = false;
+        }
+    }
+    return reloaded;
+}
+
+bool FCNoteEntryLayer::DeleteEntryAttachments() {
+    for (int position = 0; position < GetCount(); ++position) {
+        FCNoteEntry* entry = GetItemAt(position);
+        if (entry->GetFrame() == nullptr || IsReadOnly(entry->GetFrame())) continue;
+        if (!entry->DeleteAttachments()) return false;
+    }
+    return true;
+}
+
 bool FCNoteEntryLayer::EveryEntryHasNumber() const {
     for (int position = 0; position < GetCount(); ++position) {
         const FCNoteEntry* entry = GetItemAt(position);
@@ -347,15 +358,24 @@ bool FCNoteEntryLayer::EveryEntryHasNumber() const {
 bool FCNoteEntryLayer::EraseZeroDurationEntries() {
     if (!EveryEntryHasNumber()) return false;
     __FCCollection jobs;
+    std::vector<fx::Frame*> touched;
     for (int position = 0; position < GetCount(); ++position) {
         FCNoteEntry* entry = GetItemAt(position);
         if (entry->GetDuration() != 0) continue;
         jobs.Add(new _FCNoteEntryErase(entry, entry->GetFrame(), entry->GetEntryNumber()));
+        if (touched.empty() || touched.back() != entry->GetFrame()) {
+            touched.push_back(entry->GetFrame());
+        }
     }
     if (jobs.GetCount() == 0) return true;
     bool erased = true;
     for (int job = 0; job < jobs.GetCount() && erased; ++job) {
         erased = static_cast<_FCNoteEntryErase*>(jobs.GetItemAt(job))->Run();
+    }
+    // Once per frame, after all its deletions, as in a cell.
+    for (std::size_t at = 0; at < touched.size() && erased; ++at) {
+        fx::Frame* frame = touched[at];
+        if (frame != nullptr && !IsReadOnly(frame) && SaveEntryFrame(frame) == 0) erased = false;
     }
     BuildEntries();
     return erased;
@@ -418,8 +438,8 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     }
     previous->SetNext(oldNext);
     if (oldNext != nullptr) oldNext->SetPrevious(previous);
+    // The host moves the frame's tuplet table along with the records.
     RetargetAround(entry, oldNext, frame, index, count);
-    ShiftTuplets(frame, index, count);
     return first;
 }
 
@@ -468,35 +488,43 @@ FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, in
 // Fills the copy's frame of one measure from this layer's frame of the matching measure.
 bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID) {
     fx::Frame* destination =
-        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, false);
+        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, true);
     if (destination == nullptr) return false;
     if (IsReadOnly(destination)) {
         fx::FreeTGF(destination);
         return true;
     }
     copy->frames_[static_cast<std::size_t>(slot)] = destination;
-    fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, false);
+    fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, true);
     if (source == nullptr) return false;
     bool copied = CopyFrameEntries(source, destination);
     fx::FreeTGF(source);
     return copied;
 }
 
+// The host derives a frame's tuplet table from the tuplet-start flags and the tuplet records
+// and takes no frame whose table says otherwise, so the flags reach the host before the records
+// exist, and the frames are lent again once they do.
 bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
     if (source == nullptr || source->GetCount() != GetCount()) return false;
     std::uint8_t description[TupletDescriptionSize];
+    std::vector<int> starts;
     for (int position = 0; position < GetCount(); ++position) {
         const FCNoteEntry* original = source->GetItemAt(position);
         if (!original->GetFlagBit(FCNoteEntry::TupletStartBit)) continue;
-        FCNoteEntry* entry = GetItemAt(position);
-        bool saved = false;
-        for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
-            if (!SaveTuplet(entry->GetEntryNumber(), n, description)) return false;
-            saved = true;
-        }
-        entry->SetFlagBit(FCNoteEntry::TupletStartBit, saved);
+        if (!original->GetFrameTuplet(0, description)) continue;
+        GetItemAt(position)->SetFlagBit(FCNoteEntry::TupletStartBit, true);
+        starts.push_back(position);
     }
-    return true;
+    if (starts.empty()) return true;
+    if (!Save()) return false;
+    for (int position : starts) {
+        const FCNoteEntry* original = source->GetItemAt(position);
+        for (int n = 0; original->GetFrameTuplet(n, description); ++n) {
+            if (!SaveTuplet(GetItemAt(position)->GetEntryNumber(), n, description)) return false;
+        }
+    }
+    return ReloadFrames();
 }
 
 // ---- FCNoteEntryLayers ----
@@ -525,5 +553,10 @@ bool _FCNoteEntryErase::Run() {
            bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
         ++count;
     }
-    return DeleteRecords(frame_, index, count) != 0 && SaveEntryFrame(frame_) != 0;
+    for (int doomed = index; doomed < index + count; ++doomed) {
+        if (!FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments()) {
+            return false;
+        }
+    }
+    return DeleteRecords(frame_, index, count) != 0;
 }

@@ -38,7 +38,7 @@ public:
 private:
     bool WantsLayer(int layerIndex) const;
     void BuildEntries();
-    [[nodiscard]] bool EraseEntryAt(int position);
+    [[nodiscard]] bool EraseFromFrame(fx::Frame* frame);
 
     std::vector<fx::Frame*> frames_;
     std::int32_t measure_;
@@ -66,10 +66,9 @@ public:
     fx::Frame* GetFrame(int measure) const;
     // A read-only frame loads but does not go back to the host.
     bool HasReadOnlyFrame() const;
-    // The loaded frames go back to the host as another layer's when the layer is saved.
-    void Relabel(int layerIndex);
-    // Deletes every entry from the writable frames; they go back to the host when the layer is
-    // saved. False when the host refused, the entries then still those of the frames.
+    // Deletes every entry from the writable frames, with its attachments; the frames go back to
+    // the host when the layer is saved. False when the host refused, the entries then still
+    // those of the frames.
     [[nodiscard]] bool DeleteAllEntries();
 
     [[nodiscard]] bool Load();
@@ -82,6 +81,12 @@ public:
     // saves it.
     [[nodiscard]] FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
     [[nodiscard]] bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
+    // Lends every frame again, its entries pointed at the new records, so that the frames show
+    // what the host made of records saved since (tuplet tables).
+    [[nodiscard]] bool ReloadFrames();
+    // Deletes the attachments of the entries in writable frames, for a layer whose cells a
+    // copy is about to replace.
+    [[nodiscard]] bool DeleteEntryAttachments();
     void FreeFrames();
 
 private:
@@ -124,8 +129,9 @@ private:
     bool visibleOnly_ = true;
 };
 
-// Deletes one zero-duration entry, and the zero-duration entries right after it, from its
-// frame. It finds the record again by entry number, since earlier jobs move records.
+// Deletes one zero-duration entry, and the zero-duration entries right after it, with their
+// attachments, from its frame; the layer saves the frame after its last job. It finds the record
+// again by entry number, since earlier jobs move records.
 class _FCNoteEntryErase : public __FCBase {
 public:
     _FCNoteEntryErase(FCNoteEntry* entry, fx::Frame* frame, std::uint32_t entryNumber)

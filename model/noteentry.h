@@ -193,12 +193,17 @@ public:
 
     // Detail records copied between entries (noteentrydetails.cpp); copying adds records and
     // never removes any of this entry's. False when the host refused a write, which ends the
-    // copy.
+    // copy. Tuplets go with their layer's frames (FCNoteEntryLayer::SaveCopiedTuplets), since the
+    // host derives the frames' tables from them.
     [[nodiscard]] bool CopyDetailsFrom(FCNoteEntry* source);
     [[nodiscard]] bool CopyPercussionModsFrom(FCNoteEntry* source);
     // The source's articulations whose definitions this entry lacks; the number added, none
     // when the host refused a write.
     [[nodiscard]] std::optional<int> MergeArticulationsFrom(FCNoteEntry* source);
+    // Deletes the entry's detail records and the smart shapes attached to it, with their marks,
+    // as the entry is erased: the host keeps nothing that points at an erased entry. False when
+    // the host refused a deletion.
+    [[nodiscard]] bool DeleteAttachments();
     // The note placed lowest on a percussion staff (notepitch.cpp).
     FCNote* FindLowestStaffNote();
 

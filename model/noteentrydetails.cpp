@@ -5,6 +5,7 @@
 
 #include "model/entrydetails.h"
 #include "model/noteentry.h"
+#include "model/smartshapes.h"
 #include "model/staves.h"
 
 namespace {
@@ -36,6 +37,27 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
     return source->IsNote() && source->GetCount() == destination->GetCount();
 }
 
+template <typename Detail>
+bool DeleteRecordsOfKind(std::uint32_t entryNumber, std::uint32_t tag = 0) {
+    Detail probe;
+    if (tag != 0) probe.SetCustomTag(tag);
+    return probe.DeleteAllOfEntry(entryNumber);
+}
+
+bool DeleteShapesAttachedTo(FCNoteEntry* entry) {
+    FCSmartShapeEntryMarks marks;
+    marks.SetNoteEntry(entry);
+    marks.LoadAll();
+    for (int index = 0; index < marks.GetCount(); ++index) {
+        FCSmartShape shape;
+        if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+            continue;
+        }
+        if (!shape.DeleteWithIndex()) return false;
+    }
+    return true;
+}
+
 bool IsOnPercussionStaff(const FCNoteEntry* entry) {
     FCCurrentStaffSpec spec;
     return spec.LoadForEntry(entry) && spec.IsPercussion();
@@ -46,7 +68,7 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
     if (!CopyRecordsOfKind<FCArticulations>(source, this) ||
-        !CopyRecordsOfKind<FCTuplets>(source, this) || !CopyEntryAlteration(source, this)) {
+        !CopyEntryAlteration(source, this)) {
         return false;
     }
     if (!NotesCorrespond(source, this)) return true;
@@ -62,6 +84,29 @@ bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
     if (source->GetCount() != GetCount()) return true;
     if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return true;
     return CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
+}
+
+// Shapes first: they are found through the entry marks.
+bool FCNoteEntry::DeleteAttachments() {
+    std::uint32_t number = GetEntryNumber();
+    if (number == 0) return true;
+    return DeleteShapesAttachedTo(this) &&
+           DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
+           DeleteRecordsOfKind<FCTuplet>(number) && DeleteRecordsOfKind<FCArticulation>(number) &&
+           DeleteRecordsOfKind<FCEntryAlterMod>(number) && DeleteRecordsOfKind<FCBeamMod>(number) &&
+           DeleteRecordsOfKind<FCBrokenBeamMod>(number) &&
+           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number) &&
+           DeleteRecordsOfKind<FCStemMod>(number, 0x65645354) &&
+           DeleteRecordsOfKind<FCStemMod>(number, 0x65645374) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x65645355) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x6564736C) &&
+           DeleteRecordsOfKind<FCDotMod>(number) &&
+           DeleteRecordsOfKind<FCTieMod>(number, 0x45035473) &&
+           DeleteRecordsOfKind<FCTieMod>(number, 0x45035465) &&
+           DeleteRecordsOfKind<FCAccidentalMod>(number) &&
+           DeleteRecordsOfKind<FCNoteheadMod>(number) &&
+           DeleteRecordsOfKind<FCPercussionNoteMod>(number) &&
+           DeleteRecordsOfKind<FCPerformanceMod>(number);
 }
 
 std::optional<int> FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {

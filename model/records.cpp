@@ -160,6 +160,20 @@ bool __FCEntryDetail::SaveNew() {
     return true;
 }
 
+bool __FCEntryDetail::DeleteAllOfEntry(std::uint32_t entryNumber) {
+    SetEntryDetailKeys(entryNumber, 0);
+    bool atRecord = LoadWithCurrentKeys();
+    for (;;) {
+        if (!atRecord &&
+            (fx::NextEData(GetTag(), KeyBlock(), GetVersionStamp()) == 0 ||
+             GetItemEntryNumber() != entryNumber)) {
+            return true;
+        }
+        if (!DeleteData()) return false;
+        atRecord = false;
+    }
+}
+
 std::uint16_t __FCEntryDetail::FindLastInci(std::uint32_t entryNumber) {
     std::unique_ptr<__FCEntryDetail> probe(CreateElement());
     probe->SetCustomTag(GetCustomTag());

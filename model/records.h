@@ -210,6 +210,8 @@ public:
     virtual void SetNoteEntry(FCNoteEntry* entry);
     [[nodiscard]] virtual bool SaveNew();
     virtual void SetEntryFlag(FCNoteEntry* entry, bool on) = 0;
+    // Deletes every record of this kind the entry has, whatever increments are missing.
+    [[nodiscard]] bool DeleteAllOfEntry(std::uint32_t entryNumber);
 
     FCNoteEntry* GetNoteEntry() const { return owner_; }
     std::uint32_t GetItemEntryNumber() const { return Key32(0); }

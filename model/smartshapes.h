@@ -98,6 +98,10 @@ public:
     FCSmartShapeSegment* GetLeftSegment();
     FCSmartShapeSegment* GetRightSegment();
 
+    // Moves the loaded shape's end at one entry to another entry, filing it anew under its
+    // measures and entries; the shape keeps its number.
+    bool MoveEnd(FCNoteEntry* from, FCNoteEntry* to);
+
 private:
     static constexpr int ShapeTypeOffset = 0;
     static constexpr int FlagsOffset = 2;
@@ -109,6 +113,8 @@ private:
     [[nodiscard]] bool SaveMeasureIndex(std::uint16_t shapeNumber);
     [[nodiscard]] bool DeleteMarksOfMeasure(std::uint16_t measure);
     [[nodiscard]] bool SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
+    [[nodiscard]] bool DeleteMeasureIndex(std::uint16_t shapeNumber);
+    [[nodiscard]] bool DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber);
 
     std::uint8_t data_[92] = {};
     std::unique_ptr<FCSmartShapeSegment> leftSegment_;

@@ -1,12 +1,14 @@
 #include "tasks/layers/layeroperations.h"
 
 #include <cstdint>
-#include <cstring>
+#include <memory>
 
 #include "model/entrylayers.h"
+#include "model/metrics.h"
 #include "model/region.h"
 #include "shell/hostinterface.h"
 #include "tasks/layers/layerexpressions.h"
+#include "tasks/layers/layertoolkit.h"
 
 namespace {
 
@@ -51,36 +53,65 @@ Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask, bool deleteE
     return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
-// The host lets an entry's details go as soon as no cell holds the entry. Before the two layers
-// are written over each other, the first one's cell holds both layers' entries for a moment, so
-// that each entry is held somewhere at every save. A host that refuses leaves that measure's
-// second layer without its details, as a plain exchange would.
-void HoldBothInFirstCell(const fx::Frame* first, const fx::Frame* second) {
-    if (second->entryCount == 0) return;
-    fx::Frame* both = fx::LoadTGF(first->staffList, static_cast<std::int16_t>(first->slot),
-                                  static_cast<std::int16_t>(first->measure),
-                                  static_cast<std::int16_t>(first->layerIndex), 0);
-    if (both == nullptr) return;
-    int start = both->entryCount;
-    NormalizeEntryFrame(both);
-    if (fx::InsertEXENTRY(both, start, second->entryCount) != 0) {
-        for (int index = 0; index < second->entryCount; ++index) {
-            std::memcpy(FrameRecord(both, start + index), FrameRecord(second, index),
-                        fx::EntryRecordSize);
+// The flag bits that a copied record loses (entryrecord::CopiedFlagsMask) and that no copied
+// detail record sets again.
+constexpr int CarriedFlagBits[] = {20, 14, 6};
+
+// A copy leaves the markers of detail records behind, but the swapped entries stand for the same
+// music: what no copied record sets again comes along.
+void CarryEntryFlags(const FCNoteEntryLayer* original, FCNoteEntryLayer* copy) {
+    for (int position = 0; position < original->GetCount(); ++position) {
+        for (int bit : CarriedFlagBits) {
+            copy->GetItemAt(position)->SetFlagBit(bit,
+                                                  original->GetItemAt(position)->GetFlagBit(bit));
         }
-        static_cast<void>(SaveEntryFrame(both));
     }
-    fx::FreeTGF(both);
 }
 
-void HoldBothLayersInFirst(const FCNoteEntryLayer* first, const FCNoteEntryLayer* second) {
-    for (int measure = first->GetStartMeasure(); measure <= first->GetEndMeasure(); ++measure) {
-        const fx::Frame* firstFrame = first->GetFrame(measure);
-        const fx::Frame* secondFrame = second->GetFrame(measure);
-        if (firstFrame != nullptr && secondFrame != nullptr) {
-            HoldBothInFirstCell(firstFrame, secondFrame);
-        }
+// Details, shapes and modifications follow a saved copy, which has its entry numbers by now.
+bool CopyAttachmentsOf(FCNoteEntryLayer* original, FCNoteEntryLayer* copy) {
+    return original->GetCount() == 0 ||
+           (CopyEntryDetails(original, copy) && CopyEntrySmartShapes(original, copy));
+}
+
+bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
+    for (int position = 0; position < original->GetCount(); ++position) {
+        if (!original->GetItemAt(position)->DeleteAttachments()) return false;
     }
+    return true;
+}
+
+// An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
+// entries in the other's cells and takes its details, shapes and modifications along; then the
+// originals' records go with the originals. Both copies are made before anything is saved.
+Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    int first = a->GetStartMeasure();
+    std::unique_ptr<FCNoteEntryLayer> copyOfA(
+        a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
+    std::unique_ptr<FCNoteEntryLayer> copyOfB(
+        b->CreateCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+    if (!copyOfA || !copyOfB) return Outcome::Unchanged;
+    // Read-only frames are passed over before, so a short copy is the host's refusal.
+    if (copyOfA->GetCount() != a->GetCount() || copyOfB->GetCount() != b->GetCount()) {
+        return Outcome::Failed;
+    }
+    CarryEntryFlags(a, copyOfA.get());
+    CarryEntryFlags(b, copyOfB.get());
+    FCLayerToolkit modsOfA;
+    FCLayerToolkit modsOfB;
+    modsOfA.CollectBeamStemMods(a, copyOfA.get());
+    modsOfB.CollectBeamStemMods(b, copyOfB.get());
+    bool written = copyOfA->Save() && copyOfB->Save() && CopyAttachmentsOf(a, copyOfA.get()) &&
+                   CopyAttachmentsOf(b, copyOfB.get()) &&
+                   MoveCrossingShapeEnds(a, copyOfA.get()) &&
+                   MoveCrossingShapeEnds(b, copyOfB.get());
+    FCEntryMetrics::SetRefreshFlag(true);
+    // Saving the collected modifications also empties the buffers, so both always run.
+    bool modsOfASaved = modsOfA.SaveCollectedMods(copyOfA.get());
+    bool modsOfBSaved = modsOfB.SaveCollectedMods(copyOfB.get());
+    written = written && modsOfASaved && modsOfBSaved && DeleteAttachmentsOf(a) &&
+              DeleteAttachmentsOf(b);
+    return ChangedIf(written);
 }
 
 }  // namespace
@@ -119,10 +150,9 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         int indexB = b->GetLayerIndex();
         if (!IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) continue;
         if (a->HasReadOnlyFrame() || b->HasReadOnlyFrame()) continue;
-        HoldBothLayersInFirst(a, b);
-        a->Relabel(indexB);
-        b->Relabel(indexA);
-        if (!a->Save() || !b->Save()) return false;
+        Outcome traded = TradeLayers(a, b);
+        if (traded == Outcome::Failed) return false;
+        if (traded == Outcome::Unchanged) continue;
         if (SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1) == Outcome::Failed) {
             return false;
         }

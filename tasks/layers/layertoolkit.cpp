@@ -150,7 +150,9 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
         return destination.HasReadOnlyFrame() ? Outcome::Unchanged : Outcome::Failed;
     }
 
-    if (!ClearLayer(&destination) ||
+    // The copy replaces the destination's entries when it is saved; what is attached to them
+    // goes first.
+    if (!destination.DeleteEntryAttachments() ||
         DeleteLayerExpressions(region, slot.destinationStaffID, options.destinationLayer) ==
             Outcome::Failed) {
         return Outcome::Failed;
@@ -178,7 +180,8 @@ Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotC
     bool written = expressions != Outcome::Failed &&
                    (source->GetCount() == 0 ||
                     (CopyEntryDetails(source, copy) && CopyEntrySmartShapes(source, copy))) &&
-                   (!options.isMove || ClearLayer(source));
+                   (!options.isMove ||
+                    (MoveCrossingShapeEnds(source, copy) && ClearLayer(source)));
     if (!written) {
         ClearBuffers();
         return Outcome::Failed;
@@ -244,7 +247,7 @@ void FCLayerToolkit::ClearBuffers() {
 }
 
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
-    if (!HoldSameEntries(source, copy)) return false;
+    if (!HoldSameEntries(source, copy) || !copy->SaveCopiedTuplets(source)) return false;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
@@ -280,6 +283,31 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
                                copy->GetItemAt(PositionInLayer(source, right)))) {
                 return false;
             }
+        }
+    }
+    return copy->Save();
+}
+
+// A shape with both ends in the source was copied with it; any other shape at a source entry
+// reaches out of the layer, and only its end at that entry moves.
+bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
+    for (int position = 0; position < source->GetCount(); ++position) {
+        FCNoteEntry* original = source->GetItemAt(position);
+        FCSmartShapeEntryMarks marks;
+        marks.SetNoteEntry(original);
+        marks.LoadAll();
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            FCSmartShape shape;
+            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+                continue;
+            }
+            bool leftInSource =
+                source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
+            bool rightInSource =
+                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
+            if (leftInSource && rightInSource) continue;
+            if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
         }
     }
     return copy->Save();

@@ -71,3 +71,7 @@ private:
 [[nodiscard]] bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
 // Shapes whose both ends are entries of the source; the copies lie on the copy's staff.
 [[nodiscard]] bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
+// Shapes with one end in the source and the other elsewhere (another layer or staff): that end
+// moves to the copied entry at the same place, so that moving music never loses them. False
+// when the host refused a write.
+[[nodiscard]] bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);

@@ -5,6 +5,7 @@
 #include "host/functions.h"
 #include "platform/win32.h"
 #include "shell/hostinterface.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -96,6 +97,7 @@ TEST_F(HostTest, RegisteredUnderFinaleWithItsFunctionsByName) {
 }
 
 TEST_F(HostTest, ThePlugInsInterfaceReachesTheStore) {
+    EditScope edit;
     host::KeyBlock keys = host::OtherKey(0xFFFF, 0xFFFF);
     host::Bytes data(12, 6);
     ASSERT_EQ(fx::CreateEData(0x6F747044, keys.data(), data.data(), 12, 0x12050000), 1);

@@ -26,6 +26,7 @@ protected:
         finale.PutRecord(ExpressionTag, host::OtherKey(1, 0), Bytes(24, 1));
         finale.PutRecord(ExpressionTag, host::OtherKey(1, 1), Bytes(24, 2));
         finale.PutRecord(TupletTag, host::EntryDetailKey(7), Bytes(30, 3));
+        HoldEntries({7});
     }
 
     void Save(std::uint32_t tag, KeyBlock keys, std::uint8_t value, std::int32_t size) {
@@ -110,12 +111,32 @@ TEST_F(EditTest, ANewEditDropsWhatWasUndone) {
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
 
-TEST_F(EditTest, WritesOutsideAnEditApplyAndCannotBeUndone) {
-    Save(ExpressionTag, host::OtherKey(1, 0), 9, 24);
-    EXPECT_EQ(finale.Record(ExpressionTag, host::OtherKey(1, 0)), Bytes(24, 9));
+// Nothing could undo a change made outside an edit, so the host takes none.
+TEST_F(EditTest, ChangesOutsideAnEditAreRefused) {
+    finale.AddStaff();
+    finale.AddMeasures(1);
+    Bytes before = finale.Snapshot();
+    KeyBlock existing = host::OtherKey(1, 0);
+    KeyBlock fresh = host::OtherKey(1, 0xFFFF);
+    Bytes data(24, 9);
+
+    EXPECT_EQ(FX_SaveEData(ExpressionTag, existing.data(), data.data(), 24, Stamp), 0);
+    EXPECT_EQ(FX_CreateEData(ExpressionTag, fresh.data(), data.data(), 24, Stamp), 0);
+    EXPECT_EQ(FX_DeleteEData(ExpressionTag, existing.data(), Stamp), 0);
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(FX_InsertEXENTRY(frame, 0, 1, ApiStamp), 0);
+    EXPECT_EQ(FX_DeleteEXENTRY(frame, 0, 0, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+
+    EXPECT_EQ(finale.Snapshot(), before);
     EXPECT_TRUE(finale.UndoNames().empty());
-    EXPECT_FALSE(finale.Undo());
-    EXPECT_EQ(finale.ProtocolViolations(), 0);
+    std::vector<std::string> log = finale.TakeViolations();
+    EXPECT_EQ(log.size(), 6u);
+    for (const std::string& line : log) {
+        EXPECT_NE(line.find("no edit is open"), std::string::npos) << line;
+    }
 }
 
 TEST_F(EditTest, UndoWaitsWhileAnEditIsOpen) {
@@ -150,6 +171,7 @@ TEST_P(EditOutOfTurn, IsRefusedOnceAndLeavesTheOpenEditAlone) {
     GetParam().calls();
     EXPECT_EQ(finale.OpenEdit(), GetParam().openAfterwards);
     EXPECT_EQ(finale.TakeViolations().size(), 1u);
+    if (finale.OpenEdit()) FX_CancelFinaleEdit(ApiStamp);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "host/functions.h"
 #include "host/notation.h"
 #include "host/session.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -61,55 +63,87 @@ protected:
     }
 
     Bytes entries;
+
+    void DeleteDetailsOf(std::uint32_t entryNumber) {
+        constexpr std::uint32_t NoteheadStamp = 0x11000000;
+        struct Record {
+            std::uint32_t tag;
+            std::uint16_t inci;
+            std::uint32_t stamp;
+        };
+        for (Record record : {Record{ArticulationTag, 0, ApiStamp},
+                              Record{ArticulationTag, 1, ApiStamp},
+                              Record{NoteheadTag, 0, NoteheadStamp}}) {
+            host::KeyBlock keys = EntryDetailKey(entryNumber, record.inci);
+            ASSERT_EQ(FX_DeleteEData(record.tag, keys.data(), record.stamp), 1);
+        }
+    }
 };
 
-TEST_F(EntryDetailConsistency, AnErasedEntryTakesItsDetailsAlongAndOthersKeepTheirs) {
-    EXPECT_TRUE(host::EntryDetailFaults().empty());
-    SaveWithoutSecondEntry();
-    EXPECT_FALSE(HasDetails(NumberAt(entries, 1)));
-    EXPECT_TRUE(HasDetails(NumberAt(entries, 2)));
-    EXPECT_EQ(finale.Records(ArticulationTag).size(), 2u);
-    EXPECT_TRUE(host::EntryDetailFaults().empty());
-}
-
-TEST_F(EntryDetailConsistency, ACancelledEraseBringsTheDetailsBack) {
+// The host deletes nothing on its own: an edit that erases an entry and leaves its details is
+// refused whole, and one that deletes them too ends.
+TEST_F(EntryDetailConsistency, AnEditThatLeavesDetailsOfAnErasedEntryIsRefused) {
     Bytes before = finale.Snapshot();
     ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
     SaveWithoutSecondEntry();
-    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    EXPECT_TRUE(HasDetails(NumberAt(entries, 1)));
+    EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0);
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[0].find("of entry " + std::to_string(NumberAt(entries, 1)) +
+                          ": no cell holds the entry"),
+              std::string::npos)
+        << log[0];
+    EXPECT_FALSE(finale.OpenEdit().has_value());
     EXPECT_EQ(finale.Snapshot(), before);
+
+    EditScope edit;
+    SaveWithoutSecondEntry();
+    DeleteDetailsOf(NumberAt(entries, 1));
+    EXPECT_TRUE(HasDetails(NumberAt(entries, 2)));
 }
 
-TEST_F(EntryDetailConsistency, AnEntryMovedToAnotherCellKeepsItsDetails) {
+// An entry number lives in one cell: a frame may not carry it into another cell, nor bring back
+// the number of an entry that has left the document.
+TEST_F(EntryDetailConsistency, AnEntryNumberLivesInOneCell) {
+    EditScope edit;
     fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
     ASSERT_NE(frame, nullptr);
     frame->layerIndex = 1;
-    ASSERT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
     frame->layerIndex = 0;
-    ASSERT_EQ(FX_DeleteEXENTRY(frame, 0, 4, ApiStamp), 1);
-    ASSERT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
     ASSERT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
-    EXPECT_TRUE(HasDetails(NumberAt(entries, 1)));
-    EXPECT_TRUE(host::EntryDetailFaults().empty());
+    SaveWithoutSecondEntry();
+    DeleteDetailsOf(NumberAt(entries, 1));
+
+    fx::Frame* other = FX_LoadTGF(0, 1, 1, 1, 1, ApiStamp);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(FX_InsertEXENTRY(other, 0, 1, ApiStamp), 1);
+    std::memcpy(other->entries, host::EntryAt(entries, 1), host::EntrySize);
+    EXPECT_EQ(FX_SaveTGF(other, ApiStamp), 0);
+    ASSERT_EQ(FX_FreeTGF(other, ApiStamp), 1);
+
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("which another cell holds"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("which has left the document"), std::string::npos) << log[1];
+    EXPECT_EQ(finale.Entries(1, 1, 1), Bytes());
 }
 
-// The host's count of the frames holding each entry must follow rollback, undo and redo, or a
-// later save would keep the details of an entry no frame holds, or drop those of one it does.
+// The host's count of the frames holding each entry must follow rollback, undo and redo, or the
+// check at the end of an edit would miss an entry that is gone or blame one that is there.
 TEST_F(EntryDetailConsistency, TheEntriesHeldFollowCancelUndoAndRedo) {
     const host::Document& document = host::FinaleAccess::Current().document;
     std::uint32_t second = NumberAt(entries, 1);
-    ASSERT_EQ(FX_StartFinaleEdit("Copy", ApiStamp), 1);
-    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
-    ASSERT_NE(frame, nullptr);
-    frame->layerIndex = 1;
-    ASSERT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
-    ASSERT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
-    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
     ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
     SaveWithoutSecondEntry();
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    EXPECT_TRUE(document.HoldsEntry(second));
+    ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
+    SaveWithoutSecondEntry();
+    DeleteDetailsOf(second);
     ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
     EXPECT_FALSE(document.HoldsEntry(second));
-    EXPECT_FALSE(HasDetails(second));
 
     ASSERT_TRUE(finale.Undo());
     EXPECT_TRUE(document.HoldsEntry(second));
@@ -117,56 +151,65 @@ TEST_F(EntryDetailConsistency, TheEntriesHeldFollowCancelUndoAndRedo) {
     ASSERT_TRUE(finale.Redo());
     EXPECT_FALSE(document.HoldsEntry(second));
     EXPECT_FALSE(HasDetails(second));
-    ASSERT_TRUE(finale.Undo());
-    SaveWithoutSecondEntry();
-    EXPECT_FALSE(HasDetails(second));
-    EXPECT_TRUE(host::EntryDetailFaults().empty());
 }
 
-// A slur from the second to the fourth entry, with its measure mark and entry marks, and a slur
-// between the first and the third that stays.
-TEST_F(EntryDetailConsistency, AShapeAttachedToAnErasedEntryGoesWithItsMarks) {
-    auto slur = [&](std::uint16_t number, int from, int to) {
-        Bytes shape(92, 0);
-        host::Write32(shape.data() + 2, 0x40000200);
-        host::Write16(shape.data() + 6, 1);
-        host::Write16(shape.data() + 8, 1);
-        host::Write32(shape.data() + 10, NumberAt(entries, from));
-        host::Write16(shape.data() + 36, 1);
-        host::Write16(shape.data() + 38, 1);
-        host::Write32(shape.data() + 40, NumberAt(entries, to));
-        finale.PutRecord(ShapeTag, host::OtherKey(number), shape);
-        Bytes mark(12, 0);
-        host::Write16(mark.data(), number);
-        finale.PutRecord(MeasureMarkTag, host::OtherKey(1, number - 1), mark);
-        Bytes entryMark(10, 0);
-        host::Write16(entryMark.data(), number);
-        for (int at : {from, to}) {
-            finale.PutRecord(EntryMarkTag, EntryDetailKey(NumberAt(entries, at), 0), entryMark);
-        }
-    };
-    slur(1, 1, 3);
-    slur(2, 0, 2);
-    Bytes before = finale.Snapshot();
+// A slur from the second to the fourth entry with its measure mark and entry marks: erasing
+// the second entry and its details but not the slur dangles the slur and its marks.
+TEST_F(EntryDetailConsistency, AShapeLeftOnAnErasedEntryIsRefused) {
+    std::uint32_t second = NumberAt(entries, 1);
+    Bytes shape(92, 0);
+    host::Write32(shape.data() + 2, 0x40000200);
+    host::Write16(shape.data() + 6, 1);
+    host::Write16(shape.data() + 8, 1);
+    host::Write32(shape.data() + 10, second);
+    host::Write16(shape.data() + 36, 1);
+    host::Write16(shape.data() + 38, 1);
+    host::Write32(shape.data() + 40, NumberAt(entries, 3));
+    finale.PutRecord(ShapeTag, host::OtherKey(1), shape);
+    Bytes mark(12, 0);
+    host::Write16(mark.data(), 1);
+    finale.PutRecord(MeasureMarkTag, host::OtherKey(1, 0), mark);
+    Bytes entryMark(10, 0);
+    host::Write16(entryMark.data(), 1);
+    finale.PutRecord(EntryMarkTag, EntryDetailKey(NumberAt(entries, 3), 0), entryMark);
+
     ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
     SaveWithoutSecondEntry();
-    EXPECT_FALSE(finale.Record(ShapeTag, host::OtherKey(1)));
-    EXPECT_TRUE(finale.Record(ShapeTag, host::OtherKey(2)));
-    ASSERT_EQ(finale.Records(MeasureMarkTag).size(), 1u);
-    EXPECT_EQ(host::Read16(finale.Records(MeasureMarkTag)[0].second.data()), 2);
-    EXPECT_FALSE(finale.Record(EntryMarkTag, EntryDetailKey(NumberAt(entries, 3), 0)));
-    EXPECT_TRUE(finale.Record(EntryMarkTag, EntryDetailKey(NumberAt(entries, 2), 0)));
-    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
-    EXPECT_EQ(finale.Snapshot(), before);
+    DeleteDetailsOf(second);
+    EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0);
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("smart shape 1: its left end names entry " + std::to_string(second)),
+              std::string::npos)
+        << log[0];
+
+    host::KeyBlock shapeKeys = host::OtherKey(1);
+    ASSERT_EQ(FX_StartFinaleEdit("Erase", ApiStamp), 1);
+    SaveWithoutSecondEntry();
+    DeleteDetailsOf(second);
+    ASSERT_EQ(FX_DeleteEData(ShapeTag, shapeKeys.data(), ApiStamp), 1);
+    EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0);
+    log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 2u) << "the shape's marks name it still";
+    EXPECT_NE(log[0].find("a measure mark of smart shape 1"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("an entry mark of smart shape 1"), std::string::npos) << log[1];
+
+    EditScope edit;
+    SaveWithoutSecondEntry();
+    DeleteDetailsOf(second);
+    host::KeyBlock markKeys = host::OtherKey(1, 0);
+    host::KeyBlock entryMarkKeys = EntryDetailKey(NumberAt(entries, 3), 0);
+    ASSERT_EQ(FX_DeleteEData(ShapeTag, shapeKeys.data(), ApiStamp), 1);
+    ASSERT_EQ(FX_DeleteEData(MeasureMarkTag, markKeys.data(), ApiStamp), 1);
+    ASSERT_EQ(FX_DeleteEData(EntryMarkTag, entryMarkKeys.data(), ApiStamp), 1);
 }
 
 TEST_F(EntryDetailConsistency, RecordsTheHostWouldNotShowAreListed) {
+    HoldEntries({999});
     finale.PutRecord(ArticulationTag, EntryDetailKey(NumberAt(entries, 0), 0), Bytes(12, 4));
-    finale.PutRecord(ArticulationTag, EntryDetailKey(999, 0), Bytes(12, 5));
     std::vector<std::string> faults = host::EntryDetailFaults();
-    ASSERT_EQ(faults.size(), 2u);
+    ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("lack"), std::string::npos) << faults[0];
-    EXPECT_NE(faults[1].find("no cell holds"), std::string::npos) << faults[1];
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +10,7 @@
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -85,6 +89,7 @@ TEST_F(FrameTest, ALoadedFrameNamesItsCellAndHoldsTheLaidOutEntries) {
 }
 
 TEST_F(FrameTest, SavingAnUnchangedFrameLeavesTheDocumentAsItWas) {
+    EditScope edit;
     Bytes before = finale.Snapshot();
     fx::Frame* frame = Load(2, 1, 0);
     EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 1);
@@ -103,8 +108,148 @@ TEST_F(FrameTest, AnEmptyCellGivesAnEmptyFrameAndPlacesOutsideTheScoreNone) {
     EXPECT_EQ(Load(1, 0, 0), nullptr);
 }
 
+// With the load flag clear a cell without entries gives no frame ("nothing here"); with it set,
+// an empty frame to fill. Other values are refused.
+TEST_F(FrameTest, TheLoadFlagDecidesWhetherAnEmptyCellGivesAFrame) {
+    fx::Frame* filled = FX_LoadTGF(0, 1, 1, 0, 0, ApiStamp);
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->entryCount, 4);
+    EXPECT_EQ(FX_FreeTGF(filled, ApiStamp), 1);
+    EXPECT_EQ(FX_LoadTGF(0, 2, 2, 3, 0, ApiStamp), nullptr);
+    EXPECT_TRUE(finale.ViolationLog().empty());
+    EXPECT_EQ(FX_LoadTGF(0, 1, 1, 0, 2, ApiStamp), nullptr);
+    EXPECT_EQ(FX_LoadTGF(0, 1, 1, 0, -1, ApiStamp), nullptr);
+    EXPECT_EQ(finale.TakeViolations().size(), 2u);
+}
+
+// A frame is the host's view of its cell within one edit: lent before the edit, in an edit that
+// was cancelled, or behind a later save of its cell, it would bring back what is gone.
+TEST_F(FrameTest, StaleFramesAreRefused) {
+    Bytes before = finale.Snapshot();
+    fx::Frame* beforeTheEdit = Load(1, 1, 0);
+    ASSERT_EQ(FX_StartFinaleEdit("Cancelled", ApiStamp), 1);
+    fx::Frame* cancelled = Load(2, 1, 0);
+    ASSERT_EQ(FX_DeleteEXENTRY(cancelled, 0, 1, ApiStamp), 1);
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+
+    EditScope edit;
+    fx::Frame* first = Load(1, 2, 0);
+    fx::Frame* second = Load(1, 2, 0);
+    ASSERT_EQ(FX_SaveTGF(first, ApiStamp), 1);
+    EXPECT_EQ(FX_SaveTGF(second, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(beforeTheEdit, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(cancelled, ApiStamp), 0);
+    EXPECT_EQ(FX_DeleteEXENTRY(cancelled, 0, 1, ApiStamp), 0);
+    for (fx::Frame* frame : {beforeTheEdit, cancelled, first, second}) {
+        EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    }
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NE(log[0].find("saved from another frame"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("lent outside any edit"), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find("ended or was cancelled"), std::string::npos) << log[2];
+    EXPECT_EQ(finale.Snapshot(), before);
+}
+
+// A freed frame's address never comes back, so a stale pointer cannot pass for a newer frame.
+TEST_F(FrameTest, AFreedFramesAddressIsNotHandedOutAgain) {
+    std::set<const fx::Frame*> seen;
+    for (int round = 0; round < 64; ++round) {
+        fx::Frame* frame = Load(1, 1 + round % 2, 0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(seen.insert(frame).second) << "round " << round;
+        ASSERT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    }
+}
+
+struct HostFieldCase {
+    const char* name;
+    void (*change)(fx::Frame*);
+};
+
+void PrintTo(const HostFieldCase& field, std::ostream* out) { *out << field.name; }
+
+class HostFields : public FrameTest, public ::testing::WithParamInterface<HostFieldCase> {};
+
+// The header fields the host owns are the host's to set, whatever the call.
+TEST_P(HostFields, ChangedByThePlugInAreRefused) {
+    EditScope edit;
+    Bytes before = finale.Snapshot();
+    fx::Frame* frame = Load(1, 1, 0);
+    GetParam().change(frame);
+    EXPECT_EQ(FX_InsertEXENTRY(frame, 0, 1, ApiStamp), 0);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find(std::string("header field ") + GetParam().name), std::string::npos)
+        << log[0];
+    EXPECT_EQ(finale.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HostFields,
+    ::testing::Values(HostFieldCase{"hostField4", [](fx::Frame* f) { f->hostField4 = 1; }},
+                      HostFieldCase{"hostField12", [](fx::Frame* f) { f->hostField12 = 7; }},
+                      HostFieldCase{"readOnly", [](fx::Frame* f) { f->readOnly = 1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TupletTable : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        finale.Build("staff | C4q {3:2 C4e D4e E4e} F4q G4q |");
+    }
+
+    std::pair<int, int> Span(const fx::Frame* frame, int tuplet) const {
+        const std::uint8_t* element = frame->tuplets + tuplet * host::TupletElementSize;
+        return {Read16(element), Read16(element + 2)};
+    }
+};
+
+// Inserted entries move the table as deleted ones do: a tuplet after them moves down, one that
+// reaches over them grows.
+TEST_F(TupletTable, MovesWithInsertedEntries) {
+    EditScope edit;
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    ASSERT_EQ(frame->tupletCount, 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{1, 3}));
+    ASSERT_EQ(FX_InsertEXENTRY(frame, 0, 2, ApiStamp), 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{3, 5}));
+    NormalizeAsRest(frame->entries, 1024);
+    NormalizeAsRest(frame->entries + host::EntrySize, 1024);
+    ASSERT_EQ(FX_InsertEXENTRY(frame, 4, 1, ApiStamp), 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{3, 6}));
+    NormalizeAsRest(frame->entries + 4 * host::EntrySize, 512);
+    ASSERT_EQ(FX_DeleteEXENTRY(frame, 0, 2, ApiStamp), 1);
+    EXPECT_EQ(Span(frame, 0), (std::pair{1, 4}));
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+}
+
+// The table is the host's reading of the entries and their tuplet records: a frame whose table
+// says otherwise is refused, as is one that names a tuplet the records do not hold.
+TEST_F(TupletTable, ThatDiffersFromTheEntriesIsRefused) {
+    EditScope edit;
+    Bytes before = finale.Snapshot();
+    fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
+    host::Write16(frame->tuplets + 2, 2);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    host::Write16(frame->tuplets + 2, 3);
+    std::uint8_t* start = frame->entries + 1 * host::EntrySize + entryfield::Flags;
+    host::Write32(start, Read32(start) & ~host::TupletStartFlag);
+    EXPECT_EQ(FX_SaveTGF(frame, ApiStamp), 0);
+    EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    std::vector<std::string> log = finale.TakeViolations();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("( 1-2#0 ) is not the one its entries and tuplet records give ( 1-3#0 )"),
+              std::string::npos)
+        << log[0];
+    EXPECT_EQ(finale.Snapshot(), before);
+}
+
 TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
     std::uint32_t last = finale.LastEntryNumber();
+    ASSERT_EQ(FX_StartFinaleEdit("Insert", ApiStamp), 1);
     fx::Frame* frame = Load(2, 2, 0);
     ASSERT_EQ(FX_InsertEXENTRY(frame, 1, 2, ApiStamp), 1);
     NormalizeAsRest(frame->entries + 1 * host::EntrySize, 1024);
@@ -116,6 +261,7 @@ TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
 
     std::vector<std::uint32_t> saved = Numbers(finale.Entries(2, 2, 0));
     EXPECT_EQ(saved, (std::vector<std::uint32_t>{before[0], last + 1, last + 2}));
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
 
     // A cancelled edit gives its numbers back to nobody.
     ASSERT_EQ(FX_StartFinaleEdit("Insert", ApiStamp), 1);
@@ -128,6 +274,7 @@ TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
     ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
     EXPECT_EQ(Numbers(finale.Entries(2, 2, 0)), saved);
 
+    EditScope edit;
     frame = Load(2, 2, 0);
     ASSERT_EQ(FX_InsertEXENTRY(frame, 0, 1, ApiStamp), 1);
     NormalizeAsRest(frame->entries, 512);
@@ -136,21 +283,21 @@ TEST_F(FrameTest, SavedEntriesGetNewNumbersUniqueAndNeverReused) {
     EXPECT_EQ(Numbers(finale.Entries(2, 2, 0)).front(), last + 4);
 }
 
-TEST_F(FrameTest, ARelabelledFrameReplacesTheLayerItsHeaderNames) {
+// Entry numbers live in one cell: a relabelled frame may replace another layer only with new
+// entries.
+TEST_F(FrameTest, ARelabelledFrameReplacesTheLayerItsHeaderNamesWithNewEntriesOnly) {
+    EditScope edit;
     fx::Frame* first = Load(1, 1, 0);
-    fx::Frame* second = Load(1, 1, 1);
-    std::vector<std::uint32_t> layer1 = Numbers(first);
-    std::vector<std::uint32_t> layer2 = Numbers(second);
     first->layerIndex = 1;
-    second->layerIndex = 0;
+    EXPECT_EQ(FX_SaveTGF(first, ApiStamp), 0);
+    ASSERT_EQ(finale.TakeViolations().size(), 1u);
+    for (int index = 0; index < first->entryCount; ++index) {
+        std::memset(first->entries + index * host::EntrySize, 0, 4);
+    }
     EXPECT_EQ(FX_SaveTGF(first, ApiStamp), 1);
-    EXPECT_EQ(FX_SaveTGF(second, ApiStamp), 1);
     EXPECT_EQ(FX_FreeTGF(first, ApiStamp), 1);
-    EXPECT_EQ(FX_FreeTGF(second, ApiStamp), 1);
-    EXPECT_EQ(Numbers(finale.Entries(1, 1, 0)), layer2);
-    EXPECT_EQ(Numbers(finale.Entries(1, 1, 1)), layer1);
     EXPECT_EQ(finale.Notation(),
-              "staff \"Flute\" | 4/4 key 0 rw L2: C4q D4q E4q F4q | G4w |\n"
+              "staff \"Flute\" | 4/4 key 0 C4q D4q E4q F4q L2: C4q D4q E4q F4q | G4w |\n"
               "staff \"Oboe\" | C5h C5h | rw |\n");
 }
 
@@ -167,6 +314,7 @@ TEST_F(FrameTest, RefusesFramesItDidNotHandOutOrThatWereFreed) {
 }
 
 TEST_F(FrameTest, RefusesAFrameThatWasNotNormalized) {
+    EditScope edit;
     Bytes before = finale.Snapshot();
     fx::Frame* frame = Load(1, 2, 0);
     ASSERT_EQ(FX_InsertEXENTRY(frame, 1, 1, ApiStamp), 1);
@@ -211,6 +359,7 @@ TEST_F(FrameTest, ReadOnlyFramesLoadButAreNotChanged) {
 }
 
 TEST_F(FrameTest, InsertionAndDeletionReplaceTheEntryBuffer) {
+    EditScope edit;
     fx::Frame* frame = Load(1, 1, 0);
     std::vector<std::uint32_t> numbers = Numbers(frame);
     std::uint8_t* original = frame->entries;
@@ -233,6 +382,8 @@ TEST_F(FrameTest, InsertionAndDeletionReplaceTheEntryBuffer) {
 TEST_F(FrameTest, TheHostFailsTheOneWriteItIsToldToFail) {
     host::KeyBlock keys = host::OtherKey(1, 0);
     Bytes record(24, 5);
+    finale.PutRecord(ExpressionTag, keys, Bytes(24, 1));
+    EditScope edit;
     fx::Frame* frame = Load(1, 1, 0);
     finale.FailWrite(3);
     EXPECT_EQ(FX_DeleteEXENTRY(frame, 0, 1, ApiStamp), 1);
@@ -260,9 +411,8 @@ TEST_F(FrameTest, CancelledFrameEditsLeaveTheDocumentByteIdenticalAndUndoRedoThe
         ASSERT_EQ(FX_StartFinaleEdit("Swap", ApiStamp), 1);
         fx::Frame* first = Load(2, 1, 0);
         fx::Frame* second = Load(2, 2, 0);
-        first->measure = 2;
-        second->measure = 1;
         ASSERT_EQ(FX_DeleteEXENTRY(first, 0, 1, ApiStamp), 1);
+        ASSERT_EQ(FX_DeleteEXENTRY(second, 0, 1, ApiStamp), 1);
         ASSERT_EQ(FX_SaveTGF(first, ApiStamp), 1);
         ASSERT_EQ(FX_SaveTGF(second, ApiStamp), 1);
         EXPECT_EQ(FX_FreeTGF(first, ApiStamp), 1);
@@ -273,7 +423,7 @@ TEST_F(FrameTest, CancelledFrameEditsLeaveTheDocumentByteIdenticalAndUndoRedoThe
     Bytes after = finale.Snapshot();
     EXPECT_EQ(finale.Notation(),
               "staff \"Flute\" | 4/4 key 0 C4q D4q E4q F4q L2: rw | G4w |\n"
-              "staff \"Oboe\" | rw | C5h |\n");
+              "staff \"Oboe\" | C5h | |\n");
     ASSERT_TRUE(finale.Undo());
     EXPECT_EQ(finale.Snapshot(), before);
     ASSERT_TRUE(finale.Redo());
@@ -318,6 +468,7 @@ TEST(TupletTableAfterDeletion, KeepsEachTupletOnItsEntries) {
 }
 
 TEST_F(HostTest, DeletingEntriesShiftsTheFramesTupletTable) {
+    EditScope edit;
     finale.Build("staff | rq {3:2 C4e D4e E4e} {3:2 F4e G4e A4e} rq |");
     fx::Frame* frame = FX_LoadTGF(0, 1, 1, 0, 1, ApiStamp);
     ASSERT_EQ(frame->tupletCount, 2);

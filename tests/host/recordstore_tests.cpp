@@ -4,6 +4,7 @@
 
 #include "host/functions.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -39,6 +40,7 @@ class KeyOrderWalk : public HostTest, public ::testing::WithParamInterface<WalkC
 
 TEST_P(KeyOrderWalk, VisitsEveryRecordOnceInKeyOrder) {
     const WalkCase& walk = GetParam();
+    HoldEntries({5, 65536, 70000});
     // Stored back to front, and beside a neighbouring type that the walk must not enter.
     for (auto keys = walk.inKeyOrder.rbegin(); keys != walk.inKeyOrder.rend(); ++keys) {
         finale.PutRecord(walk.tag, *keys, Filled(walk.size, 1));
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"other", ExpressionTag, 24, Stamp,
                  {host::OtherKey(0, 3), host::OtherKey(1, 0), host::OtherKey(1, 7),
                   host::OtherKey(2, 0), host::OtherKey(300, 1)}},
-        WalkCase{"detail", CenterShapeTag, 22, Stamp,
+        WalkCase{"detail", StaffValueTag, 10, Stamp,
                  {host::DetailKey(1, 9), host::DetailKey(2, 1), host::DetailKey(2, 1, 4),
                   host::DetailKey(2, 256), host::DetailKey(700, 0)}},
         WalkCase{"cell detail", FrameHoldTag, 10, Stamp,
@@ -83,6 +85,7 @@ TEST_F(HostTest, NextWritesOnlyTheKindsFieldsAndLeavesTheBlockAtTheEnd) {
 }
 
 TEST_F(HostTest, LoadCopiesTheRecordAndAMissingRecordIsNoViolation) {
+    HoldEntries({12});
     finale.PutRecord(TupletTag, host::EntryDetailKey(12, 1), Filled(30, 7));
     KeyBlock keys = host::EntryDetailKey(12, 1);
     Bytes buffer(30, 0);
@@ -99,10 +102,11 @@ TEST_F(HostTest, LoadCopiesTheRecordAndAMissingRecordIsNoViolation) {
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
 
-TEST_F(HostTest, SaveCreatesOrReplacesAndDeleteRemoves) {
+TEST_F(HostTest, CreateMakesSaveReplacesAndDeleteRemoves) {
+    EditScope edit;
     KeyBlock keys = host::CellDetailKey(3, 8);
     Bytes hold = Filled(10, 4);
-    ASSERT_EQ(FX_SaveEData(FrameHoldTag, keys.data(), hold.data(), 10, Stamp), 1);
+    ASSERT_EQ(FX_CreateEData(FrameHoldTag, keys.data(), hold.data(), 10, Stamp), 1);
     EXPECT_EQ(finale.Record(FrameHoldTag, keys), hold);
 
     hold = Filled(10, 5);
@@ -114,6 +118,75 @@ TEST_F(HostTest, SaveCreatesOrReplacesAndDeleteRemoves) {
     EXPECT_FALSE(finale.Record(FrameHoldTag, keys).has_value());
     EXPECT_EQ(FX_DeleteEData(FrameHoldTag, keys.data(), Stamp), 0);
     EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
+// Save replaces; only the types the host marks as made by save (tuplet records) come new.
+TEST_F(HostTest, SavingAMissingRecordIsRefusedButForTypesMadeBySave) {
+    EditScope edit;
+    HoldEntries({3});
+    KeyBlock hold = host::CellDetailKey(3, 8);
+    KeyBlock tuplet = host::EntryDetailKey(3);
+    Bytes data = Filled(30, 4);
+
+    EXPECT_EQ(FX_SaveEData(FrameHoldTag, hold.data(), data.data(), 10, Stamp), 0);
+    EXPECT_FALSE(finale.Record(FrameHoldTag, hold).has_value());
+    ASSERT_EQ(finale.TakeViolations().size(), 1u);
+    EXPECT_EQ(FX_SaveEData(TupletTag, tuplet.data(), data.data(), 30, Stamp), 1);
+    EXPECT_EQ(finale.Record(TupletTag, tuplet), data);
+}
+
+struct KeyCase {
+    const char* name;
+    std::uint32_t tag;
+    std::size_t size;
+    KeyBlock keys;
+};
+
+void PrintTo(const KeyCase& key, std::ostream* out) { *out << key.name; }
+
+class StrictKeys : public HostTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// 0xFFFF asks create for a number and names no record; unused key bytes must be zero. Load,
+// save and delete each refuse such keys, even where a record sits at the keys' used fields.
+TEST_P(StrictKeys, AreRefusedByLoadSaveAndDelete) {
+    const KeyCase& key = GetParam();
+    EditScope edit;
+    HoldEntries({3});
+    KeyBlock stored = key.keys;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == 0xAA) stored[i] = 0;
+    }
+    finale.PutRecord(key.tag, stored, Filled(key.size, 1));
+    KeyBlock keys = key.keys;
+    Bytes buffer(key.size, 0);
+    auto size = static_cast<std::int32_t>(key.size);
+
+    EXPECT_EQ(FX_LoadEData(key.tag, keys.data(), buffer.data(), &size, Stamp), 0);
+    EXPECT_EQ(FX_SaveEData(key.tag, keys.data(), buffer.data(), size, Stamp), 0);
+    EXPECT_EQ(FX_DeleteEData(key.tag, keys.data(), Stamp), 0);
+    EXPECT_EQ(finale.TakeViolations().size(), 3u);
+    EXPECT_EQ(finale.Record(key.tag, stored), Filled(key.size, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictKeys,
+    ::testing::Values(
+        KeyCase{"UnassignedCmper", ExpressionTag, 24, host::OtherKey(0xFFFF, 0)},
+        KeyCase{"UnassignedInci", ExpressionTag, 24, host::OtherKey(1, 0xFFFF)},
+        KeyCase{"UnassignedEntryInci", TupletTag, 30, host::EntryDetailKey(3, 0xFFFF)},
+        KeyCase{"UnusedByteOfOther", ExpressionTag, 24, KeyBlock{1, 0, 0, 0, 0xAA, 0, 0, 0}},
+        KeyCase{"UnusedByteOfEntryDetail", TupletTag, 30, KeyBlock{3, 0, 0, 0, 0, 0, 0, 0xAA}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, LoadingAStoredRecordOfAnotherSizeIsRefused) {
+    finale.PutRecord(ExpressionTag, host::OtherKey(1), Filled(20, 1));
+    KeyBlock keys = host::OtherKey(1);
+    Bytes buffer(24, 0);
+    std::int32_t size = 24;
+
+    EXPECT_EQ(FX_LoadEData(ExpressionTag, keys.data(), buffer.data(), &size, Stamp), 0);
+    EXPECT_EQ(buffer, Bytes(24, 0));
+    EXPECT_EQ(finale.TakeViolations().size(), 1u);
 }
 
 struct CreateCase {
@@ -128,6 +201,8 @@ struct CreateCase {
 class CreateKeys : public HostTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CreateKeys, AssignsTheNextFreeNumberAndWritesItBack) {
+    EditScope edit;
+    HoldEntries({4464, 70000, 70001});
     const CreateCase& create = GetParam();
     for (const KeyBlock& keys : create.existing) {
         finale.PutRecord(create.tag, keys, Filled(create.size, 1));

@@ -5,6 +5,7 @@
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -99,6 +100,7 @@ TEST_F(ScoreTest, TheMeasuresRunToTheFirstMissingOne) {
 }
 
 TEST_F(ScoreTest, ALinkedPartSharesTheMusicOfItsStaves) {
+    EditScope edit;
     std::int32_t part = finale.AddPart({3, 1});
     ASSERT_EQ(FX_SetCurrentPartID(part, ApiStamp), 1);
     fx::Frame* frame = FX_LoadTGF(0, 1, 3, 0, 1, ApiStamp);
@@ -156,6 +158,49 @@ TEST_F(ScoreTest, SelectionChangesAreEditsAndRedrawsAndMenuCommandsAreRecorded) 
     EXPECT_EQ(finale.Redraws(), (std::vector<Region>{Region::Measures(1, 1, 1, 2)}));
 }
 
+// The host redraws only what the document holds and runs only the menu commands it knows.
+TEST_F(ScoreTest, RedrawsOutsideTheDocumentAndUnknownMenuCommandsAreRefused) {
+    std::uint8_t record[host::RegionRecordSize];
+    for (Region outside : {Region::Measures(1, 4, 1, 1), Region::Measures(1, 1, 2, 4),
+                           Region::Measures(0, 1, 1, 1)}) {
+        outside.ToRecord(record);
+        EXPECT_EQ(FX_RedrawMusic(record, ApiStamp), 0);
+    }
+    EXPECT_EQ(FX_ExecuteMenuItem(host::RespaceCommand + 1, ApiStamp), 0);
+    EXPECT_EQ(finale.TakeViolations().size(), 4u);
+    EXPECT_TRUE(finale.Redraws().empty());
+    EXPECT_TRUE(finale.MenuCommands().empty());
+}
+
+// What a test's teardown asks of the host: clipboard tokens, metrics buffers and attachments of
+// entries that are gone.
+TEST_F(ScoreTest, TheDriverReportsWhatACallerLeftBehind) {
+    std::uint8_t request[28] = {};
+    Region::Measures(1, 1, 1, 1).ToRecord(request);
+    host::Write32(request + 20, 1);
+    host::Write32(request + 24, 1);
+    std::uint32_t token = FX_CopyCutMusic(request, 1, ApiStamp);
+    ASSERT_NE(token, 0u);
+    EXPECT_EQ(finale.OpenClipTokens(), 1);
+    ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
+    EXPECT_EQ(finale.OpenClipTokens(), 0);
+
+    std::uint32_t entry = host::Read32(finale.Entries(1, 1, 0).data());
+    std::vector<std::uint8_t> metrics(316);
+    ASSERT_EQ(FX_GetEntryMetrics2014(1, 1, static_cast<std::int32_t>(entry), metrics.data(), 0, 1,
+                                     ApiStamp),
+              1);
+    EXPECT_EQ(finale.FilledMetricsBuffers(), 1);
+    ASSERT_EQ(FX_FreeEntryMetrics(metrics.data(), ApiStamp), 1);
+    EXPECT_EQ(finale.FilledMetricsBuffers(), 0);
+
+    finale.PutRecord(0x6564494D, host::EntryDetailKey(999), Bytes(12, 1));
+    ASSERT_EQ(finale.DanglingAttachments(),
+              std::vector<std::string>{"articulation of entry 999: no cell holds the entry"});
+    HoldEntries({999});
+    EXPECT_TRUE(finale.DanglingAttachments().empty());
+}
+
 TEST_F(ScoreTest, LayerVisibilityIsTheHostsSetting) {
     finale.ShowLayer(1, false);
     EXPECT_EQ(FX_GetShowLayer(0, ApiStamp), 1);
@@ -189,6 +234,7 @@ TEST_F(ScoreTest, AStaffSpecificationChangesFromTheMeasureWhereItIsSet) {
 // The violin's first measure with an articulation on its second entry and a slur from its first
 // to its last entry, copied onto the cello.
 TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
+    EditScope edit;
     std::vector<std::uint32_t> source = Numbers(finale.Entries(1, 1, 0));
     finale.PutRecord(ArticulationTag, host::EntryDetailKey(source[1]), Bytes(12, 5));
     Bytes slur(92, 0);
@@ -241,6 +287,7 @@ TEST_F(ScoreTest, PastedMusicGetsNewEntryNumbersWithItsDetailsAndShapes) {
 }
 
 TEST_F(ScoreTest, ClipboardRefusesUnknownTokensAndBadRequests) {
+    EditScope edit;
     std::uint8_t request[28] = {};
     Region::Measures(1, 1, 1, 1).ToRecord(request);
     EXPECT_EQ(FX_CopyCutMusic(request, 1, ApiStamp), 0u) << "the values after the region";
@@ -282,6 +329,7 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
     host::Write32(request + 24, 1);
     std::uint32_t token = FX_CopyCutMusic(request, 1, ApiStamp);
     Region::Measures(1, 1, 1, 1).ToRecord(request);
+    EditScope edit;
     ASSERT_EQ(FX_InsertMergeMusic(token, request, 1, ApiStamp), 1);
     ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
     EXPECT_TRUE(finale.Records(ShapeTag).empty());
@@ -303,6 +351,7 @@ TEST_F(ScoreTest, AClipboardCallCanBeMadeToFail) {
     EXPECT_NE(third, 0u);
     finale.FailClipboardCall("FX_InsertMergeMusic", 1);
     Bytes before = finale.Entries(3, 1, 0);
+    EditScope edit;
     Region::Measures(3, 3, 1, 1).ToRecord(request);
     EXPECT_EQ(FX_InsertMergeMusic(first, request, 1, ApiStamp), 0);
     EXPECT_EQ(finale.Entries(3, 1, 0), before);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/functions.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -28,6 +29,7 @@ protected:
 };
 
 TEST_F(CenterShapesTest, AreNumberedFromOneUnderTheirOwnShape) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(4), Bytes(92, 0));
     finale.PutRecord(ShapeTag, OtherKey(5), Bytes(92, 0));
     finale.PutRecord(CenterShapeTag, DetailKey(5, 6), Bytes(22, 1));
@@ -40,6 +42,7 @@ TEST_F(CenterShapesTest, AreNumberedFromOneUnderTheirOwnShape) {
 }
 
 TEST_F(CenterShapesTest, AGivenNumberIsKept) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(4), Bytes(92, 0));
     KeyBlock keys = DetailKey(4, 9);
     Bytes data(22, 0);

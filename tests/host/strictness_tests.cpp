@@ -5,6 +5,7 @@
 
 #include "host/functions.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -37,9 +38,11 @@ class StaffRecordForms : public HostTest, public ::testing::WithParamInterface<V
 // The host accepts exactly the form of its own version: each other size or stamp is refused
 // and counted, and nothing of a refused save reaches the document.
 TEST_P(StaffRecordForms, AcceptOnlyTheHostVersionsSizeAndStamp) {
+    EditScope edit;
     const VersionCase& version = GetParam();
     UseHostVersion(version.hostVersion);
     finale.PutRecord(StaffTag, host::OtherKey(1), Bytes(version.accepted.size, 3));
+    finale.PutRecord(StaffTag, host::OtherKey(2), Bytes(version.accepted.size, 4));
 
     int refusals = 0;
     for (StaffForm form : {OldStaff, UnicodeStaff, NewStaff}) {
@@ -82,13 +85,22 @@ struct CallCase {
 
 class RecordTypeValidity : public HostTest, public ::testing::WithParamInterface<CallCase> {};
 
+// A staff names percussion type 0x1234, so that its percussion staff record is one the host
+// knows.
 TEST_P(RecordTypeValidity, ByCodeAndHostVersion) {
     const CallCase& call = GetParam();
     UseHostVersion(call.hostVersion);
-    KeyBlock keys = host::OtherKey(1, 0);
+    std::uint16_t staff = finale.AddStaff();
+    Bytes staffRecord = *finale.Record(StaffTag, host::OtherKey(staff));
+    staffRecord[90] = 0x34;
+    staffRecord[91] = 0x12;
+    finale.PutRecord(StaffTag, host::OtherKey(staff), staffRecord);
+    HoldEntries({2});
+    EditScope edit;
+    KeyBlock keys = host::OtherKey(2, 0);
     Bytes data(static_cast<std::size_t>(call.size), 1);
 
-    EXPECT_EQ(FX_SaveEData(call.tag, keys.data(), data.data(), call.size, call.stamp),
+    EXPECT_EQ(FX_CreateEData(call.tag, keys.data(), data.data(), call.size, call.stamp),
               call.accepted ? 1 : 0);
     EXPECT_EQ(finale.TakeViolations().size(), call.accepted ? 0u : 1u);
 }
@@ -100,8 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"OldLayoutNoteOnUnicodeHost", 0x11000000, 0x4F024469, 12, 0x12050000, false},
         CallCase{"NewLayoutNoteOnOldHost", 0x10000000, 0x534F4469, 20, 0x12050000, false},
         CallCase{"NewLayoutNoteOnUnicodeHost", 0x11000000, 0x534F4469, 20, 0x12050000, true},
-        CallCase{"PercussionStaffOfAnyNumber", 0x12050000, 0x6F741234, 12, 0x12050000, true},
+        CallCase{"PercussionStaffOfATypeAStaffNames", 0x12050000, 0x6F741234, 12, 0x12050000,
+                 true},
+        CallCase{"PercussionStaffOfATypeNoStaffNames", 0x12050000, 0x6F745678, 12, 0x12050000,
+                 false},
         CallCase{"OptionRecord", 0x12050000, 0x6F744649, 12, 0x12050000, true},
+        CallCase{"OptionRecordTheHostDoesNotKnow", 0x12050000, 0x6F745858, 12, 0x12050000,
+                 false},
         CallCase{"OptionRecordOfWrongSize", 0x12050000, 0x6F744649, 24, 0x12050000, false},
         CallCase{"CustomStemModStamp", 0x12050000, 0x6564736C, 10, 0x0A000000, true},
         CallCase{"StemModWithCustomStemModStamp", 0x12050000, 0x65645374, 10, 0x0A000000, false},

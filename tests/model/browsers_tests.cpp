@@ -12,6 +12,7 @@
 #include "model/noteentry.h"
 #include "model/region.h"
 #include "tests/model/entrylayers_scores.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -110,6 +111,7 @@ TEST_F(NoteEntryBrowser, AHandlerThatSaysStopEndsTheWalkAfterItsCell) {
 }
 
 TEST_F(NoteEntryBrowser, WithTheEraseFlagEntriesGivenDurationZeroAreGoneFromTheHost) {
+    EditScope edit;
     for (bool erase : {false, true}) {
         RecordingHandler handler;
         handler.SetSaveAfterProcessing(true);
@@ -129,6 +131,8 @@ TEST_F(NoteEntryBrowser, WithTheEraseFlagEntriesGivenDurationZeroAreGoneFromTheH
 // Erasing one entry deletes it and saves its frame, then the cell is saved: three writes.
 TEST_F(NoteEntryBrowser, ARefusedWriteEndsTheWalkAtItsCellWhichDoesNotCount) {
     for (int refused = 1; refused <= 3; ++refused) {
+        // A refused write fails the task, whose edit is cancelled.
+        EditScope edit;
         RecordingHandler handler;
         handler.SetSaveAfterProcessing(true);
         handler.change = [](FCNoteEntry* entry) {
@@ -141,11 +145,13 @@ TEST_F(NoteEntryBrowser, ARefusedWriteEndsTheWalkAtItsCellWhichDoesNotCount) {
         EXPECT_EQ(browser.ForEachCell(&handler, &region), 0) << "write " << refused;
         EXPECT_EQ(handler.seen.size(), 4u) << "write " << refused;
         EXPECT_EQ(handler.endedUnits, 1) << "write " << refused;
+        edit.Cancel();
     }
     EXPECT_EQ(finale.WriteCount(), 3);
 }
 
 TEST_F(NoteEntryBrowser, MarkedNotesGoBeforeTheNextEntryIsHandedOver) {
+    EditScope edit;
     RecordingHandler handler;
     handler.SetSaveAfterProcessing(true);
     std::vector<bool> restBefore;

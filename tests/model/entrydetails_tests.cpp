@@ -8,6 +8,7 @@
 #include "model/noteentry.h"
 #include "tests/model/noteentry_localframe.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -80,6 +81,11 @@ private:
 
 class EntryDetailCopies : public HostTest {
 protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        HoldEntries({SourceNumber, DestinationNumber});
+    }
+
     // Every entry-level and note-level kind on the source, note details for note IDs 1 and 2.
     void GiveSourceEveryDetail() {
         finale.PutRecord(ArticulationTag, EntryDetailKey(SourceNumber, 0), Detail(12, 5, 1));
@@ -111,22 +117,24 @@ protected:
 };
 
 TEST_F(EntryDetailCopies, BetweenChordsOfOneSizeEveryKindArrivesWithItsNoteIDAndFlags) {
+    EditScope edit;
     GiveSourceEveryDetail();
     TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
     EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(ArticulationTag, EntryDetailKey(DestinationNumber, 1)),
               Detail(12, 6, 2));
-    EXPECT_EQ(finale.Record(TupletTag, EntryDetailKey(DestinationNumber, 0)), Detail(30, 0, 3));
+    // Tuplets travel with their layer's frames instead, whose tables the host derives from them.
+    EXPECT_FALSE(finale.Record(TupletTag, EntryDetailKey(DestinationNumber, 0)));
     EXPECT_EQ(finale.Record(AlterationTag, EntryDetailKey(DestinationNumber, 0)),
               Detail(10, 0, 4));
     for (std::uint32_t tag : NoteKinds) {
         EXPECT_EQ(DestinationRecords(tag), 2u) << std::hex << tag;
     }
     EXPECT_EQ(finale.Record(EndTieTag, EntryDetailKey(DestinationNumber, 1)), Detail(30, 2, 9));
-    std::uint32_t expected =
-        ArticulationFlag | TupletFlag | NoteDetailFlag | PerformanceFlag | DotTieFlag;
+    std::uint32_t expected = ArticulationFlag | NoteDetailFlag | PerformanceFlag | DotTieFlag;
     EXPECT_EQ(entries.DestinationFlags() & expected, expected);
+    EXPECT_EQ(entries.DestinationFlags() & TupletFlag, 0u);
 }
 
 struct ShapeCase {
@@ -142,13 +150,13 @@ class CopiesWithoutNoteDetails : public EntryDetailCopies,
 // Note details name their notes by ID; only chords of one size share their IDs, and a rest
 // has no notes to carry them.
 TEST_P(CopiesWithoutNoteDetails, TakeOnlyTheEntryLevelKinds) {
+    EditScope edit;
     const ShapeCase& shape = GetParam();
     GiveSourceEveryDetail();
     TwoEntries entries(shape.sourceFlags, shape.sourceNotes, NoteFlag, shape.destinationNotes);
     EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(DestinationRecords(ArticulationTag), 2u);
-    EXPECT_EQ(DestinationRecords(TupletTag), 1u);
     EXPECT_EQ(DestinationRecords(AlterationTag), 1u);
     for (std::uint32_t tag : NoteKinds) EXPECT_EQ(DestinationRecords(tag), 0u) << std::hex << tag;
     EXPECT_EQ(entries.DestinationFlags() & (PerformanceFlag | DotTieFlag), 0u);
@@ -161,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CopiesWithoutNoteDetails,
                          CaseName());
 
 TEST_F(EntryDetailCopies, KeepWhatTheDestinationHad) {
+    EditScope edit;
     GiveSourceEveryDetail();
     finale.PutRecord(ArticulationTag, EntryDetailKey(DestinationNumber, 0), Detail(12, 9, 9));
     TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
@@ -172,6 +181,7 @@ TEST_F(EntryDetailCopies, KeepWhatTheDestinationHad) {
 }
 
 TEST_F(EntryDetailCopies, NeedBothEntriesInTheHost) {
+    EditScope edit;
     GiveSourceEveryDetail();
     Bytes before = finale.Snapshot();
     TwoEntries withoutDestination(NoteFlag, 2, NoteFlag, 2, SourceNumber, 0);
@@ -199,6 +209,7 @@ protected:
 };
 
 TEST_F(PercussionModCopies, ArriveOnAPercussionStaffBetweenChordsOfOneSize) {
+    EditScope edit;
     MakeStaff(true);
     GiveSourcePercussionMods();
     TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
@@ -210,6 +221,7 @@ TEST_F(PercussionModCopies, ArriveOnAPercussionStaffBetweenChordsOfOneSize) {
 }
 
 TEST_F(PercussionModCopies, StayAwayFromOtherStavesAndChordsOfAnotherSize) {
+    EditScope edit;
     GiveSourcePercussionMods();
     MakeStaff(false);
     TwoEntries onOrdinaryStaff(NoteFlag, 2, NoteFlag, 2);
@@ -246,6 +258,7 @@ protected:
 
 // Skipped duplicates must leave no gap: a reader stops at the first missing increment.
 TEST_F(ArticulationMerges, NumberTheMergedRecordsOnWithoutGaps) {
+    EditScope edit;
     GiveArticulations(SourceNumber, {5, 7, 5, 9, 7});
     GiveArticulations(DestinationNumber, {5});
     TwoEntries entries(NoteFlag, 1, NoteFlag, 1);
@@ -257,6 +270,7 @@ TEST_F(ArticulationMerges, NumberTheMergedRecordsOnWithoutGaps) {
 }
 
 TEST_F(ArticulationMerges, OfDefinitionsAlreadyPresentAddNothingAndLeaveTheFlag) {
+    EditScope edit;
     GiveArticulations(SourceNumber, {5, 6});
     GiveArticulations(DestinationNumber, {6, 5});
     TwoEntries entries(NoteFlag, 1, NoteFlag, 1);
@@ -268,6 +282,7 @@ TEST_F(ArticulationMerges, OfDefinitionsAlreadyPresentAddNothingAndLeaveTheFlag)
 }
 
 TEST_F(ArticulationMerges, TakeTheSourcesAttachedArticulationsOverItsRecords) {
+    EditScope edit;
     GiveArticulations(SourceNumber, {5});
     TwoEntries entries(NoteFlag, 1, NoteFlag, 1);
     auto* attached = new FCArticulations;
@@ -282,6 +297,7 @@ TEST_F(ArticulationMerges, TakeTheSourcesAttachedArticulationsOverItsRecords) {
 }
 
 TEST_F(ArticulationMerges, NeedADestinationInTheHost) {
+    EditScope edit;
     GiveArticulations(SourceNumber, {5});
     TwoEntries entries(NoteFlag, 1, NoteFlag, 1, SourceNumber, 0);
 

@@ -9,6 +9,7 @@
 #include "model/records.h"
 #include "tests/model/entrylayers_scores.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -113,6 +114,7 @@ TEST_F(EntryLoaders, ACellOfNoStaffDoesNotLoadAndHoldsNothing) {
 }
 
 TEST_F(EntryLoaders, CellErasesZeroDurationEntriesAndSavesTheirFrames) {
+    EditScope edit;
     finale.Build("staff | L1: C4q D4q E4q F4q L2: G4h A4h |");
     FCNoteEntryCell cell(1, 1);
     cell.SetLayerSelection(-1);
@@ -129,6 +131,7 @@ TEST_F(EntryLoaders, CellErasesZeroDurationEntriesAndSavesTheirFrames) {
 }
 
 TEST_F(EntryLoaders, CellsNeverChangeReadOnlyFrames) {
+    EditScope edit;
     finale.Build("staff | L1: C4h D4h L2: E4h F4h |");
     finale.SetReadOnly(1, 1, 1, true);
     FCNoteEntryCell cell(1, 1);
@@ -208,6 +211,7 @@ TEST_F(EntryLoaders, HiddenLayersAreSkippedByVisibleOnlyLoads) {
 }
 
 TEST_F(EntryLoaders, SaveGivesNewEntriesTheNumbersTheHostAssigned) {
+    EditScope edit;
     finale.Build("staff | C4w | rw |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -237,6 +241,7 @@ TEST_F(EntryLoaders, SaveGivesNewEntriesTheNumbersTheHostAssigned) {
 }
 
 TEST_F(EntryLoaders, SaveLeavesReadOnlyFramesAsTheyAre) {
+    EditScope edit;
     finale.Build("staff | C4w | D4w |");
     finale.SetReadOnly(1, 2, 0, true);
     FCNoteEntryLayer layer(0, 1, 1, 2);
@@ -251,6 +256,7 @@ TEST_F(EntryLoaders, SaveLeavesReadOnlyFramesAsTheyAre) {
 // ---- layers: erasing ----
 
 TEST_F(EntryLoaders, ARunOfZeroDurationEntriesGoesWithOneDeletion) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4h |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -265,6 +271,7 @@ TEST_F(EntryLoaders, ARunOfZeroDurationEntriesGoesWithOneDeletion) {
 }
 
 TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4h |");
     FCNoteEntryLayer layer(0, 1, 1, 1);
     ASSERT_TRUE(layer.Load());
@@ -278,6 +285,7 @@ TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
 }
 
 TEST_F(EntryLoaders, RemoveRestMeasuresEmptiesOnlyMeasuresOfRests) {
+    EditScope edit;
     finale.Build("staff | rq C4q rh | rw | rh rq rq | D4w |");
     FCNoteEntryLayer layer(0, 1, 1, 4);
     ASSERT_TRUE(layer.Load());
@@ -295,6 +303,7 @@ TEST_F(EntryLoaders, RemoveRestMeasuresEmptiesOnlyMeasuresOfRests) {
 // ---- layers: inserting ----
 
 TEST_F(EntryLoaders, InsertEntriesAfterShiftsTheTupletTableAndRetargetsTheFrame) {
+    EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} {3:2 F4e G4e A4e} B4h | C5w |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -322,6 +331,7 @@ TEST_F(EntryLoaders, InsertEntriesAfterShiftsTheTupletTableAndRetargetsTheFrame)
 }
 
 TEST_F(EntryLoaders, InsertEntriesAfterNothingFillsAnEmptyLayerOnly) {
+    EditScope edit;
     finale.Build("staff | C4w | rw |");
     FCNoteEntryLayer full(0, 1, 1, 2);
     ASSERT_TRUE(full.Load());
@@ -358,6 +368,7 @@ TEST_F(EntryLoaders, ARefusedInsertionChangesNothing) {
 // ---- layers: copying ----
 
 TEST_F(EntryLoaders, CreateCopyAtCopiesEntriesToAnotherPlaceWithoutTheirDetailMarkers) {
+    EditScope edit;
     finale.Build(
         "staff | C4q D4q <E4 G4>h | F4w | rw |"
         "staff | rw | rw | A4h B4h |");
@@ -400,6 +411,7 @@ TEST_F(EntryLoaders, CreateCopyAtLeavesAHiddenDestinationLayerUntouched) {
 }
 
 TEST_F(EntryLoaders, CreateCopyAtGivesNoFramesWhenADestinationFrameDoesNotLoad) {
+    EditScope edit;
     finale.Build("staff | C4w | D4w | E4w |");
     FCNoteEntryLayer source(0, 1, 1, 2);
     ASSERT_TRUE(source.Load());
@@ -413,6 +425,7 @@ TEST_F(EntryLoaders, CreateCopyAtGivesNoFramesWhenADestinationFrameDoesNotLoad) 
 }
 
 TEST_F(EntryLoaders, SaveCopiedTupletsGivesTheCopyTheSourcesTuplets) {
+    EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h | rw |");
     FCNoteEntryLayer source(0, 1, 1, 1);
     ASSERT_TRUE(source.Load());

@@ -4,6 +4,7 @@
 
 #include "model/measures.h"
 #include "model/staves.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -110,6 +111,7 @@ protected:
 };
 
 TEST_P(MeasureLayoutTest, SignaturesComeFromTheRecordAndSaveGoesBackInPlace) {
+    EditScope edit;
     PutMeasure(3, {.keyWord = 0x0102, .beats = 6, .beatDuration = 512,
                    .flags = FCMeasure::SmartShapeFlag});
     FCMeasure measure;
@@ -137,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(HostVersions, MeasureLayoutTest,
                          ::testing::Values(0x11000000u, 0x12000000u, 0x12050000u));
 
 TEST_F(MeasuresTest, SaveWithoutSignaturesKeepsTheRecordFields) {
+    EditScope edit;
     PutMeasure(1, {.keyWord = 7, .beats = 2, .beatDuration = 2048, .flags = 0});
     FCMeasure measure;
     ASSERT_TRUE(measure.Load(1));
@@ -397,6 +400,7 @@ TEST_F(MeasuresTest, ACellOfAMissingMeasureHasNoSignatures) {
 }
 
 TEST_F(MeasuresTest, FrameHoldsOfACellAreLoadedAndSavedInPlace) {
+    EditScope edit;
     Bytes hold = Filler(10);
     PutWord(hold, 0, 2);
     PutWord(hold, 2, 0);
@@ -423,6 +427,7 @@ TEST_F(MeasuresTest, FrameHoldsOfACellAreLoadedAndSavedInPlace) {
 }
 
 TEST_F(MeasuresTest, ANewFrameHoldCanBeCreatedForItsCell) {
+    EditScope edit;
     FCCell cell(2, 6);
     FCCellFrameHold hold;
     hold.SetCell(&cell);

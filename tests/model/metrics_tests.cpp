@@ -9,6 +9,7 @@
 #include "model/metrics.h"
 #include "model/noteentry.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(EntryMetricsTest, AFrozenStemWinsAndAppearsOnlyWhenRefreshIsAsked) {
+    EditScope edit;
     host::BuildScore(finale, "staff | C4q L2: C6q |");
     auto cell = LoadCell();
     FCNoteEntry* low = cell->GetItemAt(0);

@@ -11,6 +11,7 @@
 #include "model/staves.h"
 #include "tests/support/casenames.h"
 #include "tests/support/filefixture.h"
+#include "tests/support/editscope.h"
 #include "tests/support/recordtags.h"
 
 namespace {
@@ -370,7 +371,12 @@ class LayoutAtHost : public PercussionStaffTest,
 
 // Snare (type 1) twice, the second copy with copy number 2, then the bass drum (type 2).
 TEST_P(LayoutAtHost, FindsLayoutNotesByWholeTypeWordOrByTypeNumber) {
+    EditScope edit;
     UseHostVersion(GetParam());
+    // The staff record in this host version's layout.
+    host::Bytes staffRecord = *finale.Record(0x534F4953, host::OtherKey(staffID));
+    staffRecord.resize(GetParam() >= 0x12000000 ? 136 : GetParam() >= 0x11000000 ? 132 : 114);
+    finale.PutRecord(0x534F4953, host::OtherKey(staffID), staffRecord);
     host::PutPercussionStaff(finale, staffID, 0x4453, 7, 21);
     host::PutPercussionLayout(finale, 21, {{0x0001, 5}, {0x1001, 7}, {0x0002, -2}});
     host::PutPercussionLayout(finale, 22, {{0x0003, 9}});

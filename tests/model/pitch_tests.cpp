@@ -13,6 +13,7 @@
 #include "model/noteentry.h"
 #include "model/pitch.h"
 #include "core/strings.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -223,6 +224,7 @@ protected:
     }
 
     void GiveSounds(const std::vector<Sound>& sounds) {
+        EditScope edit;
         FCNoteEntryCell cell(1, 1);
         ASSERT_TRUE(cell.Load());
         for (const Sound& sound : sounds) {
@@ -241,6 +243,7 @@ protected:
 };
 
 TEST_F(PercussionPlacementTest, NotesSitWhereTheLayoutPutsTheirSoundElseByTheClef) {
+    EditScope edit;
     auto cell = StaffCell(1);
     FCNoteEntry* chord = cell->GetItemAt(0);
     struct Case {
@@ -260,6 +263,7 @@ TEST_F(PercussionPlacementTest, NotesSitWhereTheLayoutPutsTheirSoundElseByTheCle
 // A sound of the layout counts by its own position, a note without one by its clef position
 // less 8; only the exact copy of a sound counts.
 TEST_F(PercussionPlacementTest, TheLowestStaffNote) {
+    EditScope edit;
     auto drums = StaffCell(1);
     struct Case {
         const char* what;

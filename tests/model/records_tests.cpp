@@ -15,6 +15,7 @@
 #include "model/records.h"
 #include "model/smartshapes.h"
 #include "model/staves.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 
 namespace {
@@ -100,7 +101,14 @@ public:
     }
 };
 
-class RecordsTest : public HostTest {};
+class RecordsTest : public HostTest {
+protected:
+    // The entries whose detail records the tests make and read.
+    void SetUp() override {
+        HostTest::SetUp();
+        HoldEntries({76, 77, 78, 90});
+    }
+};
 
 TEST_F(RecordsTest, ByteFieldsAreLittleEndianAtAnyOffset) {
     std::uint8_t buffer[8] = {};
@@ -194,6 +202,7 @@ std::function<std::unique_ptr<__FCBaseData>()> Make(std::uint32_t customTag = 0)
 // The strict host refuses a load or save with another size or stamp than its version wants,
 // so a load that succeeds without a violation proves both.
 TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
+    EditScope edit;
     struct Case {
         const char* name;
         std::uint32_t hostVersion;
@@ -243,6 +252,11 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
         {"__FCCompositeTimeSigBottomElement", 0x12050000,
          Make<__FCCompositeTimeSigBottomElement>(), 0x6F74544C, 12},
     };
+    // A staff that names the custom percussion type, so that its percussion staff record is one
+    // the host knows.
+    Bytes percussionStaff(136, 0);
+    percussionStaff[90] = 0x12;
+    finale.PutRecord(0x534F4953, OtherKey(40), percussionStaff);
     std::uint8_t seed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at host " + std::to_string(c.hostVersion >> 24));
@@ -250,6 +264,8 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
         auto record = c.make();
         SampleKeys sample = SampleKeysFor(*record);
         Bytes data = Pattern(static_cast<std::size_t>(c.size), ++seed);
+        // A shape of the pattern stays unattached: its ends would name entries no cell holds.
+        if (c.tag == 0x4F085378) data[5] &= 0xBF;
         finale.PutRecord(c.tag, sample.keys, data);
 
         EXPECT_TRUE(sample.load(*record));
@@ -302,6 +318,7 @@ TEST_F(RecordsTest, LoadAllForItemTakesEveryInciOfOneNumber) {
 }
 
 TEST_F(RecordsTest, EntryDetailsLoadForTheirOwnerEntryOnly) {
+    EditScope edit;
     for (auto [entryNumber, inci] : {std::pair{76u, 0}, {77u, 1}, {78u, 0}, {77u, 0}, {77u, 2}}) {
         finale.PutRecord(0x6564494D, EntryDetailKey(entryNumber, inci),
                          WithWord(Pattern(12, 5), 0, static_cast<std::uint16_t>(inci + 40)));
@@ -326,7 +343,6 @@ TEST_F(RecordsTest, EntryDetailsLoadForTheirOwnerEntryOnly) {
 }
 
 TEST_F(RecordsTest, EntryDetailCollectionWithoutOwnerOrNumberLoadsNothing) {
-    finale.PutRecord(0x6564494D, EntryDetailKey(0, 0), Pattern(12, 1));
     EntryRecord unnumbered(0, EntryRecord::NoteEntryFlag);
     FCNoteEntry withoutRecord(nullptr, nullptr, nullptr);
     int loads = finale.CallCount("FX_LoadEData");
@@ -342,6 +358,7 @@ TEST_F(RecordsTest, EntryDetailCollectionWithoutOwnerOrNumberLoadsNothing) {
 }
 
 TEST_F(RecordsTest, TieCollectionsKeepStartsAndEndsApart) {
+    EditScope edit;
     finale.PutRecord(0x45035473, EntryDetailKey(77, 0), WithWord(Pattern(30, 1), 0, 1));
     finale.PutRecord(0x45035465, EntryDetailKey(77, 0), WithWord(Pattern(30, 2), 0, 2));
     finale.PutRecord(0x45035465, EntryDetailKey(77, 1), WithWord(Pattern(30, 3), 0, 3));
@@ -364,6 +381,7 @@ TEST_F(RecordsTest, TieCollectionsKeepStartsAndEndsApart) {
 }
 
 TEST_F(RecordsTest, LoadNextOfEntryDetailStaysOnTheLastRecord) {
+    EditScope edit;
     finale.PutRecord(0x65646E43, EntryDetailKey(77, 0), Pattern(10, 1));
     finale.PutRecord(0x65646E43, EntryDetailKey(77, 1), Pattern(10, 2));
     // The next entry's record must not be taken for a further inci.
@@ -381,6 +399,7 @@ TEST_F(RecordsTest, LoadNextOfEntryDetailStaysOnTheLastRecord) {
 }
 
 TEST_F(RecordsTest, SaveNewWritesTheAssignedKeysBack) {
+    EditScope edit;
     finale.PutRecord(0x534F4953, OtherKey(1), Pattern(136, 1));
     finale.PutRecord(0x534F4953, OtherKey(4), Pattern(136, 2));
     FCStaff staff;
@@ -412,6 +431,7 @@ TEST_F(RecordsTest, SaveNewWritesTheAssignedKeysBack) {
 }
 
 TEST_F(RecordsTest, EntryDetailSaveNewMarksTheOwnerEntry) {
+    EditScope edit;
     struct Case {
         const char* name;
         std::function<std::unique_ptr<__FCEntryDetail>()> make;
@@ -454,6 +474,7 @@ TEST_F(RecordsTest, EntryDetailSaveNewMarksTheOwnerEntry) {
 }
 
 TEST_F(RecordsTest, NoteDetailSaveNewOnARestMarksOnlyTheEntry) {
+    EditScope edit;
     EntryRecord rest(77, 0);
     FCDotMod dot;
     dot.SetNoteEntry(rest.entry.get());
@@ -469,6 +490,7 @@ TEST_F(RecordsTest, EntryDetailSaveNewWithoutOwnerCallsNoHost) {
 }
 
 TEST_F(RecordsTest, EntryDetailsCopyOntoAnotherEntry) {
+    EditScope edit;
     finale.PutRecord(0x45035450, EntryDetailKey(77, 0), Pattern(30, 1));
     finale.PutRecord(0x45035450, EntryDetailKey(77, 1), Pattern(30, 2));
     finale.PutRecord(0x45035450, EntryDetailKey(90, 0), Pattern(30, 3));
@@ -489,6 +511,7 @@ TEST_F(RecordsTest, EntryDetailsCopyOntoAnotherEntry) {
 }
 
 TEST_F(RecordsTest, NoteDetailsAreFoundAndSavedByNoteID) {
+    EditScope edit;
     finale.PutRecord(0x45024168, EntryDetailKey(77, 0), WithWord(Pattern(20, 1), 0, 3));
     finale.PutRecord(0x45024168, EntryDetailKey(77, 1), WithWord(Pattern(20, 2), 0, 1));
     EntryRecord owner(77, EntryRecord::NoteEntryFlag | 0x00400000, {1, 2, 3});
@@ -519,6 +542,7 @@ TEST_F(RecordsTest, NoteDetailsAreFoundAndSavedByNoteID) {
 }
 
 TEST_F(RecordsTest, NoteDetailNeedsItsNoteFlagToLoad) {
+    EditScope edit;
     finale.PutRecord(0x6564646F, EntryDetailKey(77, 0), WithWord(Pattern(10, 1), 0, 2));
     EntryRecord owner(77, EntryRecord::NoteEntryFlag, {1, 2});
     FCDotMod dot;
@@ -534,6 +558,7 @@ TEST_F(RecordsTest, NoteDetailNeedsItsNoteFlagToLoad) {
 }
 
 TEST_F(RecordsTest, DeleteAllRecordsRemovesOneNumberOnly) {
+    EditScope edit;
     for (auto [cmper, inci] : {std::pair{5, 0}, {5, 1}, {5, 2}, {4, 0}, {6, 0}}) {
         finale.PutRecord(0x534F4459, OtherKey(cmper, inci), Pattern(24, 1));
     }
@@ -547,6 +572,7 @@ TEST_F(RecordsTest, DeleteAllRecordsRemovesOneNumberOnly) {
 }
 
 TEST_F(RecordsTest, SaveAllAsNewReplacesTheRecordsOfANumber) {
+    EditScope edit;
     for (std::uint16_t inci : {0, 1, 2}) {
         finale.PutRecord(0x534F4975, OtherKey(0, inci), Pattern(24, static_cast<std::uint8_t>(inci)));
     }

@@ -7,6 +7,7 @@
 #include "model/region.h"
 #include "model/staves.h"
 #include "shell/hostinterface.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -155,6 +156,7 @@ TEST_F(RegionTest, MakeCurrentSelectionSelectsTheRegionInTheHost) {
 }
 
 TEST_F(RegionTest, FrameHoldsOfARegionAreThoseOfItsCells) {
+    EditScope edit;
     // Staff 4 is in slot 2, staff 3 in slot 3.
     auto hold = [](std::uint16_t clef) {
         Bytes data(10);
@@ -243,6 +245,7 @@ protected:
 };
 
 TEST_F(RegionClipboardTest, CopiedMusicPastedOntoAnotherStaffIsTheSameMusic) {
+    EditScope edit;
     finale.Select(Region::Measures(1, 1, 1, 2));
     FCMusicRegion region;
     ASSERT_TRUE(region.SetCurrentSelection());

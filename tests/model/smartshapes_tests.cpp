@@ -12,6 +12,7 @@
 #include "model/smartshapes.h"
 #include "tests/model/noteentry_localframe.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -134,6 +135,7 @@ class AttachedShapeTest : public SmartShapesTest {
 protected:
     void SetUp() override {
         SmartShapesTest::SetUp();
+        HoldEntries({101, 202});
         frame.SetEntry(0, 101, 1024, LocalFrame::NoteFlag);
         frame.SetEntry(1, 202, 1024, LocalFrame::NoteFlag);
         entries = frame.MakeEntries();
@@ -151,6 +153,7 @@ class AttachedShapeAtHost : public AttachedShapeTest,
                             public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(AttachedShapeAtHost, OverMeasuresThreeToSixFilesTheShapeUnderEveryMeasureAndBothEntries) {
+    EditScope edit;
     UseHostVersion(GetParam());
     PutMeasures(8);
     finale.PutRecord(ShapeTag, OtherKey(4), ShapeRecord({1, 1, 0}, {1, 2, 0}));
@@ -200,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(MeasureLayouts, AttachedShapeAtHost,
                          ::testing::Values(0x11000000u, 0x12050000u));
 
 TEST_F(AttachedShapeTest, WithinOneMeasureTheShapeGetsOneMarkAndNoCenterShape) {
+    EditScope edit;
     PutMeasures(4);
     FCSmartShape shape;
     shape.GetLeftSegment()->SetMeasure(2);
@@ -214,6 +218,7 @@ TEST_F(AttachedShapeTest, WithinOneMeasureTheShapeGetsOneMarkAndNoCenterShape) {
 }
 
 TEST_F(AttachedShapeTest, AMissingEntryLeavesItsEndAsItWasAndGetsNoMark) {
+    EditScope edit;
     PutMeasures(4);
     FCSmartShape shape;
     shape.GetLeftSegment()->SetMeasure(1);
@@ -231,6 +236,7 @@ TEST_F(AttachedShapeTest, AMissingEntryLeavesItsEndAsItWasAndGetsNoMark) {
 
 // Marks are written for measures that have no record too; only the measure bits need one.
 TEST_F(AttachedShapeTest, MeasuresWithoutARecordStillGetTheirMarks) {
+    EditScope edit;
     PutMeasures(1);
     FCSmartShape shape;
     shape.GetLeftSegment()->SetMeasure(0);
@@ -260,6 +266,7 @@ TEST_F(AttachedShapeTest, AShapeThatIsNotCreatedMakesNoRecordsButKeepsItsEntries
 }
 
 TEST_F(SmartShapesTest, ANewShapeIsSavedWithTheFlagsOfANewShapeAndZeroElsewhere) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(2), ShapeRecord({1, 1, 0}, {1, 1, 0}));
     FCSmartShape shape;
     ASSERT_TRUE(shape.SaveNew());
@@ -270,6 +277,7 @@ TEST_F(SmartShapesTest, ANewShapeIsSavedWithTheFlagsOfANewShapeAndZeroElsewhere)
 }
 
 TEST_F(SmartShapesTest, SegmentsAreViewsOnTheShapesRecord) {
+    EditScope edit;
     finale.PutRecord(ShapeTag, OtherKey(1), ShapeRecord({3, 5, 512}, {4, 7, -1}));
     finale.PutRecord(ShapeTag, OtherKey(2), ShapeRecord({6, 8, 9}, {6, 9, 10}));
     FCSmartShape shape;
@@ -365,6 +373,7 @@ TEST_F(SmartShapesTest, ACellGetsTheExpressionsOfItsStaffInItsMeasure) {
 }
 
 TEST_F(SmartShapesTest, LayerFieldsOfAnExpressionChangeOnlyTheirBits) {
+    EditScope edit;
     Bytes record = ExpressionRecord(2, 40);
     PutWord(record, 10, 0xFF8B);  // layer 3, second layer 0 with bit 3 and the high bits set
     finale.PutRecord(ExpressionTag, OtherKey(4, 0), record);
@@ -497,6 +506,7 @@ class ShapePositionsInRegion : public ShapesInRegionTest,
 // is compared as a position even where it holds an entry number.
 TEST_P(ShapePositionsInRegion, EndsInTheFirstAndLastMeasureCountByTheirPositions) {
     const PositionCase& shape = GetParam();
+    HoldEntries({1, 100, 700});
     PutShape(1, shape.left, shape.right, shape.flags);
     FCSmartShapeMeasureMarks marks;
     FCMusicRegion region = Region(2, 512, 4, 2048);
@@ -516,8 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"AfterTheEnd", {3, 3, 0}, {1, 4, 2049}, 0, false},
                       PositionCase{"LateInAMiddleMeasure", {3, 3, 9000}, {3, 3, 9999}, 0, true},
                       PositionCase{"NegativeAtTheEnd", {3, 3, 0}, {1, 4, -1}, 0, true},
-                      PositionCase{"SmallEntryNumber", {3, 2, 100}, {3, 3, 0}, Attached, false},
-                      PositionCase{"LargeEntryNumber", {3, 2, 700}, {3, 3, 0}, Attached, true}),
+                      PositionCase{"SmallEntryNumber", {3, 2, 100}, {3, 3, 1}, Attached, false},
+                      PositionCase{"LargeEntryNumber", {3, 2, 700}, {3, 3, 1}, Attached, true}),
     CaseName());
 
 }  // namespace

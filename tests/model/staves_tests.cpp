@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "model/staves.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -41,6 +42,7 @@ protected:
 };
 
 TEST_P(StaffLayoutTest, StaffFieldsSitAtTheSameOffsetsInEveryLayout) {
+    EditScope edit;
     Bytes data = Filler(StaffSize());
     PutWord(data, 10, FCStaff::PercussionFlag | 0x0001);
     PutWord(data, 12, 0x1203);
@@ -64,6 +66,7 @@ TEST_P(StaffLayoutTest, StaffFieldsSitAtTheSameOffsetsInEveryLayout) {
     EXPECT_EQ(staff.GetPlaybackDataNumber(), 17);
     EXPECT_EQ(staff.GetPercussionStaffTypeCode(), 0x4453);
     EXPECT_EQ(staff.GetPercussionStaffNumber(), 5);
+    finale.PutRecord(StaffTag, OtherKey(3), Filler(StaffSize()));
     ASSERT_TRUE(staff.SaveAs(3));
     EXPECT_EQ(finale.Record(StaffTag, OtherKey(3)), data);
 }
@@ -129,6 +132,7 @@ TEST_F(SystemStavesTest, ListTheStavesInScoreOrderWithTheirValues) {
 }
 
 TEST_F(SystemStavesTest, TheValueRecordExistsExactlyWhileTheValueIsNotTheDefault) {
+    EditScope edit;
     FCSystemStaves staves;
     ASSERT_EQ(staves.LoadAllForItem(0), 3);
     staves.GetItemAt(0)->SetStaffValue(120);
@@ -237,6 +241,7 @@ TEST_P(MiscDocPrefsTest, AreAssembledFromTheOptionRecords) {
 }
 
 TEST_P(MiscDocPrefsTest, SavingWritesOnlyWhatChanged) {
+    EditScope edit;
     FCMiscDocPrefs prefs;
     ASSERT_TRUE(prefs.Load(1));
     int saves = finale.CallCount("FX_SaveEData");

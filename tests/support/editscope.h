@@ -18,7 +18,7 @@ public:
     // Keeps the changes, as a task that succeeded.
     void End() {
         if (open_) {
-            EXPECT_NE(fx::EndFinaleEdit(), 0);
+            EXPECT_NE(fx::EndFinaleEdit(), 0) << "the host refused to end the edit";
         }
         open_ = false;
     }

@@ -8,6 +8,7 @@
 #include "model/region.h"
 #include "tasks/layers/expressionmerge.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -81,6 +82,7 @@ class ExpressionMergeCases : public ExpressionMerge,
                              public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(ExpressionMergeCases, CopiesForEveryUsedLayerBecomeOneForAllLayers) {
+    EditScope edit;
     const MergeCase& c = GetParam();
     finale.Build(c.score);
     PutExpressions(c.before);
@@ -124,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(ExpressionMerge, OnlyStavesOfTheRegionAreMerged) {
+    EditScope edit;
     finale.Build("staff | C4w L2: E4w |\nstaff | C4w L2: E4w |");
     PutExpressions({{1, 1}, {1, 2}, {2, 1}, {2, 2}});
     EXPECT_TRUE(MergeSlots(2, 2));

@@ -12,6 +12,7 @@
 #include "model/region.h"
 #include "tasks/layers/layermerge.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -99,6 +100,7 @@ struct MergeCase {
 class LayerMergeCases : public LayerMerge, public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(LayerMergeCases, MergesLayersOfTheSameRhythmOnly) {
+    EditScope edit;
     const MergeCase& c = GetParam();
     finale.Build(c.score);
     std::string before = finale.Notation();
@@ -145,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(LayerMerge, HiddenLayersTakeNoPart) {
+    EditScope edit;
     finale.Build("staff | C4w L2: E4w L3: G4w |");
     finale.ShowLayer(1, false);
     EXPECT_TRUE(Merge(false));
@@ -152,6 +155,7 @@ TEST_F(LayerMerge, HiddenLayersTakeNoPart) {
 }
 
 TEST_F(LayerMerge, OnlyTheStavesOfTheRegionMerge) {
+    EditScope edit;
     finale.Build("staff | C4w L2: E4w |\nstaff | C4w L2: E4w |\nstaff | C4w L2: E4w |");
     EXPECT_TRUE(Merge(false, false, 2, 2));
     EXPECT_EQ(finale.Notation(),
@@ -159,6 +163,7 @@ TEST_F(LayerMerge, OnlyTheStavesOfTheRegionMerge) {
 }
 
 TEST_F(LayerMerge, NoteheadsOfTheLaterLayerGoWithTheirNotes) {
+    EditScope edit;
     finale.Build("staff | C4w L2: <E4 G4>w |");
     PutNoteDetail(NoteheadTag, 20, 1, 0, 1, 77);
     EXPECT_TRUE(Merge(false));
@@ -173,6 +178,7 @@ TEST_F(LayerMerge, NoteheadsOfTheLaterLayerGoWithTheirNotes) {
 // Of the later layer's articulations the chord takes those it lacks; they are not lost when the
 // later layer is emptied.
 TEST_F(LayerMerge, ArticulationsOfTheLaterLayerJoinTheChord) {
+    EditScope edit;
     finale.Build("staff | C4h rh L2: E4h rh |");
     Bytes staccato(12, 0);
     host::Write16(staccato.data(), 3);
@@ -219,6 +225,7 @@ TEST_F(LayerMerge, ASmartShapeOnTheLaterLayerKeepsThePairApart) {
 // On a percussion staff a note is a unison of a note of the same note type, whatever its pitch
 // words; a note without a note type is compared by pitch.
 TEST_F(LayerMerge, PercussionUnisonsAreNotesOfTheSameNoteType) {
+    EditScope edit;
     finale.Build("staff percussion | C4q D4q E4q F4h L2: G4q A4q E4q B4h |");
     host::PutPercussionStaff(finale, 1, 0x4453, 7, 21);
     PutNoteDetail(PercussionModTag, 10, 0, 0, 0, 38);
@@ -270,6 +277,7 @@ protected:
 };
 
 TEST_F(RestCentring, RestsOfMeasuresLeftWithOneLayerAreCentred) {
+    EditScope edit;
     finale.AddDefaultPreferences();
     finale.Build(
         "staff | C4h rh L2: E4h rh | C4h rh L2: E4h rh L3: rh G4h |\n"
@@ -293,6 +301,7 @@ TEST_F(RestCentring, NothingIsCentredWithoutAMergeOrWithTheOptionOff) {
     for (const Case& c : {Case{"staff | C4h rh L2: E4q F4q rh |", true},
                           Case{"staff | C4h rh L2: E4h rh |", false}}) {
         finale.NewDocument();
+        EditScope edit;
         finale.AddDefaultPreferences();
         finale.Build(c.score);
         std::vector<int> before = RestPositions(1, 1);

@@ -8,10 +8,12 @@
 
 #include "model/entrylayers.h"
 #include "model/smartshapes.h"
+#include "tasks/layers/layeroperations.h"
 #include "tasks/layers/layertoolkit.h"
 #include "tests/support/casenames.h"
 #include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
+#include "tests/support/editscope.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ class LayerCopyDetails : public LayerToolkitTest,
 
 // The second entry of staff 1 carries the records; the copy on staff 2 gets the same ones.
 TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
+    EditScope edit;
     const DetailCase& c = GetParam();
     finale.Build("staff | C4q D4q E4q F4q |\nstaff | r@4096 |");
     for (int inci = 0; inci < c.records; ++inci) {
@@ -73,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
+    EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h |\nstaff | r@4096 |");
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(
@@ -102,6 +106,32 @@ protected:
         ASSERT_TRUE(layer.Save());
     }
 
+    // One end of a shape: staff, layer index and position in that layer of measure 1.
+    struct Place {
+        int staff;
+        int layerIndex;
+        int position;
+    };
+
+    // An entry-attached shape between entries of any staves and layers in measure 1.
+    void SlurBetween(Place from, Place to) {
+        FCNoteEntryLayer leftLayer(from.layerIndex, from.staff, 1, 1);
+        FCNoteEntryLayer rightLayer(to.layerIndex, to.staff, 1, 1);
+        ASSERT_TRUE(leftLayer.Load());
+        ASSERT_TRUE(rightLayer.Load());
+        FCNoteEntry* left = leftLayer.GetItemAt(from.position);
+        FCNoteEntry* right = rightLayer.GetItemAt(to.position);
+        FCSmartShape shape;
+        shape.SetEntryAttached(true);
+        shape.GetLeftSegment()->SetStaff(static_cast<std::uint16_t>(from.staff));
+        shape.GetLeftSegment()->SetMeasure(1);
+        shape.GetRightSegment()->SetStaff(static_cast<std::uint16_t>(to.staff));
+        shape.GetRightSegment()->SetMeasure(1);
+        ASSERT_TRUE(shape.SaveNewAttached(left, right));
+        ASSERT_TRUE(leftLayer.Save());
+        ASSERT_TRUE(rightLayer.Save());
+    }
+
     struct Ends {
         std::uint16_t leftStaff;
         std::uint32_t leftEntry;
@@ -123,6 +153,7 @@ protected:
 // Third to fifth entry across the bar line; a second shape ends in measure 3, outside the
 // copied measures.
 TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4q C5q | D5w |\nstaff | r@4096 | r@4096 | r@4096 |");
     Slur(2, 4);
     Slur(5, 8);
@@ -139,6 +170,7 @@ TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff)
 }
 
 TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q | G4w |");
     Slur(0, 4);
     FCLayerToolkit toolkit;
@@ -150,6 +182,52 @@ TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
     std::vector<Ends> shapes = Shapes();
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0], (Ends{1, EntryNumber(1, 1, 2, 0), 1, EntryNumber(1, 2, 2, 0)}));
+}
+
+// A shape that reaches out of the moved layer keeps its other end and follows the moved entry,
+// there and back: here a cross-staff slur from layer 2 of staff 2 to layer 1 of staff 1.
+TEST_F(LayerCopySmartShapes, ACrossStaffSlurFollowsTheMovedEntryThereAndBack) {
+    const std::string score = "staff | 4/4 key 0 C5q D5q E5q F5q |\n"
+                              "staff | C4h L2: E4q F4q rh |\n";
+    finale.Build(score);
+    {
+        EditScope edit("Slur");
+        SlurBetween({2, 1, 1}, {1, 0, 2});
+    }
+    std::uint32_t leftEnd = EntryNumber(2, 1, 1, 1);
+    FCLayerToolkit toolkit;
+    {
+        EditScope edit("Move there");
+        ASSERT_TRUE(toolkit.CopyLayer(Select(1, 2, 1, 1), {.sourceLayer = 1,
+                                                           .destinationLayer = 3,
+                                                           .isMove = true,
+                                                           .overwrite = true}));
+    }
+    EXPECT_EQ(Shapes(), (std::vector<Ends>{{2, leftEnd, 1, EntryNumber(1, 1, 2, 2)}}));
+    {
+        EditScope edit("Move back");
+        ASSERT_TRUE(toolkit.CopyLayer(Select(1, 2, 1, 1), {.sourceLayer = 3,
+                                                           .destinationLayer = 1,
+                                                           .isMove = true,
+                                                           .overwrite = true}));
+    }
+    EXPECT_EQ(finale.Notation(), score);
+    EXPECT_EQ(Shapes(), (std::vector<Ends>{{2, leftEnd, 1, EntryNumber(1, 1, 0, 2)}}));
+    EXPECT_EQ(DetailCount(EntryMarkTag, 2, 1, 1, 1), 1);
+    EXPECT_EQ(DetailCount(EntryMarkTag, 1, 1, 0, 2), 1);
+}
+
+// Both ends move when the shape joins the two swapped layers.
+TEST_F(LayerCopySmartShapes, ASwapKeepsAShapeBetweenTheTwoLayers) {
+    finale.Build("staff | C5q D5q E5q F5q L2: C4q D4q E4q F4q |");
+    EditScope edit;
+    SlurBetween({1, 0, 0}, {1, 1, 3});
+    ASSERT_TRUE(SwapLayers(Select(1, 1, 1, 1), 0b0011));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C4q D4q E4q F4q L2: C5q D5q E5q F5q |\n");
+    EXPECT_EQ(Shapes(), (std::vector<Ends>{{1, EntryNumber(1, 1, 1, 0), 1,
+                                            EntryNumber(1, 1, 0, 3)}}));
+    EXPECT_EQ(DetailCount(EntryMarkTag, 1, 1, 1, 0), 1);
+    EXPECT_EQ(DetailCount(EntryMarkTag, 1, 1, 0, 3), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tasks/layers/layertoolkit.h"
 #include "tests/support/casenames.h"
 #include "tests/tasks/layertoolkit_fixture.h"
+#include "tests/support/editscope.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct CopyCase {
 class LayerCopy : public LayerToolkitTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(LayerCopy, CopiesEachStaffWholeOrLeavesItAlone) {
+    EditScope edit;
     const CopyCase& c = GetParam();
     finale.Build(TwoStaves);
     if (c.setUp) c.setUp(finale);
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(LayerToolkitTest, MoveEmptiesTheSourceAndCanGoToTheSameLayerOfAnotherStaff) {
+    EditScope edit;
     finale.Build("staff | C4q D4q E4q F4q |\nstaff | L2: G4w |");
     FCLayerToolkit toolkit;
     EXPECT_TRUE(toolkit.CopyLayer(Select(2, 2, 1, 1), {.sourceLayer = 2,
@@ -89,6 +92,7 @@ TEST_F(LayerToolkitTest, MoveEmptiesTheSourceAndCanGoToTheSameLayerOfAnotherStaf
 
 // Staff 1 layer 1 goes to layer 2, which holds music in measure 2 only.
 TEST_F(LayerToolkitTest, MovingOnlyNonConflictingMeasuresKeepsTheOthersAsTheyWere) {
+    EditScope edit;
     finale.Build("staff | C4w | D4w L2: E5w | F4w |");
     FCLayerToolkit toolkit;
     EXPECT_TRUE(toolkit.MoveNonConflictingMeasures(Select(1, 1, 1, 3), 1, 2));
@@ -97,6 +101,7 @@ TEST_F(LayerToolkitTest, MovingOnlyNonConflictingMeasuresKeepsTheOthersAsTheyWer
 }
 
 TEST_F(LayerToolkitTest, CopyOverADestinationRemovesItsExpressionsEvenWhenNoneAreCopied) {
+    EditScope edit;
     finale.Build("staff | C4w | D4w |\nstaff | L2: E4w | F4w |");
     PutExpression(1, {1, 2, 2, 1});
     PutExpression(1, {1, 1, 1, 2});
@@ -123,6 +128,7 @@ class LayerExpressionsFollow : public LayerToolkitTest,
 // Layer 1 of staff 1 goes to layer 3 of staff 2; its second layer number follows only when it
 // named the source layer.
 TEST_P(LayerExpressionsFollow, TheCopiedOrMovedLayer) {
+    EditScope edit;
     const ExpressionCase& c = GetParam();
     finale.Build("staff | C4w |\nstaff | D4w |");
     PutExpression(1, {1, 1, 1, 1});

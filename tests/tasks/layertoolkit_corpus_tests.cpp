@@ -11,6 +11,7 @@
 #include "tasks/layers/layertoolkit.h"
 #include "tests/support/casenames.h"
 #include "tests/tasks/layertoolkit_fixture.h"
+#include "tests/support/editscope.h"
 
 namespace {
 
@@ -50,16 +51,17 @@ protected:
     std::string music_;
 };
 
-TEST_P(LayerInversesOnCorpus, SwappingTwiceGivesTheOriginalDocument) {
+TEST_P(LayerInversesOnCorpus, SwappingTwiceGivesTheOriginalMusic) {
+    // The swap makes new entries, so the numbers differ from the original's.
+    EditScope edit;
     FCMusicRegion region = Everything();
-    host::Bytes original = finale.Snapshot();
     ASSERT_TRUE(SwapLayers(region, 0b0011));
     ASSERT_TRUE(SwapLayers(region, 0b0011));
     ExpectTheOriginalMusic();
-    EXPECT_TRUE(finale.Snapshot() == original) << "the document is not byte-identical";
 }
 
 TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
+    EditScope edit;
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(
         Everything(), {.sourceLayer = 1, .destinationLayer = 4, .copyExpressions = true}));
@@ -69,6 +71,7 @@ TEST_P(LayerInversesOnCorpus, CopyingAndRemovingTheCopyGivesTheOriginalMusic) {
 }
 
 TEST_P(LayerInversesOnCorpus, MovingThereAndBackGivesTheOriginalMusic) {
+    EditScope edit;
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(
         Everything(),

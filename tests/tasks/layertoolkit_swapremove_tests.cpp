@@ -7,6 +7,7 @@
 #include "tests/support/casenames.h"
 #include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
+#include "tests/support/editscope.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr const char* FourLayers =
     "staff | L1: C3w L2: D3w | E3w L4: F3w |";
 
 TEST_F(LayerToolkitTest, SwapExchangesEntriesAndBothLayerFieldsOfExpressions) {
+    EditScope edit;
     finale.Build(FourLayers);
     PutExpression(1, {1, 1, 1, 1});
     PutExpression(1, {1, 3, 1, 2});
@@ -45,6 +47,7 @@ TEST_F(LayerToolkitTest, SwapPassesOverAStaffWithAHiddenLayerOfThePair) {
 }
 
 TEST_F(LayerToolkitTest, SwapPassesOverAStaffWithAReadOnlyFrameOfThePair) {
+    EditScope edit;
     finale.Build(FourLayers);
     finale.SetReadOnly(1, 2, 1, true);
     EXPECT_TRUE(SwapLayers(Select(1, 2, 1, 2), 0b0011));
@@ -53,8 +56,10 @@ TEST_F(LayerToolkitTest, SwapPassesOverAStaffWithAReadOnlyFrameOfThePair) {
               "staff | D3w L2: C3w | L2: E3w L4: F3w |\n");
 }
 
-// The host lets the details of an entry go once no cell holds it any more.
+// The layers trade copies, since an entry number lives in one cell; the details, a tuplet
+// among them, go with the copies and none is left behind on the originals.
 TEST_F(LayerToolkitTest, SwapKeepsTheDetailsOfBothLayers) {
+    EditScope edit;
     finale.Build("staff | L1: {3:2 C4e D4e E4e} F4q G4h L2: A4q B4q C5h |");
     PutDetail(ArticulationTag, 1, 1, 0, 3, 0x00200000, host::Bytes(12, 1));
     PutDetail(ArticulationTag, 1, 1, 1, 1, 0x00200000, host::Bytes(12, 2));
@@ -77,6 +82,7 @@ class LayerRemove : public LayerToolkitTest, public ::testing::WithParamInterfac
 
 // Layer 3 is hidden: its entries and expressions stay whatever the mask says.
 TEST_P(LayerRemove, DeletesTheVisibleMaskedLayers) {
+    EditScope edit;
     const RemoveCase& c = GetParam();
     finale.Build(FourLayers);
     finale.ShowLayer(2, false);

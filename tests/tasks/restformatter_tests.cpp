@@ -11,6 +11,7 @@
 #include "model/region.h"
 #include "tasks/layers/restformatter.h"
 #include "tests/support/casenames.h"
+#include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
@@ -64,6 +65,7 @@ struct RestCase {
 class RestCases : public RestFormatter, public ::testing::WithParamInterface<RestCase> {};
 
 TEST_P(RestCases, WritesRestsAsACopyistWould) {
+    EditScope edit;
     const RestCase& c = GetParam();
     finale.Build("staff | " + c.score + " |");
     std::string before = finale.Notation();
@@ -105,6 +107,7 @@ TEST_F(RestFormatter, AFermataRestIsNeverCutOrJoinedAndEndsARun) {
                           Case{"re re C4q C4h", 0, "re re C4q C4h"},
                           Case{"rq rq rq rq", 2, "rh rq rq"}}) {
         finale.NewDocument();
+        EditScope edit;
         finale.Build("staff | " + c.score + " |");
         PutFermata(c.fermata);
         std::uint32_t fermataEntry = EntryNumber(c.fermata);
@@ -130,6 +133,7 @@ TEST_F(RestFormatter, ARestWithASmartShapeIsNotErasedIntoAJoin) {
 }
 
 TEST_F(RestFormatter, WithoutHalfMeasureRestsOnlyWholeMeasuresJoin) {
+    EditScope edit;
     finale.Build("staff | C4h rq rq | rq rq rq rq |");
     FCNoteEntryLayer layer(0, 1, 1, 2);
     ASSERT_TRUE(layer.Load());
@@ -142,6 +146,7 @@ TEST_F(RestFormatter, WithoutHalfMeasureRestsOnlyWholeMeasuresJoin) {
 }
 
 TEST_F(RestFormatter, OnlyRestsOfTheRegionChange) {
+    EditScope edit;
     finale.Build("staff | rq rq rq rq | rq rq rq rq |");
     finale.Select(host::Region::Measures(1, 1, 2, 2));
     FCMusicRegion region;
