@@ -75,10 +75,8 @@ extern "C" fx::Result16 FXAPI FX_InsertMergeMusic(std::uint32_t token, const voi
         return Refuse(state, function, "token " + std::to_string(token) + " holds no music");
     }
     auto region = CheckRequest(state, function, request, mode);
-    if (!region || state.clipFailure == Finale::ClipFailure::Paste || FailsNow(state, function)) {
-        return 0;
-    }
-    if (!CheckEditOpen(state, function)) return 0;
+    if (!region || state.clipFailure == Finale::ClipFailure::Paste) return 0;
+    if (!CheckEditOpen(state, function) || FailsNow(state, function)) return 0;
     bool pasted = PasteMusic(
         state.document, clip->second, state.currentPart, *region,
         [&state, function](const Piece& piece, PieceState after) {

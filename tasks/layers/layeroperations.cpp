@@ -53,11 +53,15 @@ Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask, bool deleteE
     return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
+// The flag bits that a copied record loses (entryrecord::CopiedFlagsMask) and that no copied
+// detail record sets again.
+constexpr int CarriedFlagBits[] = {20, 14, 6};
+
 // A copy leaves the markers of detail records behind, but the swapped entries stand for the same
 // music: what no copied record sets again comes along.
 void CarryEntryFlags(const FCNoteEntryLayer* original, FCNoteEntryLayer* copy) {
     for (int position = 0; position < original->GetCount(); ++position) {
-        for (int bit : {20, 14, 6}) {
+        for (int bit : CarriedFlagBits) {
             copy->GetItemAt(position)->SetFlagBit(bit,
                                                   original->GetItemAt(position)->GetFlagBit(bit));
         }

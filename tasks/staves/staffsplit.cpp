@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::int32_t AnsweredYes = 2;
 
+Outcome TiedIf(bool tied) { return tied ? Outcome::Changed : Outcome::Unchanged; }
+
 bool HasSamePitches(const FCNoteEntry* a, const FCNoteEntry* b) {
     if (a->GetCount() != b->GetCount()) return false;
     for (int index = 0; index < a->GetCount(); ++index) {
@@ -40,12 +42,12 @@ FCNoteEntry* FirstWithDuration(FCNoteEntry* entry) {
 // Only a sum that one note value writes is absorbed: a quarter and a sixteenth stay two notes.
 // The absorbing notes take over the absorbed ones' ties, so a chain that goes on across the
 // barline stays tied.
-bool Absorb(FCNoteEntry* a, FCNoteEntry* b) {
+Outcome AbsorbInto(FCNoteEntry* a, FCNoteEntry* b) {
     FCNoteEntry* target = FirstWithDuration(a);
-    if (target == nullptr) return false;
+    if (target == nullptr) return Outcome::Unchanged;
     std::int32_t total = target->GetDuration() + b->GetDuration();
-    if (!FCRestFormatter::IsPlainOrDottedLength(total)) return false;
-    if (!RehomeEntryShapes(b, target)) return false;
+    if (!FCRestFormatter::IsPlainOrDottedLength(total)) return Outcome::Unchanged;
+    if (!RehomeEntryShapes(b, target)) return Outcome::Failed;
     target->SetDuration(total);
     b->SetDuration(0);
     for (int index = 0; index < target->GetCount(); ++index) {
@@ -54,7 +56,7 @@ bool Absorb(FCNoteEntry* a, FCNoteEntry* b) {
         if (absorbed != nullptr) note->SetTie(absorbed->GetTie());
     }
     target->MarkForUpdate();
-    return true;
+    return Outcome::Changed;
 }
 
 // Ties the notes of a whose pitch b repeats; true when a tie was added.
@@ -332,8 +334,10 @@ bool FCSplitStavesHandler::SimplifyLayer(FCNoteEntryLayer* layer) const {
     }
     bool changed = false;
     for (int position = 0; position + 1 < layer->GetCount(); ++position) {
-        if (SimplifyPair(layer->GetItemAt(position), layer->GetItemAt(position + 1), fewNotes)) {
-            changed = true;
+        switch (SimplifyPair(layer->GetItemAt(position), layer->GetItemAt(position + 1), fewNotes)) {
+            case Outcome::Failed: return false;
+            case Outcome::Changed: changed = true; break;
+            case Outcome::Unchanged: break;
         }
     }
     if (!changed) return true;
@@ -342,24 +346,23 @@ bool FCSplitStavesHandler::SimplifyLayer(FCNoteEntryLayer* layer) const {
 
 // Absorbing asks for the same pitches on both sides: one shared note among others is no reason
 // to give up the notes b has of its own.
-bool FCSplitStavesHandler::SimplifyPair(FCNoteEntry* a, FCNoteEntry* b, bool fewNotes) const {
-    if (!a->IsNote() || !b->IsNote() || a->IsGrace() || b->IsGrace()) return false;
+Outcome FCSplitStavesHandler::SimplifyPair(FCNoteEntry* a, FCNoteEntry* b,
+                                              bool fewNotes) const {
+    if (!a->IsNote() || !b->IsNote() || a->IsGrace() || b->IsGrace()) return Outcome::Unchanged;
     bool sameMeasure = b->GetMeasure() == a->GetMeasure();
-    if (!sameMeasure && b->GetMeasure() != a->GetMeasure() + 1) return false;
+    if (!sameMeasure && b->GetMeasure() != a->GetMeasure() + 1) return Outcome::Unchanged;
     if (simplification_ <= 3) {
-        if (!fewNotes || a->IsInTuplet() || b->IsInTuplet()) return false;
-        if (simplification_ != 2 && !sameMeasure) return false;
+        if (!fewNotes || a->IsInTuplet() || b->IsInTuplet()) return Outcome::Unchanged;
+        if (simplification_ != 2 && !sameMeasure) return Outcome::Unchanged;
     }
+    bool samePitches = HasSamePitches(a, b);
     switch (simplification_) {
-        case 1: return EveryNoteTied(a) && HasSamePitches(a, b) && Absorb(a, b);
+        case 1: return EveryNoteTied(a) && samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
         case 2:
-            if (sameMeasure) return HasSamePitches(a, b) && Absorb(a, b);
-            {
-                FCNoteEntry* target = FirstWithDuration(a);
-                return target != nullptr && TieSamePitches(target, b);
-            }
-        case 3: return HasSamePitches(a, b) && Absorb(a, b);
-        case 4: return TieSamePitches(a, b);
-        default: return false;
+            if (sameMeasure) return samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
+            return TiedIf(FirstWithDuration(a) != nullptr && TieSamePitches(FirstWithDuration(a), b));
+        case 3: return samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
+        case 4: return TiedIf(TieSamePitches(a, b));
+        default: return Outcome::Unchanged;
     }
 }

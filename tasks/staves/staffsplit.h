@@ -6,6 +6,7 @@
 
 #include "core/base.h"
 #include "core/strings.h"
+#include "tasks/layers/outcome.h"
 
 class FCMusicRegion;
 class FCNoteEntry;
@@ -84,7 +85,7 @@ private:
     bool ProcessLineStaff(const FCMusicRegion& region, int slot, int line);
     int SecondKeptLine(int line) const;
     bool SimplifyLayer(FCNoteEntryLayer* layer) const;
-    bool SimplifyPair(FCNoteEntry* a, FCNoteEntry* b, bool fewNotes) const;
+    Outcome SimplifyPair(FCNoteEntry* a, FCNoteEntry* b, bool fewNotes) const;
 
     FCString errorText_;
     FCString errorCaption_;

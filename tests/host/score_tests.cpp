@@ -305,7 +305,6 @@ TEST_F(ScoreTest, ClipboardRefusesUnknownTokensAndBadRequests) {
 
 // Pasting the viola's measure over the violin's replaces the violin's slur with its music.
 TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
-    EditScope edit;
     std::vector<std::uint32_t> violin = Numbers(finale.Entries(1, 1, 0));
     Bytes slur(92, 0);
     host::Write32(slur.data() + 2, 0x40000200);
@@ -330,6 +329,7 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
     host::Write32(request + 24, 1);
     std::uint32_t token = FX_CopyCutMusic(request, 1, ApiStamp);
     Region::Measures(1, 1, 1, 1).ToRecord(request);
+    EditScope edit;
     ASSERT_EQ(FX_InsertMergeMusic(token, request, 1, ApiStamp), 1);
     ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
     EXPECT_TRUE(finale.Records(ShapeTag).empty());
@@ -339,7 +339,6 @@ TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
 
 // Only the call set to fail fails, as a refusal of Finale's own, not of the protocol.
 TEST_F(ScoreTest, AClipboardCallCanBeMadeToFail) {
-    EditScope edit;
     std::uint8_t request[28] = {};
     Region::Measures(1, 1, 1, 1).ToRecord(request);
     host::Write32(request + 20, 1);
@@ -352,6 +351,7 @@ TEST_F(ScoreTest, AClipboardCallCanBeMadeToFail) {
     EXPECT_NE(third, 0u);
     finale.FailClipboardCall("FX_InsertMergeMusic", 1);
     Bytes before = finale.Entries(3, 1, 0);
+    EditScope edit;
     Region::Measures(3, 3, 1, 1).ToRecord(request);
     EXPECT_EQ(FX_InsertMergeMusic(first, request, 1, ApiStamp), 0);
     EXPECT_EQ(finale.Entries(3, 1, 0), before);

@@ -21,7 +21,9 @@ inline std::string TestNameOf(std::string_view text) {
 
 // A case that carries its own name.
 template <typename Case>
-concept NamedCase = requires(const Case& c) { std::string_view(c.name); };
+concept NamedCase = requires(const Case& c) {
+    std::string_view(c.name);
+};
 
 // The name generator of INSTANTIATE_TEST_SUITE_P for named cases.
 struct CaseName {

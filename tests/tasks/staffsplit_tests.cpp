@@ -117,6 +117,25 @@ TEST_F(StaffSplit, SmallerChordsAndSingleNotesKeepEveryNote) {
         << finale.Notation();
 }
 
+// Hosts before 0x12000000 redraw the thinned entries only when the entries ask for it.
+TEST_F(StaffSplit, OlderHostsAreAskedToRedrawThinnedEntries) {
+    for (std::uint32_t version : {0x11000000u, 0x12050000u}) {
+        finale.NewDocument();
+        UseHostVersion(version);
+        finale.Build("staff | <C4 E4>h <D4 F4>h |\nstaff | |\n");
+        ASSERT_TRUE(Run(0, 0)) << error;
+        for (std::uint16_t staff : {1, 2}) {
+            host::Bytes entries = finale.Entries(staff, 1, 0);
+            for (int index = 0; index < 2; ++index) {
+                std::uint16_t flags =
+                    bytes::Read16(entries.data() + staves_testing::EntrySize * index, 12);
+                EXPECT_EQ((flags & 0x0004) != 0, version < 0x12000000)
+                    << std::hex << version << " staff " << staff << " entry " << index;
+            }
+        }
+    }
+}
+
 // The lines count from the top by pitch, whatever order the notes are stored in.
 TEST_F(StaffSplit, LinesFollowPitchNotStorageOrder) {
     finale.Build("staff | <G4 C4 E4>w |\nstaff | |\nstaff | |\n");
@@ -143,7 +162,7 @@ TEST_F(StaffSplit, SlursFollowTheNotesThatStay) {
     ASSERT_TRUE(Run(0, 0)) << error;
     EXPECT_EQ(Staves(), (std::vector<std::string>{"| E4q E4q E4h |", "| C4q rq C4h |"}));
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
-    for (const auto& [keys, data] : finale.Records(staves_testing::ShapeTag)) {
+    for (const auto& [keys, data] : finale.Records(ShapeTag)) {
         ends.emplace_back(bytes::Read32(data.data(), 10), bytes::Read32(data.data(), 40));
     }
     std::sort(ends.begin(), ends.end());
@@ -304,6 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
         SimplificationCase{"MergeSamePitchInMeasure", 0, 3,
                            "staff | <C4 E4>q <C4 G4>q <C4 G4>h |\nstaff | |\n",
                            {"| E4q G4h. |", "| C4w |"}},
+        // A grace note is no part of the note it leads to.
+        SimplificationCase{"AGraceNoteIsNotAbsorbed", 0, 3,
+                           "staff | ^<C4 E4>q <C4 E4>h rh |\nstaff | |\n",
+                           {"| ^E4q E4h rh |", "| ^C4q C4h rh |"}},
         SimplificationCase{"TieSamePitch", 0, 4,
                            "staff | <C4 E4>h <C4 G4>h | <C4 G4>w |\nstaff | | |\n",
                            {"| E4h G4h~ | G4w |", "| C4h~ C4h~ | C4w |"}}),

@@ -12,9 +12,11 @@
 #include "host/musicxml/import.h"
 #include "host/musicxml/survey.h"
 #include "model/entrylayers.h"
+#include "tasks/staves/staffmerge.h"
 #include "tasks/staves/staffsplit.h"
 #include "tasks/staves/staffswap.h"
 #include "tasks/staves/stavesfromlayers.h"
+#include "tasks/staves/stavestolayers.h"
 #include "tests/tasks/staves_fixture.h"
 
 namespace {
@@ -123,6 +125,32 @@ TEST_P(LayersOnCorpus, SplittingFromLayersKeepsEveryNote) {
     }
 }
 
+// The staff merge joins the lines into the chords they came from again.
+TEST_P(ChordsOnCorpus, SplittingAndMergingBackGivesTheChords) {
+    AddEmptyStaves(FCNoteEntry::MaximumNotes - 1);
+    std::vector<Note> before = NotesOf(source_, 0, 0);
+    int last = 0;
+    {
+        FCMusicRegion region = Select(source_, source_);
+        FCSplitStavesHandler handler(0, false, 0, 0);
+        EditScope edit("Split");
+        ASSERT_TRUE(handler.Prepare(region, false, nullptr) && handler.Split(region));
+        last = source_ + handler.GetExtraStaves();
+    }
+    Select(source_, last);
+    FCMergeStavesHandler merge;
+    merge.SetMode(FCMergeStavesHandler::PartialLayers);
+    merge.SetRemoveSources(true);
+    merge.SetSourcesFromLayer1Only(false);
+    merge.SetDestination(0);
+    merge.SetSortLayers(false);
+    EditScope edit("Merge");
+    ASSERT_TRUE(merge.Merge()) << merge.GetErrorText()->GetCString();
+    edit.End();
+    EXPECT_EQ(NotesOf(source_, 0, 0), before) << "the chords of layer 1";
+    EXPECT_TRUE(NotesOfStaves(source_ + 1, last, 3).empty());
+}
+
 TEST_P(ChordsOnCorpus, SwappingTwiceGivesTheMusicBack) {
     if (finale.StaffOrder().size() < 2) AddEmptyStaves(1);
     std::string music = musicxml::MusicOf(finale);
@@ -142,6 +170,29 @@ std::string ScoreName(const ::testing::TestParamInfo<const char*>& info) {
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     }
     return name;
+}
+
+// Merging the staves back into the layers they came from gives each layer its notes again.
+TEST_P(LayersOnCorpus, SplittingFromLayersAndMergingToLayersGivesTheLayers) {
+    AddEmptyStaves(3);
+    std::vector<std::vector<Note>> before;
+    for (int layer = 0; layer < 4; ++layer) before.push_back(NotesOf(source_, layer, layer));
+    {
+        FCMusicRegion region = Select(source_, source_);
+        FCStavesFromLayersHandler handler(0);
+        EditScope edit("Split from Layers");
+        ASSERT_TRUE(handler.Split(region)) << FCString(*handler.GetErrorText()).GetCString();
+    }
+    Select(source_, source_ + 3);
+    FCStavesToLayersHandler merge;
+    merge.SetDestination(0);
+    EditScope edit("Merge to Layers");
+    ASSERT_TRUE(merge.Merge()) << merge.GetErrorText()->GetCString();
+    edit.End();
+    for (int layer = 0; layer < 4; ++layer) {
+        EXPECT_EQ(NotesOf(source_, layer, layer), before[static_cast<std::size_t>(layer)])
+            << "layer " << layer + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ChordsOnCorpus, ::testing::ValuesIn(ChordScores), ScoreName);

@@ -19,14 +19,10 @@
 #include "platform/standin/userdriver.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace staves_testing {
 
-constexpr std::uint32_t ShapeTag = 0x4F085378;
-constexpr std::uint32_t CenterShapeTag = 0x44034378;
-constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
-constexpr std::uint32_t EntryMarkTag = 0x65644578;
-constexpr std::uint32_t ArticulationTag = 0x6564494D;
 constexpr std::uint32_t ArticulationDefTag = 0x4F044958;
 constexpr int EntrySize = 146;
 
