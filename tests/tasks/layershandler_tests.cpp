@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct ShownCase {
     std::int32_t task;
     std::vector<std::string> controls;
 };
+
+// Without a printer GoogleTest prints the case's bytes, padding included, which valgrind
+// reports as reads of uninitialised memory.
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
 
 class LayersShown : public LayersHandlerTest, public ::testing::WithParamInterface<ShownCase> {};
 
