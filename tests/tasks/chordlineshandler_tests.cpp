@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct ShownCase {
     std::int32_t task;
     std::vector<std::string> controls;
 };
+
+// GoogleTest would print the case's bytes, padding included.
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
 
 class ChordLinesShown : public ChordLinesHandlerTest,
                         public ::testing::WithParamInterface<ShownCase> {};
