@@ -52,6 +52,7 @@ void Finale::NewDocument() {
     state.history = History();
     state.violations.clear();
     state.calls.clear();
+    state.clipboardFailures.clear();
     state.writes = 0;
     state.failingWrite = 0;
     state.folders.clear();
@@ -115,6 +116,14 @@ std::vector<std::string> Finale::TakeViolations() {
 int Finale::CallCount(const std::string& functionName) const {
     auto found = state_->calls.find(functionName);
     return found == state_->calls.end() ? 0 : found->second;
+}
+
+void Finale::FailClipboardCall(const std::string& functionName, int n) {
+    if (n < 1) {
+        state_->clipboardFailures.erase(functionName);
+    } else {
+        state_->clipboardFailures[functionName] = n;
+    }
 }
 
 std::optional<std::u16string> Finale::OpenEdit() const {

@@ -86,6 +86,7 @@ FCLamelloWindow::FCLamelloWindow(FCUI* ui) : FCResourceWindow(DialogID), ui_(ui)
 
 // The dialog ends while the whole window still answers its last messages.
 FCLamelloWindow::~FCLamelloWindow() {
+    SetTaskWindowNoteTypes(nullptr);
     if (GetCurrentPercussionNoteTypes() == &noteTypes_) SetCurrentPercussionNoteTypes(nullptr);
     if (IsOpen() && IsWindowVisible(GetHandle()) != FALSE) fx::EndDialog(GetHandle());
 }
@@ -124,13 +125,13 @@ void FCLamelloWindow::CreateControls() {
     respaceCheck_ = AddControl(new FCCtrlCheckbox(RespaceItem));
     tasksButton_ = AddControl(new FCCtrlButton(TasksButtonItem));
 
+    SetTaskWindowNoteTypes(&noteTypes_);
     for (int row = 0; row < TaskCount; ++row) {
         std::unique_ptr<FCLMTaskBlockHandler> handler(
             CreateTaskHandler(TaskTable[row].taskID, ui_, options_));
         if (handler != nullptr) handler->RegisterControls(layouts_[row]);
     }
     noteTypes_.LoadFromFinaleFile();
-    SetCurrentPercussionNoteTypes(&noteTypes_);
 }
 
 FCControl* FCLamelloWindow::OptionControlAt(int index) const {

@@ -5,7 +5,12 @@
 
 #include "shell/taskhandler.h"
 
+class FCPercussionNoteTypes;
 class FCUI;
+
+// The task window's percussion note types (null when it has none): making a percussion task's
+// handler makes them the note types in which the percussion tasks look note types up.
+void SetTaskWindowNoteTypes(FCPercussionNoteTypes* noteTypes);
 
 // A new handler (the caller owns it) over the window's option controls, or null for an
 // identifier of no group that has a handler.
