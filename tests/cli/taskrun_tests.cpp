@@ -157,6 +157,62 @@ INSTANTIATE_TEST_SUITE_P(
                 ""}),
     CaseName{});
 
+// Chords of four and three notes over a one-layer bass.
+constexpr const char* Chords =
+    "staff \"Upper\" | <C4 E4 G4 B4>h <D4 F4 A4 C5>h | <C4 E4 G4>w |\n"
+    "staff \"Lower\" bass | C3w | D3w |";
+
+// Room below for the staff splits: empty staves.
+constexpr const char* ChordsOverEmptyStaves =
+    "staff \"Upper\" | <C4 E4 G4 B4>h <D4 F4 A4 C5>h | <C4 E4 G4>w |\n"
+    "staff | | |\nstaff | | |\nstaff | | |";
+constexpr const char* LayersOverAnEmptyStaff =
+    "staff \"Upper\" | <C4 E4 G4>h <D4 F4>h L2: E3h F3h | C4w L2: G3w |\n"
+    "staff | | |";
+
+struct GroupRun {
+    const char* name;
+    const char* arguments;  // after the task
+    const char* score;
+    const char* after;
+};
+
+class OtherTaskRun : public TaskRunTest, public ::testing::WithParamInterface<GroupRun> {};
+
+TEST_P(OtherTaskRun, WritesTheTasksResult) {
+    const GroupRun& c = GetParam();
+    std::string input = WriteScore("in.musicxml", c.score);
+    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after) << run.output;
+    EXPECT_NE(run.output.find("staff 1"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StavesAndChordLines, OtherTaskRun,
+    ::testing::Values(
+        GroupRun{"StavesSwap", "Staves/Swap", TwoStaves, "1.1=2 2.1=6 2.2=3"},
+        GroupRun{"StavesSplitFromLayers", "\"Staves/Split from Layers\" --staves 1",
+                 LayersOverAnEmptyStaff, "1.1=6 2.1=3"},
+        GroupRun{"StavesMerge", "Staves/Merge", TwoStaves, "1.1=6 1.2=4 1.3=1"},
+        GroupRun{"StavesMergeToLayers", "\"Staves/Merge to Layers\"", Chords, "1.1=11 1.2=2"},
+        GroupRun{"StavesSplit", "Staves/Split --staves 1", ChordsOverEmptyStaves,
+                 "1.1=3 2.1=3 3.1=3 4.1=2"},
+        // The chord lines' counts stay where a task moves notes rather than adds or deletes them;
+        // the summary line shows the staff changed all the same.
+        GroupRun{"ChordLinesAdd", "\"Chord Lines/Add\" --staves 1", Chords, "1.1=14 2.1=2"},
+        GroupRun{"ChordLinesDelete", "\"Chord Lines/Delete\" --set \"Delete mode=Top line\"",
+                 Chords, "1.1=8 2.1=2"},
+        GroupRun{"ChordLinesDrop", "\"Chord Lines/Drop\"", Chords, "1.1=11 2.1=2"},
+        GroupRun{"ChordLinesKeep", "\"Chord Lines/Keep\" --set \"Keep line(s)=Bottom line\"",
+                 Chords, "1.1=3 2.1=2"},
+        GroupRun{"ChordLinesRotate", "\"Chord Lines/Rotate\"", Chords, "1.1=11 2.1=2"},
+        GroupRun{"ChordLinesTranspose", "\"Chord Lines/Transpose\" --set \"Line=Top line\"",
+                 Chords, "1.1=11 2.1=2"},
+        GroupRun{"ChordLinesSplitUnisons", "\"Chord Lines/Split Unisons\"",
+                 "staff | <C4 C4 E4>w |", "1.1=3"}),
+    CaseName{});
+
 struct Refusal {
     const char* name;
     const char* arguments;
@@ -186,6 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Layer Input Required: Please mark a layer that should be removed."},
         Refusal{"NoLayerToKeep", "Layers/Keep --set \"keep=\"", 4,
                 "Layer Input Required: Please mark at least one layer that should be kept."},
+        Refusal{"OtherLayersInUse", "Staves/Split --staves 1", 4,
+                "Layered Notes: There are entries in other layers than layer 1."},
+        Refusal{"NoEmptyDestination", "\"Staves/Split from Layers\" --staves 1", 4,
+                "Layer to Staves Error: Destination staves are not empty."},
         Refusal{"NothingToDo", "Layers/Remove --set Remove=3", 3, "changed nothing (the plug-in beeped)"},
         Refusal{"UnknownTask", "Layers/Transmogrify", 64, "Layers/Split from Voices"},
         Refusal{"UnknownLabel", "Layers/Copy --set \"Into=2\"", 64, "Overwrite existing contents"},
