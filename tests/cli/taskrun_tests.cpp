@@ -273,6 +273,17 @@ TEST_F(TaskRunTest, SplitFromVoicesGivesTheSecondVoiceItsOwnLayer) {
     EXPECT_EQ(NotesOf(ZK_SAMPLE), "1.1=6 1.2=3 2.1=2");
 }
 
+// The flute's second voice, read into layer 1, goes to the empty oboe staff below.
+TEST_F(TaskRunTest, StavesSplitFromVoicesMovesTheSecondVoiceToTheStaffBelow) {
+    std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/two-voices-over-an-empty-staff.musicxml";
+    ASSERT_EQ(NotesOf(input, true), "1.1=3");
+    Outcome run = Command("run \"Staves/Split from Voices\" --voice2-in-layer1 --staves 1 " + input +
+                          " -o " + Path("voices.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("staff 2 \"Oboe\": notes 0 -> 1"), std::string::npos) << run.output;
+    EXPECT_EQ(NotesOf(Path("voices.musicxml"), true), "1.1=2 2.1=1");
+}
+
 // Two voices of one staff, each with its own p at the same place.
 TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
     std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/dynamics-in-two-layers.musicxml";
