@@ -62,6 +62,9 @@ constexpr BOOL FALSE = 0;
 constexpr UINT CP_UTF8 = 65001;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 
 // Share flag of _wfsopen: other processes may read and write the file meanwhile.
 constexpr int _SH_DENYNO = 0x40;
@@ -102,6 +105,7 @@ ZK_IMPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wid
 // kernel32: files
 ZK_IMPORT BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 ZK_IMPORT BOOL WINAPI DeleteFileW(LPCWSTR fileName);
+ZK_IMPORT DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
 }
 
 // ---------------------------------------------------------------------------------------------
