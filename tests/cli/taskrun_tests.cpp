@@ -207,11 +207,29 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRun{"ChordLinesKeep", "\"Chord Lines/Keep\" --set \"Keep line(s)=Bottom line\"",
                  Chords, "1.1=3 2.1=2"},
         GroupRun{"ChordLinesRotate", "\"Chord Lines/Rotate\"", Chords, "1.1=11 2.1=2"},
-        GroupRun{"ChordLinesTranspose", "\"Chord Lines/Transpose\" --set \"Line=Top line\"",
-                 Chords, "1.1=11 2.1=2"},
         GroupRun{"ChordLinesSplitUnisons", "\"Chord Lines/Split Unisons\"",
                  "staff | <C4 C4 E4>w |", "1.1=3"}),
     CaseName{});
+
+// The counts cannot show a transposition: the octaves of the written notes, in file order.
+std::string OctavesIn(const std::string& path) {
+    std::string xml = musicxml::ReadScoreFile(path);
+    std::string octaves;
+    const std::string tag = "<octave>";
+    for (std::size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+        octaves.push_back(xml[at + tag.size()]);
+    }
+    return octaves;
+}
+
+TEST_F(TaskRunTest, TransposeMovesOnlyTheChosenLine) {
+    std::string input = WriteScore("in.musicxml", Chords);
+    ASSERT_EQ(OctavesIn(input), "4444444544433");
+    Outcome run = Command("run \"Chord Lines/Transpose\" --set \"Line=Top line\" " + input +
+                          " -o " + Path("out.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(OctavesIn(Path("out.musicxml")), "4445444644533");
+}
 
 struct Refusal {
     const char* name;
