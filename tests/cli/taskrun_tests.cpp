@@ -273,6 +273,41 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"YesAndNo", "Layers/Copy --yes --no", 64, "not both"}),
     CaseName{});
 
+// The staff split asks before it writes over the music of the staff below.
+struct Answer {
+    const char* name;
+    const char* flag;
+    int status;
+    const char* after;  // "" when nothing is written
+};
+
+class TaskRunQuestion : public TaskRunTest, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(TaskRunQuestion, AppliesOnlyWhenAnsweredYes) {
+    const Answer& c = GetParam();
+    std::string input = WriteScore("in.musicxml", "staff \"Upper\" | <C4 E4>w |\nstaff \"Lower\" | G4h G4h |");
+    Outcome run = Command(std::string("run Staves/Split --staves 1 ") + c.flag + " " + input +
+                          " -o " + Path("out.musicxml"));
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find("Overwrite Existing Music?: The destination staves contain music entries."),
+              std::string::npos)
+        << run.output;
+    bool unanswered = *c.flag == 0;
+    EXPECT_EQ(run.output.find("answer it with --yes or --no") != std::string::npos, unanswered)
+        << run.output;
+    if (*c.after == 0) {
+        EXPECT_FALSE(fs::exists(Path("out.musicxml")));
+    } else {
+        EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after) << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TaskRunQuestion,
+                         ::testing::Values(Answer{"Yes", "--yes", 0, "1.1=1 2.1=1"},
+                                           Answer{"No", "--no", 4, ""},
+                                           Answer{"Unanswered", "", 4, ""}),
+                         CaseName{});
+
 TEST_F(TaskRunTest, SplitPutsTheChordNotesIntoLayersOfTheirOwn) {
     std::string input = WriteScore("chords.musicxml", "staff | <C4 E4 G4>h <D4 F4>h | <C4 E4 G4>w |");
     Outcome run = Command("run Layers/Split " + input + " -o " + Path("split.musicxml"));
