@@ -558,12 +558,18 @@ private:
         return static_cast<int>(edus);
     }
 
+    static bool HasUnpitchedNote(const EventRead& event) {
+        return std::any_of(event.notes.begin(), event.notes.end(),
+                           [](const NoteRead& note) { return note.unpitched; });
+    }
+
     static host::Bytes EntryRecord(const EventRead& event, int written, std::uint16_t key) {
         host::Bytes entry(host::EntrySize, 0);
         std::uint32_t flags = (event.rest ? 0 : host::NoteEntryFlag) |
                               (event.grace ? host::GraceFlag : 0) |
                               (event.invisible ? InvisibleFlag : 0) |
-                              (event.articulations.empty() ? 0 : ArticulationFlag);
+                              (event.articulations.empty() ? 0 : ArticulationFlag) |
+                              (HasUnpitchedNote(event) ? NoteDetailFlag : 0);
         if (event.stemUp) flags |= FrozenStemFlag | (*event.stemUp ? StemUpFlag : 0);
         host::Write16(entry.data() + host::entryfield::Duration,
                       static_cast<std::uint16_t>(written));

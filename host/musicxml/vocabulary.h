@@ -57,6 +57,9 @@ constexpr std::uint32_t InvisibleFlag = 0x08000000;
 constexpr std::uint32_t FrozenStemFlag = 0x00000100;
 constexpr std::uint32_t StemUpFlag = 0x00000001;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
+// Note details follow, such as an unpitched note's percussion note modification; without the
+// flag the host and the plug-in look for none.
+constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 // The voice-1 entry a voice-2 passage starts from (the passage's entries carry the voice-2 flag).
 constexpr std::uint32_t VoicePassageStartFlag = 0x20000000;
 

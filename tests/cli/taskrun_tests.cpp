@@ -356,6 +356,33 @@ TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
     EXPECT_EQ(again.status, 3) << again.output;
 }
 
+// The corpus drum score: a drum set of several sounds over a cowbell staff; note type 1 is one
+// sound of the drum set, played once. A staff left without notes is not counted.
+struct PercussionRun {
+    const char* name;
+    const char* arguments;  // after the task
+    const char* after;
+};
+
+class PercussionTaskRun : public TaskRunTest, public ::testing::WithParamInterface<PercussionRun> {};
+
+TEST_P(PercussionTaskRun, WritesTheTasksResult) {
+    const PercussionRun& c = GetParam();
+    std::string input = std::string(ZK_CORPUS_DIR) + "/music21-demos-drum_sample.xml";
+    ASSERT_EQ(NotesOf(input), "1.1=20 1.2=8 2.1=8");
+    Outcome run = Command(std::string("run --all-groups ") + c.arguments + " " + input + " -o " +
+                          Path("out.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PercussionLines, PercussionTaskRun,
+    ::testing::Values(
+        PercussionRun{"Delete", "\"Percussion Lines/Delete\" --set \"Note Types to Delete=1\"", "1.1=19 1.2=8 2.1=8"},
+        PercussionRun{"Keep", "\"Percussion Lines/Keep\" --set \"Note Types to Keep=1\"", "1.1=1"}),
+    CaseName{});
+
 TEST_F(TaskRunTest, TasksListsEveryOfferedTaskWithItsOptionsInWindowOrder) {
     Outcome tasks = Command("tasks");
     ASSERT_EQ(tasks.status, 0) << tasks.output;
