@@ -126,6 +126,21 @@ using HTREEITEM = TREEITEM__*;
 using WNDPROC = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 
+// A window class of the program's own, with its window procedure.
+struct WNDCLASSW {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    void* hIcon;
+    void* hCursor;
+    void* hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+};
+using ATOM = WORD;
+
 constexpr WORD LOWORD(UINT_PTR value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(UINT_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
@@ -462,6 +477,11 @@ constexpr int SM_CXMINIMIZED = 57;
 constexpr int SM_CYMINIMIZED = 58;
 constexpr int SM_CXMAXTRACK = 59;
 constexpr int SM_CYMAXTRACK = 60;
+// The rectangle around every monitor.
+constexpr int SM_XVIRTUALSCREEN = 76;
+constexpr int SM_YVIRTUALSCREEN = 77;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
 
 // Common controls: shared notifications and messages
 inline constexpr WCHAR WC_LISTVIEWW[] = u"SysListView32";
@@ -841,6 +861,7 @@ ZK_IMPORT HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR 
 ZK_IMPORT HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate,
                                                  HWND owner, DLGPROC dialogProc, LPARAM initParam);
 ZK_IMPORT BOOL WINAPI DestroyWindow(HWND window);
+ZK_IMPORT ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
 ZK_IMPORT BOOL WINAPI IsWindow(HWND window);
 ZK_IMPORT HWND WINAPI GetDlgItem(HWND dialog, int itemID);
 ZK_IMPORT int WINAPI GetDlgCtrlID(HWND window);

@@ -10,6 +10,7 @@
 #include "shell/undoblock.h"
 #include "tasks/chordlines/chordlineshandler.h"
 #include "tasks/layers/layershandler.h"
+#include "tasks/percussion/notedescriptions.h"
 #include "tasks/percussion/percussionhandler.h"
 #include "tasks/staves/staveshandler.h"
 #include "taskwindow/catalogue.h"
@@ -62,6 +63,8 @@ FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
     handler->SetControls(controls);
     return handler;
 }
+
+bool RebuildPercussionNotes() { return RebuildNoteDescriptions(); }
 
 bool ApplyTask(std::int32_t taskID, FCUI* ui, const TaskOptionControls& controls,
                bool respaceIfNecessary) {

@@ -23,5 +23,9 @@ FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
 bool ApplyTask(std::int32_t taskID, FCUI* ui, const TaskOptionControls& controls,
                bool respaceIfNecessary);
 
+// The percussion tasks' list of note types rebuilt from the selection, before a percussion task
+// is shown; true when the list changed.
+bool RebuildPercussionNotes();
+
 // The exclamation beep, or the simple one where that fails.
 void Beep();
