@@ -112,11 +112,14 @@ int Convert(std::vector<std::string> arguments) {
     std::string input;
     std::string output;
     bool overwrite = false;
+    musicxml::ExportOptions exportOptions;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "-o" && i + 1 < arguments.size()) {
             output = arguments[++i];
         } else if (arguments[i] == "--overwrite") {
             overwrite = true;
+        } else if (arguments[i] == "--color-layers") {
+            exportOptions.colorLayers = true;
         } else if (input.empty() && arguments[i].rfind("-", 0) != 0) {
             input = arguments[i];
         } else {
@@ -130,7 +133,7 @@ int Convert(std::vector<std::string> arguments) {
     host::Finale& finale = FreshDocument();
     PrintWarnings(options, input, musicxml::ImportFile(finale, input, options.import));
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings);
+    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
     PrintWarnings(options, output, warnings);
     musicxml::WriteScoreFile(output, xml);
     return Success;

@@ -34,6 +34,8 @@ const char* const TaskCommandsHelp =
     "      [--all-groups]        offer the flagged groups (Percussion Lines) as well\n"
     "      [--overwrite]         allow OUT to be IN\n"
     "      [--voice2-in-layer1]  read each staff's second voice into layer 1, as info does\n"
+    "      [--color-layers]      colour each note and rest of OUT by its layer, as convert does\n"
+    "      [--quiet]             leave the warnings out\n"
     "    After a run, one line per staff that changed: its notes, rests and markings before\n"
     "    and after. Exit status of run: 0 applied and OUT written; 3 the plug-in changed\n"
     "    nothing; 4 it refused with a message (shown on standard error) or a question was\n"
@@ -159,8 +161,19 @@ struct RunRequest {
     std::optional<bool> answer;
     bool allGroups = false;
     bool overwrite = false;
+    bool quiet = false;
     musicxml::ImportOptions import;
+    musicxml::ExportOptions exportOptions;
 };
+
+// One line per kind of warning and part, as the other commands print them.
+void PrintWarnings(const RunRequest& request, const std::string& file,
+                   const musicxml::Warnings& warnings) {
+    if (request.quiet) return;
+    for (const std::string& line : musicxml::Gathered(warnings)) {
+        std::cerr << file << ": warning: " << line << "\n";
+    }
+}
 
 // The request, or a usage message in `problem`.
 RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
@@ -168,6 +181,8 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
     request.allGroups = TakeFlag(arguments, "--all-groups");
     request.overwrite = TakeFlag(arguments, "--overwrite");
     request.import.voiceTwoInLayerOne = TakeFlag(arguments, "--voice2-in-layer1");
+    request.exportOptions.colorLayers = TakeFlag(arguments, "--color-layers");
+    request.quiet = TakeFlag(arguments, "--quiet");
     bool yes = TakeFlag(arguments, "--yes");
     bool no = TakeFlag(arguments, "--no");
     if (yes && no) problem = "run takes --yes or --no, not both";
@@ -356,9 +371,8 @@ int RunTask(std::vector<std::string> arguments) {
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
-    for (const musicxml::Warning& warning : musicxml::ImportFile(finale, request.input, request.import)) {
-        std::cerr << request.input << ": warning: " << musicxml::Describe(warning) << "\n";
-    }
+    PrintWarnings(request, request.input,
+                  musicxml::ImportFile(finale, request.input, request.import));
     problem = Select(finale, request);
     if (!problem.empty()) return UsageError(problem);
 
@@ -366,10 +380,8 @@ int RunTask(std::vector<std::string> arguments) {
     if (ReportViolations()) return InternalError;
     if (status != Applied) return status;
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings);
-    for (const musicxml::Warning& warning : warnings) {
-        std::cerr << request.output << ": warning: " << musicxml::Describe(warning) << "\n";
-    }
+    std::string xml = musicxml::ExportScore(finale, warnings, request.exportOptions);
+    PrintWarnings(request, request.output, warnings);
     musicxml::WriteScoreFile(request.output, xml);
     return Applied;
 }

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the native and the Windows builds and their tests need on Debian 12, as root.
-# Does nothing, and never touches apt, when every package is already there.
+# Installs what the native and the Windows builds and their tests need on Debian 12, as root,
+# and the Verovio engraving toolkit into the build folder. Does nothing, and never touches apt
+# or npm, when everything is already there.
 set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZK_BUILD_DIR:-$root/build}"
+# Pinned: the picture test counts elements of the SVG this version writes.
+verovio="verovio@6.3.0"
 
 packages=(
   cmake g++ pkg-config
@@ -10,6 +16,7 @@ packages=(
   clang libclang-rt-dev
   g++-mingw-w64-i686 dpkg-dev
   wine wine32:i386 xvfb xauth
+  librsvg2-bin
 )
 
 installed() {
@@ -21,21 +28,38 @@ for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
 
+install_packages() {
+  if ((EUID != 0)); then
+    echo "setup: missing packages (${missing[*]}); run this script as root" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # wine32 is an i386 package.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get update -q
+  apt-get install -y -q "${missing[@]}" </dev/null
+}
+
+install_verovio() {
+  local installed_version
+  installed_version="$(node -p "require('$build/node/node_modules/verovio/package.json').version" 2>/dev/null || true)"
+  [[ "verovio@$installed_version" == "$verovio" ]] && return
+  # Node.js with its npm is the machine's own (NodeSource), not one of the packages above.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "setup: node and npm are needed for $verovio" >&2
+    exit 1
+  fi
+  echo "setup: installing $verovio into $build/node"
+  mkdir -p "$build/node"
+  npm install --prefix "$build/node" --no-audit --no-fund --loglevel=error "$verovio" >/dev/null
+}
+
 if ((${#missing[@]} == 0)); then
   echo "setup: all packages present"
-  exit 0
+else
+  install_packages
 fi
-
-if ((EUID != 0)); then
-  echo "setup: missing packages (${missing[*]}); run this script as root" >&2
-  exit 1
-fi
-
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
-apt-get update -q
-apt-get install -y -q "${missing[@]}" </dev/null
+install_verovio

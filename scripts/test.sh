@@ -87,6 +87,10 @@ if count_step "native build" build_native; then
   heading "native tests"
   run_runner ctest count_ctest ctest --test-dir "$native" -j "$jobs" --output-on-failure \
     --no-tests=error --timeout 600
+
+  # The layer colours as a renderer draws them: note heads and colours counted in Verovio's SVG.
+  heading "pictures of the sample score"
+  count_step "pictures" bash scripts/check-picture.sh "$native/zklamello" || true
 fi
 
 # A minute of coverage-guided fuzzing of the import, from the shared scores, and a little of

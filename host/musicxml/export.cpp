@@ -101,8 +101,8 @@ std::string Number(std::int64_t value) { return std::to_string(value); }
 
 class Exporter {
 public:
-    Exporter(const host::Finale& finale, Warnings& warnings)
-        : finale_(finale), warnings_(warnings) {}
+    Exporter(const host::Finale& finale, Warnings& warnings, const ExportOptions& options)
+        : finale_(finale), warnings_(warnings), options_(options) {}
 
     std::string Write() {
         measures_ = finale_.MeasureCount();
@@ -665,6 +665,8 @@ private:
             const std::uint8_t* note = host::NoteAt(entry.record, n);
             printer_.OpenElement("note");
             if ((flags & InvisibleFlag) != 0) printer_.PushAttribute("print-object", "no");
+            std::string color = options_.colorLayers ? LayerColor(voice.layer, voice.second) : "";
+            if (!color.empty()) printer_.PushAttribute("color", color.c_str());
             bool grace = (flags & host::GraceFlag) != 0;
             if (grace) Empty("grace");
             if (n > 0) Empty("chord");
@@ -698,7 +700,10 @@ private:
             Element("voice", voice.number);
             WriteValue(entry, wholeMeasure);
             if (!rest && (flags & FrozenStemFlag) != 0) {
-                Element("stem", (flags & StemUpFlag) != 0 ? "up" : "down");
+                printer_.OpenElement("stem");
+                if (!color.empty()) printer_.PushAttribute("color", color.c_str());
+                printer_.PushText((flags & StemUpFlag) != 0 ? "up" : "down");
+                printer_.CloseElement();
             }
             if (part.staves.size() > 1) Element("staff", Number(staff + 1));
             WriteNotations(entry, n == 0, tieStop, tieStart);
@@ -917,6 +922,7 @@ private:
 
     const host::Finale& finale_;
     Warnings& warnings_;
+    const ExportOptions& options_;
     tinyxml2::XMLPrinter printer_;
     int measures_ = 0;
     std::int64_t divisions_ = 1;
@@ -929,12 +935,26 @@ private:
 
 }  // namespace
 
-std::string ExportScore(const host::Finale& finale, Warnings& warnings) {
-    return Exporter(finale, warnings).Write();
+std::string LayerColor(int layer, bool voiceTwo) {
+    // Hues far apart, dark enough on white; MusicXML wants upper-case hex.
+    static constexpr const char* Colors[LayersPerStaff][2] = {
+        {"#1F5FBF", "#7FA8E6"},  // blue
+        {"#C0392B", "#E8908A"},  // red
+        {"#1E8449", "#7DC99A"},  // green
+        {"#9A5B00", "#E0A850"},  // amber
+    };
+    if (layer < 0 || layer >= LayersPerStaff) return "";
+    return Colors[layer][voiceTwo ? 1 : 0];
 }
 
-void ExportFile(const host::Finale& finale, const std::string& path, Warnings& warnings) {
-    WriteScoreFile(path, ExportScore(finale, warnings));
+std::string ExportScore(const host::Finale& finale, Warnings& warnings,
+                        const ExportOptions& options) {
+    return Exporter(finale, warnings, options).Write();
+}
+
+void ExportFile(const host::Finale& finale, const std::string& path, Warnings& warnings,
+                const ExportOptions& options) {
+    WriteScoreFile(path, ExportScore(finale, warnings, options));
 }
 
 }  // namespace musicxml

@@ -12,9 +12,20 @@
 
 namespace musicxml {
 
-std::string ExportScore(const host::Finale& finale, Warnings& warnings);
+struct ExportOptions {
+    // Each note and rest in the colour of its layer (LayerColor), so that a rendering shows
+    // which layer holds what.
+    bool colorLayers = false;
+};
+
+// The colour of a layer (0-based) as MusicXML writes it; voice 2 is a lighter shade.
+std::string LayerColor(int layer, bool voiceTwo);
+
+std::string ExportScore(const host::Finale& finale, Warnings& warnings,
+                        const ExportOptions& options = {});
 
 // Exports and writes the file atomically, compressed when its name ends in .mxl.
-void ExportFile(const host::Finale& finale, const std::string& path, Warnings& warnings);
+void ExportFile(const host::Finale& finale, const std::string& path, Warnings& warnings,
+                const ExportOptions& options = {});
 
 }  // namespace musicxml

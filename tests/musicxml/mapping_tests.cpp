@@ -1,5 +1,9 @@
 // Small scores of our own for the mapping's details and for each kind of file the import refuses.
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <string>
+#include <vector>
 
 #include "host/bytes.h"
 #include "host/finale.h"
@@ -687,3 +691,63 @@ TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoi
 }
 
 }  // namespace
+
+namespace {
+
+// Each written note as "pitch colour" ("rest" for a rest; no colour when it has none).
+std::vector<std::string> ColouredNotes(const std::string& xml) {
+    tinyxml2::XMLDocument document;
+    document.Parse(xml.c_str(), xml.size());
+    std::vector<std::string> notes;
+    for (auto* part = document.RootElement()->FirstChildElement("part"); part;
+         part = part->NextSiblingElement("part")) {
+        for (auto* measure = part->FirstChildElement("measure"); measure;
+             measure = measure->NextSiblingElement("measure")) {
+            for (auto* note = measure->FirstChildElement("note"); note;
+                 note = note->NextSiblingElement("note")) {
+                auto* pitch = note->FirstChildElement("pitch");
+                std::string what = pitch ? std::string(pitch->FirstChildElement("step")->GetText()) +
+                                               pitch->FirstChildElement("octave")->GetText()
+                                         : "rest";
+                const char* color = note->Attribute("color");
+                notes.push_back(color ? what + " " + color : what);
+            }
+        }
+    }
+    return notes;
+}
+
+}  // namespace
+
+// Layers in their colours, voice 2 of a layer lighter, and chord notes and rests like the rest of
+// their voice; without the option nothing is coloured.
+TEST_F(MappingTest, LayerColoursFollowLayerAndVoice) {
+    std::string music = Note("C5", 2, "quarter") + Note("E5", 2, "quarter", "1", "<chord/>") +
+                        "<note><rest/><duration>2</duration><voice>1</voice><type>quarter</type></note>" +
+                        Backup(4) + Note("G4", 4, "half", "2");
+    struct Case {
+        const char* what;
+        bool voiceTwoInLayerOne;
+        bool colorLayers;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"second voice in layer 2", false, true,
+         {"C5 #1F5FBF", "E5 #1F5FBF", "rest #1F5FBF", "G4 #C0392B"}},
+        {"second voice as voice 2 of layer 1", true, true,
+         {"C5 #1F5FBF", "E5 #1F5FBF", "rest #1F5FBF", "G4 #7FA8E6"}},
+        {"not coloured", false, false, {"C5", "E5", "rest", "G4"}},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        musicxml::ImportOptions importOptions;
+        importOptions.voiceTwoInLayerOne = test.voiceTwoInLayerOne;
+        musicxml::ImportScore(finale(), Score(music), "fixture", importOptions);
+        musicxml::Warnings none;
+        musicxml::ExportOptions exportOptions;
+        exportOptions.colorLayers = test.colorLayers;
+        std::string exported = musicxml::ExportScore(finale(), none, exportOptions);
+        EXPECT_EQ(ColouredNotes(exported), test.notes) << test.what;
+        EXPECT_EQ(exported.find("color=") != std::string::npos, test.colorLayers) << test.what;
+    }
+}
