@@ -29,6 +29,9 @@ public:
 
     // Call before every change of a piece; only the first call per piece keeps its state.
     void Touch(const Piece& piece, const PieceState& before);
+    // Whether the edit has the piece's state from before it already, so that callers need not
+    // read the piece again.
+    bool Touched(const Piece& piece) const { return before_.contains(piece); }
     // Whether the edit found the piece and it is gone now.
     bool Removed(const Piece& piece, const Document& document) const;
     // Puts every touched piece back as it was before the edit.
