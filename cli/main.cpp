@@ -27,7 +27,8 @@ constexpr const char* HelpText =
     "\n"
     "commands:\n"
     "  info FILE [OPTIONS]       describe the score: staves, measures, time and key changes,\n"
-    "                            layers and voices in use, counts of entries, chords, ties,\n"
+    "                            layers and voices in use, counts of entries (note entries\n"
+    "                            and rests), hidden rests, note heads, chords, ties,\n"
     "                            tuplets, slurs, spanners (wedges, octave shifts, pedals,\n"
     "                            brackets, dashes), articulations and expressions\n"
     "  convert IN -o OUT         read IN and write it as OUT (.musicxml, .xml or compressed .mxl)\n"
@@ -42,10 +43,12 @@ constexpr const char* HelpText =
     "  --voice2-in-layer1        read each staff's second voice as voice 2 of layer 1 instead\n"
     "                            of layer 2; a measure where it cannot be (it starts inside a\n"
     "                            voice-1 note or tuplet) keeps it in layer 2, with a warning\n"
+    "  --quiet                   leave the warnings out\n"
     "\n"
     "Files are MusicXML (partwise): .musicxml, .xml, or .mxl. Output files are written whole\n"
     "or not at all, and never over the input unless --overwrite is given. What the score\n"
-    "cannot hold is reported as a warning on standard error, naming the part and measure.\n"
+    "cannot hold is reported as warnings on standard error, one line per kind and part with\n"
+    "the measures where it was found.\n"
     "\n"
     "exit status:\n"
     "  0   success\n"
@@ -58,10 +61,26 @@ int UsageError(const std::string& what) {
     return Usage;
 }
 
-void PrintWarnings(const std::string& file, const musicxml::Warnings& warnings) {
-    for (const musicxml::Warning& warning : warnings) {
-        std::cerr << file << ": warning: " << musicxml::Describe(warning) << "\n";
+// The options every command that reads scores takes; --quiet leaves the warnings out.
+struct ReadOptions {
+    musicxml::ImportOptions import;
+    bool quiet = false;
+};
+
+void PrintWarnings(const ReadOptions& options, const std::string& file,
+                   const musicxml::Warnings& warnings) {
+    if (options.quiet) return;
+    for (const std::string& line : musicxml::Gathered(warnings)) {
+        std::cerr << file << ": warning: " << line << "\n";
     }
+}
+
+// Takes a flag out of the arguments; whether it was there.
+bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
+    auto end = std::remove(arguments.begin(), arguments.end(), flag);
+    bool found = end != arguments.end();
+    arguments.erase(end, arguments.end());
+    return found;
 }
 
 host::Finale& FreshDocument() {
@@ -70,27 +89,25 @@ host::Finale& FreshDocument() {
     return finale;
 }
 
-// Takes the import options out of the arguments.
-musicxml::ImportOptions TakeImportOptions(std::vector<std::string>& arguments) {
-    const std::string voiceTwo = "--voice2-in-layer1";
-    musicxml::ImportOptions options;
-    options.voiceTwoInLayerOne =
-        std::find(arguments.begin(), arguments.end(), voiceTwo) != arguments.end();
-    arguments.erase(std::remove(arguments.begin(), arguments.end(), voiceTwo), arguments.end());
+// Takes the reading options out of the arguments.
+ReadOptions TakeReadOptions(std::vector<std::string>& arguments) {
+    ReadOptions options;
+    options.import.voiceTwoInLayerOne = TakeFlag(arguments, "--voice2-in-layer1");
+    options.quiet = TakeFlag(arguments, "--quiet");
     return options;
 }
 
 int Info(std::vector<std::string> arguments) {
-    musicxml::ImportOptions options = TakeImportOptions(arguments);
+    ReadOptions options = TakeReadOptions(arguments);
     if (arguments.size() != 1) return UsageError("info takes one file");
     host::Finale& finale = FreshDocument();
-    PrintWarnings(arguments[0], musicxml::ImportFile(finale, arguments[0], options));
+    PrintWarnings(options, arguments[0], musicxml::ImportFile(finale, arguments[0], options.import));
     std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
     return Success;
 }
 
 int Convert(std::vector<std::string> arguments) {
-    musicxml::ImportOptions options = TakeImportOptions(arguments);
+    ReadOptions options = TakeReadOptions(arguments);
     std::string input;
     std::string output;
     bool overwrite = false;
@@ -110,10 +127,10 @@ int Convert(std::vector<std::string> arguments) {
         return UsageError("convert: the output is the input; add --overwrite to replace it");
     }
     host::Finale& finale = FreshDocument();
-    PrintWarnings(input, musicxml::ImportFile(finale, input, options));
+    PrintWarnings(options, input, musicxml::ImportFile(finale, input, options.import));
     musicxml::Warnings warnings;
     std::string xml = musicxml::ExportScore(finale, warnings);
-    PrintWarnings(output, warnings);
+    PrintWarnings(options, output, warnings);
     musicxml::WriteScoreFile(output, xml);
     return Success;
 }
@@ -131,7 +148,7 @@ std::string RoundTrip(const std::string& path, const musicxml::ImportOptions& op
 }
 
 int RoundTrips(std::vector<std::string> files) {
-    musicxml::ImportOptions options = TakeImportOptions(files);
+    musicxml::ImportOptions options = TakeReadOptions(files).import;
     if (files.empty()) return UsageError("roundtrip needs at least one file");
     int passed = 0;
     int failed = 0;

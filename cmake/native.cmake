@@ -41,3 +41,7 @@ target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP)
 zk_sources(cli_sources cli)
 add_executable(zklamello ${cli_sources})
 target_link_libraries(zklamello PRIVATE zk_musicxml)
+
+if(ZK_FUZZ)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+endif()

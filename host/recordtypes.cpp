@@ -1,5 +1,7 @@
 #include "host/recordtypes.h"
 
+#include "host/score.h"
+
 #include <cstdio>
 #include <unordered_map>
 
@@ -70,6 +72,7 @@ const std::vector<RecordType>& Table() {
         {0x53444746, WholeCode, "FCCellFrameHold", CellDetail, {Always(10)}},
         {0x4402464C, WholeCode, "FCIndependentCellDetail", CellDetail,
          {Always(20, 0x06000000)}},
+        {ClefChangeTag, WholeCode, "cell clef change", CellDetail, {Always(10)}},
 
         // The plug-in saves the tuplet records of copied entries new, as Finale takes them.
         {0x45035450, WholeCode, "FCTuplet", EntryDetail, {Always(30)}, CreatedBySave},

@@ -111,6 +111,20 @@ std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint1
     return 0;
 }
 
+std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document& document,
+                                                                   std::uint16_t staffID,
+                                                                   std::uint16_t measure) {
+    std::vector<std::pair<std::int32_t, std::uint16_t>> changes;
+    for (std::uint16_t inci = 0;; ++inci) {
+        const Bytes* change = document.FindRecord(
+            ClefChangeTag, OrderOf(KeyKind::CellDetail, CellDetailKey(staffID, measure, inci)));
+        if (change == nullptr || change->size() < ClefChangePosition + 4) break;
+        changes.push_back({static_cast<std::int32_t>(Read32(change->data() + ClefChangePosition)),
+                           Read16(change->data() + ClefChangeClef)});
+    }
+    return changes;
+}
+
 Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                     std::uint16_t layerIndex) {
     const Bytes* entries = document.Find(FramePiece(staffID, measure, layerIndex));
@@ -135,6 +149,14 @@ std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                      Bytes entries) {
     LayOut(entries, TupletsOf(document, entries), ClefOf(document, staffID, measure));
+    std::vector<std::pair<std::int32_t, std::uint16_t>> changes = ClefChangesOf(document, staffID, measure);
+    for (int i = 0; i < EntryCount(entries); ++i) {
+        std::uint8_t* entry = EntryAt(entries, i);
+        auto position = static_cast<std::int32_t>(Read32(entry + entryfield::Position));
+        for (const auto& [at, clef] : changes) {
+            if (at <= position) Write16(entry + entryfield::Clef, clef);
+        }
+    }
     return entries;
 }
 

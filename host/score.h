@@ -19,6 +19,11 @@ constexpr std::uint32_t StaffSpecTag = 0x534F5343;
 constexpr std::uint32_t PartTag = 0x6F747044;
 constexpr std::uint32_t FrameHoldTag = 0x53444746;
 constexpr std::uint32_t ClefTag = 0x67626366;
+// A clef change within a cell, one record per change by rising position: the clef list number
+// at 0, the measure position (32-bit) at 2. Entries from that position on are in that clef.
+constexpr std::uint32_t ClefChangeTag = 0x53444343;
+constexpr int ClefChangeClef = 0;
+constexpr int ClefChangePosition = 2;
 
 constexpr int MaximumLayers = 4;
 constexpr std::int32_t ScorePart = 0;
@@ -58,6 +63,10 @@ const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::u
                          std::int32_t position);
 // The clef of a cell: its frame hold's, else the staff's first clef where the cell lies.
 std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint16_t measure);
+// The clef changes within a cell: position and clef, by rising position.
+std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document& document,
+                                                                   std::uint16_t staffID,
+                                                                   std::uint16_t measure);
 
 // The stored entry records of a cell's layer, none when it holds no entries.
 Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,

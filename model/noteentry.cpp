@@ -371,6 +371,17 @@ void FCNoteEntry::CopyNotesFrom(const FCNoteEntry* other) {
     BuildNotes();
 }
 
+void FCNoteEntry::SetToSingleNote(const FCNote* note) {
+    if (record_ == nullptr || note == nullptr || note->GetRecord() == nullptr) return;
+    std::uint8_t copied[FCNote::RecordSize];
+    std::memcpy(copied, note->GetRecord(), FCNote::RecordSize);
+    std::memcpy(NoteRecord(0), copied, FCNote::RecordSize);
+    bytes::Write16(NoteRecord(0), NoteIDOffset, 1);
+    SetNoteCount(1);
+    SetFlagBit(NoteEntryBit, true);
+    BuildNotes();
+}
+
 void FCNoteEntry::CopyContentsFrom(const FCNoteEntry* other) {
     if (record_ == nullptr || other == nullptr) return;
     if (other->IsRest()) {

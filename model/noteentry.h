@@ -167,6 +167,9 @@ public:
     void SetTieFlags(bool on);
     bool HasTiedNote() const;
     void CopyNotesFrom(const FCNoteEntry* other);
+    // Becomes a note entry of that one note (of this entry or another): a copy of its record,
+    // tie and flags included, with note ID 1.
+    void SetToSingleNote(const FCNote* note);
     void CopyContentsFrom(const FCNoteEntry* other);
     // Adds the other's notes whose pitch this entry lacks; the number added.
     int MergeNotesFrom(FCNoteEntry* other, bool copyTies);

@@ -7,6 +7,7 @@ packages=(
   cmake g++ pkg-config
   googletest libgtest-dev libbenchmark-dev libtinyxml2-dev valgrind
   libzip-dev libxml2-utils
+  clang libclang-rt-dev
   g++-mingw-w64-i686 dpkg-dev
   wine wine32:i386 xvfb xauth
 )

@@ -89,6 +89,13 @@ if count_step "native build" build_native; then
     --no-tests=error --timeout 600
 fi
 
+# A minute of coverage-guided fuzzing of the import, from the shared scores, and a little of
+# the settings-file parser.
+heading "fuzzing the MusicXML import"
+count_step "import fuzzing" bash scripts/fuzz.sh import 60 || true
+heading "fuzzing the settings-file parser"
+count_step "settings fuzzing" bash scripts/fuzz.sh settings 15 || true
+
 heading "Windows build"
 if count_step "Windows build" build_windows; then
   heading "export tables"

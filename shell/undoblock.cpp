@@ -12,12 +12,10 @@ std::u16string_view UnitsOf(const FCString& text) {
     return std::u16string_view(text.GetUnicodeString(), text.GetLength());
 }
 
-constexpr std::uint32_t FirstUnicodeHost = 0x11000000;
-
 }  // namespace
 
 bool FCUndoBlock::StartEdit(const FCString& undoText) {
-    if (!fx::HostIsAtLeast(FirstUnicodeHost)) {
+    if (!fx::HostIsAtLeast(fx::FirstUnicodeHost)) {
         FCString eightBit(undoText);
         return fx::StartFinaleEdit(eightBit.GetCString()) != 0;
     }

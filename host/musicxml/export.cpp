@@ -396,6 +396,23 @@ private:
         return time;
     }
 
+    // The time signature a measure shows: the one kept where its music needed a longer one.
+    TimeOut ShownTimeOf(int measure) const {
+        TimeOut time = TimeOf(measure);
+        std::optional<std::string> written =
+            KeptWrittenTime(finale_, static_cast<std::uint16_t>(measure));
+        if (!written) return time;
+        time.signatures.clear();
+        for (std::size_t at = 0; at < written->size();) {
+            std::size_t end = std::min(written->find(' ', at), written->size());
+            std::string signature = written->substr(at, end - at);
+            std::size_t slash = signature.find('/');
+            time.signatures.push_back({signature.substr(0, slash), std::stoi(signature.substr(slash + 1))});
+            at = end + 1;
+        }
+        return time;
+    }
+
     std::vector<int> CompositeValues(std::uint32_t tag, int number, int size, int perRecord) const {
         std::vector<int> values;
         for (std::uint16_t inci = 0;; ++inci) {
@@ -423,6 +440,34 @@ private:
     bool IsPercussion(std::uint16_t staffID) const {
         auto staff = finale_.Record(host::StaffTag, host::OtherKey(staffID));
         return staff && (host::Read16(staff->data() + 10) & PercussionStaffFlag) != 0;
+    }
+
+    std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChanges(std::uint16_t staffID, int measure) const {
+        std::vector<std::pair<std::int32_t, std::uint16_t>> changes;
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto change = finale_.Record(host::ClefChangeTag,
+                                         host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure), inci));
+            if (!change) break;
+            changes.push_back({static_cast<std::int32_t>(host::Read32(change->data() + host::ClefChangePosition)),
+                               host::Read16(change->data() + host::ClefChangeClef)});
+        }
+        return changes;
+    }
+
+    // The clef in effect at the end of a measure: its last change, else its own.
+    std::uint16_t ClefAtEnd(std::uint16_t staffID, int measure) const {
+        auto changes = ClefChanges(staffID, measure);
+        return changes.empty() ? ClefOf(staffID, measure) : changes.back().second;
+    }
+
+    // Each clef change within the measure at its place, after the staff's music.
+    void WriteClefChanges(const PartOut& part, std::size_t staff, int measure, ExactTime& cursor) {
+        for (const auto& [position, clef] : ClefChanges(part.staves[staff], measure)) {
+            MoveTo(cursor, ExactTime{position, 1});
+            printer_.OpenElement("attributes");
+            WriteClef(part, staff, clef);
+            printer_.CloseElement();
+        }
     }
 
     std::uint16_t ClefOf(std::uint16_t staffID, int measure) const {
@@ -505,6 +550,7 @@ private:
                     WriteCell(part, voiceTwo, m, cell->second,
                               tiedFrom[{part.staves[s], LayersPerStaff + layer}], cursor);
                 }
+                WriteClefChanges(part, s, m, cursor);
                 WriteDirections(part, static_cast<int>(s), m, cursor);
             }
             printer_.CloseElement();
@@ -525,11 +571,11 @@ private:
         bool first = measure == 1;
         std::uint16_t key = KeyOf(part.staves.front(), measure);
         bool keyChanged = first || key != KeyOf(part.staves.front(), measure - 1);
-        TimeOut time = TimeOf(measure);
-        bool timeChanged = first || !(time == TimeOf(measure - 1));
+        TimeOut time = ShownTimeOf(measure);
+        bool timeChanged = first || !(time == ShownTimeOf(measure - 1));
         std::vector<std::size_t> clefs;
         for (std::size_t s = 0; s < part.staves.size(); ++s) {
-            if (first || ClefOf(part.staves[s], measure) != ClefOf(part.staves[s], measure - 1)) {
+            if (first || ClefOf(part.staves[s], measure) != ClefAtEnd(part.staves[s], measure - 1)) {
                 clefs.push_back(s);
             }
         }
@@ -758,13 +804,17 @@ private:
     void WriteArticulations(std::uint32_t entry) {
         std::vector<std::string> articulations;
         std::vector<std::string> ornaments;
+        std::map<std::string, std::vector<NoteMark>> marks;  // by group
         for (std::uint16_t inci = 0;; ++inci) {
             auto record = finale_.Record(ArticulationTag, host::EntryDetailKey(entry, inci));
             if (!record) break;
             std::uint16_t definition = host::Read16(record->data());
             std::optional<std::string> name =
                 KeptDefinition(finale_, DefinitionKind::Articulation, definition);
-            if (name && *name == "fermata") {
+            std::optional<NoteMark> mark = name ? MarkOfText(*name) : std::nullopt;
+            if (mark) {
+                marks[mark->group].push_back(*mark);
+            } else if (name && *name == "fermata") {
                 Empty("fermata");
             } else if (name && ArticulationNames().count(*name)) {
                 articulations.push_back(*name);
@@ -776,12 +826,27 @@ private:
             }
         }
         for (auto [group, names] : {std::pair{"articulations", &articulations},
-                                    std::pair{"ornaments", &ornaments}}) {
-            if (names->empty()) continue;
+                                    std::pair{"ornaments", &ornaments},
+                                    std::pair{"technical", static_cast<std::vector<std::string>*>(nullptr)}}) {
+            if ((names == nullptr || names->empty()) && !marks.count(group)) continue;
             printer_.OpenElement(group);
-            for (const std::string& name : *names) Empty(name.c_str());
+            if (names != nullptr) {
+                for (const std::string& name : *names) Empty(name.c_str());
+            }
+            for (const NoteMark& mark : marks[group]) WriteMark(mark);
             printer_.CloseElement();
         }
+        for (const NoteMark& mark : marks[""]) WriteMark(mark);
+    }
+
+    void WriteMark(const NoteMark& mark) {
+        tinyxml2::XMLDocument fragment;
+        if (fragment.Parse(mark.xml.c_str(), mark.xml.size()) != tinyxml2::XML_SUCCESS ||
+            fragment.RootElement() == nullptr) {
+            Warn("", 0, "a kept mark that is no XML left out");
+            return;
+        }
+        fragment.RootElement()->Accept(&printer_);
     }
 
     void WriteDirections(const PartOut& part, int staff, int measure, ExactTime& cursor) {

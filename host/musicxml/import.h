@@ -26,10 +26,6 @@ struct ImportOptions {
 Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName,
                      const ImportOptions& options = {});
 
-// The text without processing instructions after the XML declaration: Finale writes some, they
-// say nothing about the music, and the parser takes them for misplaced declarations.
-std::string WithoutProcessingInstructions(const std::string& xml);
-
 // Reads the file (plain or compressed) and imports it.
 Warnings ImportFile(host::Finale& finale, const std::string& path,
                     const ImportOptions& options = {});

@@ -6,6 +6,7 @@ namespace musicxml {
 namespace {
 
 constexpr std::uint32_t StaffPartKind = 1;
+constexpr std::uint32_t WrittenTimeKind = 5;  // after the kinds of definitions
 
 host::Document& DocumentOf(host::Finale&) { return host::FinaleAccess::Current().document; }
 const host::Document& DocumentOf(const host::Finale&) {
@@ -37,6 +38,17 @@ std::optional<StaffPart> KeptStaffPart(const host::Finale& finale, std::uint16_t
     if (first == std::string::npos || second == std::string::npos) return std::nullopt;
     return StaffPart{text.substr(0, first), text.substr(first + 1, second - first - 1),
                      std::stoi(text.substr(second + 1))};
+}
+
+void KeepWrittenTime(host::Finale& finale, std::uint16_t measure, const std::string& written) {
+    DocumentOf(finale).Write(KeptPiece(WrittenTimeKind, measure),
+                             host::Bytes(written.begin(), written.end()));
+}
+
+std::optional<std::string> KeptWrittenTime(const host::Finale& finale, std::uint16_t measure) {
+    const host::Bytes* bytes = DocumentOf(finale).Find(KeptPiece(WrittenTimeKind, measure));
+    if (bytes == nullptr) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 void KeepDefinition(host::Finale& finale, DefinitionKind kind, std::uint16_t number,

@@ -20,6 +20,10 @@ struct StaffPart {
 void KeepStaffPart(host::Finale& finale, std::uint16_t staffID, const StaffPart& part);
 std::optional<StaffPart> KeptStaffPart(const host::Finale& finale, std::uint16_t staffID);
 
+// The time signature a measure shows where its music needs another ("4/4" over five quarters).
+void KeepWrittenTime(host::Finale& finale, std::uint16_t measure, const std::string& written);
+std::optional<std::string> KeptWrittenTime(const host::Finale& finale, std::uint16_t measure);
+
 // A definition's MusicXML meaning: the element name (and text, for words).
 enum class DefinitionKind : std::uint32_t { Expression = 2, Articulation = 3, Instrument = 4 };
 void KeepDefinition(host::Finale& finale, DefinitionKind kind, std::uint16_t number,

@@ -2,8 +2,10 @@
 // measure) and the warnings about music that the host document cannot hold.
 #pragma once
 
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace musicxml {
@@ -34,5 +36,20 @@ struct Warning {
 using Warnings = std::vector<Warning>;
 
 std::string Describe(const Warning& warning);
+
+// The warnings as a reader takes them in: one line per kind and part, in the order they first
+// came, with the measures as ranges ("part P4: lyrics not represented in measures 1–3, 5").
+std::vector<std::string> Gathered(const Warnings& warnings);
+
+// Warnings gathered as "what" per place, so that one kind of loss is reported once a measure.
+class Losses {
+public:
+    void Add(const Place& place, const std::string& what);
+    Warnings Take();
+
+private:
+    std::set<std::tuple<std::string, int, std::string>> seen_;
+    Warnings warnings_;
+};
 
 }  // namespace musicxml

@@ -17,8 +17,10 @@ namespace {
 
 struct Counts {
     int entries = 0;
-    int notes = 0;
+    int noteEntries = 0;
+    int noteHeads = 0;
     int rests = 0;
+    int hiddenRests = 0;
     int chords = 0;
     int ties = 0;
     int graces = 0;
@@ -51,7 +53,10 @@ void Count(const host::Bytes& entries, Counts& counts) {
     for (int i = 0; i < host::EntryCount(entries); ++i) {
         const std::uint8_t* entry = host::EntryAt(entries, i);
         std::uint32_t flags = host::Read32(entry + host::entryfield::Flags);
-        if ((flags & InvisibleFlag) != 0 && (flags & host::NoteEntryFlag) == 0) continue;
+        if ((flags & InvisibleFlag) != 0 && (flags & host::NoteEntryFlag) == 0) {
+            ++counts.hiddenRests;
+            continue;
+        }
         ++counts.entries;
         if ((flags & host::GraceFlag) != 0) ++counts.graces;
         if ((flags & host::VoiceTwoFlag) != 0) ++counts.voiceTwo;
@@ -60,7 +65,8 @@ void Count(const host::Bytes& entries, Counts& counts) {
             continue;
         }
         int notes = host::Read16(entry + host::entryfield::NoteCount);
-        counts.notes += notes;
+        ++counts.noteEntries;
+        counts.noteHeads += notes;
         if (notes > 1) ++counts.chords;
         for (int n = 0; n < notes; ++n) {
             if ((host::Read32(host::NoteAt(entry, n) + host::notefield::Flags) & host::TieFlag) != 0) {
@@ -102,8 +108,10 @@ std::string DescribeScore(const host::Finale& finale) {
         if (layers.empty()) out << " none";
         out << "; voice 2 " << (counts.voiceTwo > 0 ? "in use" : "not in use") << "\n";
         total.entries += counts.entries;
-        total.notes += counts.notes;
+        total.noteEntries += counts.noteEntries;
+        total.noteHeads += counts.noteHeads;
         total.rests += counts.rests;
+        total.hiddenRests += counts.hiddenRests;
         total.chords += counts.chords;
         total.ties += counts.ties;
         total.graces += counts.graces;
@@ -115,6 +123,9 @@ std::string DescribeScore(const host::Finale& finale) {
         host::Bytes record = MeasureRecord(finale, m);
         std::string time = TimeText(record);
         std::uint16_t key = host::Read16(record.data() + 2);
+        if (auto written = KeptWrittenTime(finale, static_cast<std::uint16_t>(m))) {
+            time += " (written " + *written + ")";
+        }
         if (time != lastTime) out << "  measure " << m << ": time " << time << "\n";
         if (!lastKey || key != *lastKey) out << "  measure " << m << ": key " << KeyText(key) << "\n";
         lastTime = time;
@@ -127,10 +138,14 @@ std::string DescribeScore(const host::Finale& finale) {
         if (type == SlurShape) ++slurs;
         if (const SpannerShape* spanner = SpannerOfShape(type)) ++spanners[spanner->element];
     }
-    out << "entries: " << total.entries << " (notes " << total.notes << ", rests " << total.rests
-        << ", grace " << total.graces << ")\n";
-    out << "chords: " << total.chords << "\n";
-    out << "ties: " << total.ties << "\n";
+    // Each figure says what it counts: entries are note entries and rests, a chord is one note
+    // entry of several note heads.
+    out << "entries: " << total.entries << " (note entries " << total.noteEntries << ", rests "
+        << total.rests << "; grace entries among them " << total.graces << ")\n";
+    out << "hidden rests: " << total.hiddenRests << " (not among the entries)\n";
+    out << "note heads: " << total.noteHeads << "\n";
+    out << "chords: " << total.chords << " (note entries of two or more note heads)\n";
+    out << "ties: " << total.ties << " (tied note heads)\n";
     out << "tuplets: " << finale.Records(host::TupletTag).size() << "\n";
     out << "slurs: " << slurs << "\n";
     out << "spanners:";
@@ -154,7 +169,10 @@ std::string EntryMarks(const host::Finale& finale, std::uint32_t entry) {
                          .value_or("?"));
     }
     std::string text;
-    for (const std::string& name : names) text += " art:" + name;
+    for (const std::string& name : names) {
+        std::optional<NoteMark> mark = MarkOfText(name);
+        text += " art:" + (mark ? mark->group + "/" + mark->xml : name);
+    }
     return text;
 }
 
@@ -184,6 +202,12 @@ std::string MusicOf(const host::Finale& finale) {
             auto cellKey = finale.Record(IndependentCellTag, host::CellDetailKey(staffID, measure));
             out << " m" << m << " clef " << (hold ? host::Read16(hold->data()) : 0);
             if (cellKey) out << " key " << host::Read16(cellKey->data());
+            for (std::uint16_t inci = 0;; ++inci) {
+                auto change = finale.Record(host::ClefChangeTag, host::CellDetailKey(staffID, measure, inci));
+                if (!change) break;
+                out << " clef " << host::Read16(change->data() + host::ClefChangeClef) << " at "
+                    << host::Read32(change->data() + host::ClefChangePosition);
+            }
             for (int layer = 0; layer < host::MaximumLayers; ++layer) {
                 host::Bytes entries = finale.Entries(staffID, measure, layer);
                 if (entries.empty()) continue;
@@ -202,7 +226,8 @@ std::string MusicOf(const host::Finale& finale) {
     }
     // By their places, not their numbers: shapes saved anew take new numbers.
     std::vector<std::string> shapes;
-    for (const auto& [keys, record] : finale.Records(host::SmartShapeTag)) {
+    for (const auto& shapeRecord : finale.Records(host::SmartShapeTag)) {
+        const host::Bytes& record = shapeRecord.second;  // a lambda cannot capture a binding
         bool attached = (host::Read32(record.data() + 2) & EntryAttachedShape) != 0;
         auto end = [&](int at) {
             if (attached) return places[host::Read32(record.data() + at + 4)];
@@ -225,6 +250,9 @@ std::string MusicOf(const host::Finale& finale) {
                 << KeptDefinition(finale, DefinitionKind::Expression, host::Read16(record->data()))
                        .value_or("?")
                 << "\n";
+        }
+        if (auto written = KeptWrittenTime(finale, static_cast<std::uint16_t>(m))) {
+            out << "written time m" << m << " " << *written << "\n";
         }
     }
     return out.str();

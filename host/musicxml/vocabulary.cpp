@@ -150,6 +150,23 @@ const SpannerShape* SpannerStarting(const std::string& element, const std::strin
     return nullptr;
 }
 
+namespace {
+
+constexpr char MarkPrefix[] = "mark\x1f";
+constexpr char FieldSeparator = '\x1f';
+
+}  // namespace
+
+std::string MarkText(const NoteMark& mark) { return MarkPrefix + mark.group + FieldSeparator + mark.xml; }
+
+std::optional<NoteMark> MarkOfText(const std::string& text) {
+    if (text.rfind(MarkPrefix, 0) != 0) return std::nullopt;
+    std::string fields = text.substr(sizeof MarkPrefix - 1);
+    std::size_t separator = fields.find(FieldSeparator);
+    if (separator == std::string::npos) return std::nullopt;
+    return NoteMark{fields.substr(0, separator), fields.substr(separator + 1)};
+}
+
 const SpannerShape* SpannerOfShape(std::int16_t shape) {
     for (const SpannerShape& spanner : SpannerShapes()) {
         if (spanner.shape == shape) return &spanner;

@@ -51,13 +51,27 @@ std::uint16_t KeyWordOf(int fifths, bool minor);
 int FifthsOf(std::uint16_t keyWord);
 bool IsMinorKey(std::uint16_t keyWord);
 
-// The entry flag the host keeps for an invisible entry; MusicXML's forward and unprinted rests.
-constexpr std::uint32_t InvisibleFlag = 0x00004000;
+// An invisible entry: MusicXML's forward and unprinted rests. A bit that the plug-in leaves to the
+// host and no operation clears, so that hidden rests stay hidden when layers are copied or moved.
+constexpr std::uint32_t InvisibleFlag = 0x08000000;
 constexpr std::uint32_t FrozenStemFlag = 0x00000100;
 constexpr std::uint32_t StemUpFlag = 0x00000001;
 constexpr std::uint32_t ArticulationFlag = 0x00200000;
 // The voice-1 entry a voice-2 passage starts from (the passage's entries carry the voice-2 flag).
 constexpr std::uint32_t VoicePassageStartFlag = 0x20000000;
+
+// A mark at a note that the export writes back as the file had it (a tremolo, a wavy line, an
+// accidental mark, an arpeggio, a technical mark such as a fingering, a bowing or a bend): its
+// group ("articulations", "ornaments", "technical", or "" for a mark right in <notations>) and
+// its element as XML, kept as the text of its articulation definition.
+struct NoteMark {
+    std::string group;
+    std::string xml;
+    bool operator==(const NoteMark&) const = default;
+};
+std::string MarkText(const NoteMark& mark);
+// None for a definition's text that is a plain articulation name.
+std::optional<NoteMark> MarkOfText(const std::string& text);
 
 // Record types the bridge writes besides entries and measures.
 constexpr std::uint32_t IndependentCellTag = 0x4402464C;

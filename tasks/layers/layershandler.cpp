@@ -6,6 +6,7 @@
 #include "tasks/layers/expressionmerge.h"
 #include "tasks/layers/layermerge.h"
 #include "tasks/layers/layeroperations.h"
+#include "tasks/layers/layersplit.h"
 #include "ui/messageboxes.h"
 
 namespace {
@@ -256,6 +257,18 @@ bool FCLayersBlockHandler::Execute() {
             merge.SetRemoveUnisons(stored.mergeRemoveUnisons);
             merge.SetCenterOneLayerRests(stored.mergeCenterOneLayerRests);
             return merge.Run();
+        }
+        case SplitTask: {
+            FCSplitLayerProcessor split(&region);
+            split.SetDuplicateUnisons(stored.splitDuplicateUnisons);
+            split.SetCenterRests(stored.splitCenterRests);
+            split.SetSimplifyRests(stored.splitSimplifyRests);
+            return split.Run();
+        }
+        case SplitVoicesTask: {
+            FCSplitVoicesProcessor split(&region);
+            split.SetKeepStemDirection(stored.splitVoicesKeepStemDirection);
+            return split.Run();
         }
         case ExpressionMergeTask:
             return MergeLayerExpressions(&region);

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,9 @@ TEST_F(CommandTest, ConvertsTheSampleAndItsCopyComesBackTheSame) {
 TEST_F(CommandTest, InfoNamesWhatTheScoreHolds) {
     Outcome info = Command(std::string("info ") + ZK_SAMPLE);
     EXPECT_EQ(info.status, 0);
+    // Entries are note entries and rests; note heads are counted on their own.
     for (const char* line : {"staves: 2", "measures: 2", "layers 1 2", "chords: 1", "ties: 1",
+                             "entries: 12 (note entries 10, rests 2;", "note heads: 11",
                              "tuplets: 1", "slurs: 1", "expressions: 1", "time 3/4"}) {
         EXPECT_NE(info.output.find(line), std::string::npos) << line << " in\n" << info.output;
     }
@@ -77,11 +80,41 @@ TEST_F(CommandTest, SecondVoicesGoToLayerOneWhenAskedAndComeBackTheSame) {
 
 TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
     std::ofstream(Path("broken.musicxml")) << "<score-partwise><part-list><score-part id=\"P1\">";
-    Outcome convert = Command("convert " + Path("broken.musicxml") + " -o " + Path("out.musicxml"));
-    EXPECT_EQ(convert.status, 2);
-    EXPECT_NE(convert.output.find("broken.musicxml"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Path("out.musicxml")));
-    EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
+    std::ofstream(Path("step.musicxml"))
+        << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+           "<measure number=\"1\"><note><pitch><step>H</step><octave>4</octave></pitch>"
+           "<duration>4</duration></note></measure></part></score-partwise>";
+    for (const char* name : {"broken.musicxml", "step.musicxml"}) {
+        Outcome convert = Command("convert " + Path(name) + " -o " + Path("out.musicxml"));
+        EXPECT_EQ(convert.status, 2) << convert.output;
+        EXPECT_NE(convert.output.find(name), std::string::npos) << convert.output;
+        EXPECT_EQ(std::count(convert.output.begin(), convert.output.end(), '\n'), 1) << convert.output;
+        EXPECT_FALSE(fs::exists(Path("out.musicxml")));
+        EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
+    }
+}
+
+TEST_F(CommandTest, WarningsComeOneLinePerKindAndPartAndQuietLeavesThemOut) {
+    std::string measures;
+    for (int m = 1; m <= 5; ++m) {
+        std::string mark = m == 4 ? "" : "<direction><direction-type><rehearsal>A</rehearsal>"
+                                         "</direction-type></direction>";
+        measures += "<measure number=\"" + std::to_string(m) + "\">" + mark +
+                    "<note><rest/><duration>4</duration></note></measure>";
+    }
+    std::ofstream(Path("marks.musicxml"))
+        << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+        << measures << "</part></score-partwise>";
+    Outcome told = Command("info " + Path("marks.musicxml"));
+    EXPECT_EQ(told.status, 0) << told.output;
+    EXPECT_NE(told.output.find("warning: part P1: rehearsal not represented in measures 1\u20133, 5\n"),
+              std::string::npos)
+        << told.output;
+    EXPECT_EQ(told.output.find("warning"), told.output.rfind("warning")) << told.output;
+    Outcome quiet = Command("info --quiet " + Path("marks.musicxml"));
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output.find("warning"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("measures: 5"), std::string::npos) << quiet.output;
 }
 
 TEST_F(CommandTest, NeverWritesOverTheInputUnlessAsked) {

@@ -10,12 +10,14 @@
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/functions.h"
+#include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
 #include "tests/support/recordtags.h"
 
 namespace {
 
+using ::PrintTo;
 using host::Bytes;
 using host::EntryAt;
 using host::Read16;
@@ -167,8 +169,6 @@ struct HostFieldCase {
     void (*change)(fx::Frame*);
 };
 
-void PrintTo(const HostFieldCase& field, std::ostream* out) { *out << field.name; }
-
 class HostFields : public FrameTest, public ::testing::WithParamInterface<HostFieldCase> {};
 
 // The header fields the host owns are the host's to set, whatever the call.
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostFieldCase{"hostField4", [](fx::Frame* f) { f->hostField4 = 1; }},
                       HostFieldCase{"hostField12", [](fx::Frame* f) { f->hostField12 = 7; }},
                       HostFieldCase{"readOnly", [](fx::Frame* f) { f->readOnly = 1; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class TupletTable : public HostTest {
 protected:

@@ -142,8 +142,6 @@ struct KeyCase {
     KeyBlock keys;
 };
 
-void PrintTo(const KeyCase& key, std::ostream* out) { *out << key.name; }
-
 class StrictKeys : public HostTest, public ::testing::WithParamInterface<KeyCase> {};
 
 // 0xFFFF asks create for a number and names no record; unused key bytes must be zero. Load,
@@ -176,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"UnassignedEntryInci", TupletTag, 30, host::EntryDetailKey(3, 0xFFFF)},
         KeyCase{"UnusedByteOfOther", ExpressionTag, 24, KeyBlock{1, 0, 0, 0, 0xAA, 0, 0, 0}},
         KeyCase{"UnusedByteOfEntryDetail", TupletTag, 30, KeyBlock{3, 0, 0, 0, 0, 0, 0, 0xAA}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(HostTest, LoadingAStoredRecordOfAnotherSizeIsRefused) {
     finale.PutRecord(ExpressionTag, host::OtherKey(1), Filled(20, 1));

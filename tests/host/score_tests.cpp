@@ -185,7 +185,8 @@ TEST_F(ScoreTest, TheDriverReportsWhatACallerLeftBehind) {
     ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
     EXPECT_EQ(finale.OpenClipTokens(), 0);
 
-    std::uint32_t entry = host::Read32(finale.Entries(1, 1, 0).data());
+    Bytes entries = finale.Entries(1, 1, 0);
+    std::uint32_t entry = host::Read32(host::EntryAt(entries, 0) + host::entryfield::Number);
     std::vector<std::uint8_t> metrics(316);
     ASSERT_EQ(FX_GetEntryMetrics2014(1, 1, static_cast<std::int32_t>(entry), metrics.data(), 0, 1,
                                      ApiStamp),
@@ -194,7 +195,7 @@ TEST_F(ScoreTest, TheDriverReportsWhatACallerLeftBehind) {
     ASSERT_EQ(FX_FreeEntryMetrics(metrics.data(), ApiStamp), 1);
     EXPECT_EQ(finale.FilledMetricsBuffers(), 0);
 
-    finale.PutRecord(0x6564494D, host::EntryDetailKey(999), Bytes(12, 1));
+    finale.PutRecord(ArticulationTag, host::EntryDetailKey(999), Bytes(12, 1));
     ASSERT_EQ(finale.DanglingAttachments(),
               std::vector<std::string>{"articulation of entry 999: no cell holds the entry"});
     HoldEntries({999});

@@ -260,6 +260,26 @@ TEST_F(NoteEntryOperations, CopyContentsFrom) {
     }
 }
 
+// The note may be one of the entry's own, and a rest becomes a note entry.
+TEST_F(NoteEntryOperations, SetToSingleNoteKeepsACopyOfTheNoteWithIDOne) {
+    LocalFrame frame(2);
+    frame.SetEntry(0, 1, 1024, NoteFlag, {{2, 0, 4}, {-3, 1, 5, 0x40000000}});
+    frame.SetEntry(1, 2, 1024, 0, {{0, 0, 31, 0x80000000}});
+    auto entries = frame.MakeEntries();
+
+    entries[1]->SetToSingleNote(entries[0]->GetItemAt(1));
+    entries[0]->SetToSingleNote(entries[0]->GetItemAt(1));
+    for (auto& entry : entries) {
+        EXPECT_TRUE(entry->IsNote());
+        ASSERT_EQ(entry->GetCount(), 1);
+        FCNote* note = entry->GetItemAt(0);
+        EXPECT_EQ(note->GetDisplacement(), -3);
+        EXPECT_EQ(note->GetRaiseLower(), 1);
+        EXPECT_EQ(note->GetNoteID(), 1);
+        EXPECT_TRUE(note->GetTie());
+    }
+}
+
 TEST_F(NoteEntryOperations, TieFlagsConcernNoteEntriesOnly) {
     LocalFrame frame(2);
     frame.SetEntry(0, 1, 1024, NoteFlag, {{1, 0, 1}, {3, 0, 2}});

@@ -374,9 +374,9 @@ TEST_P(LayoutAtHost, FindsLayoutNotesByWholeTypeWordOrByTypeNumber) {
     EditScope edit;
     UseHostVersion(GetParam());
     // The staff record in this host version's layout.
-    host::Bytes staffRecord = *finale.Record(0x534F4953, host::OtherKey(staffID));
+    host::Bytes staffRecord = *finale.Record(StaffTag, host::OtherKey(staffID));
     staffRecord.resize(GetParam() >= 0x12000000 ? 136 : GetParam() >= 0x11000000 ? 132 : 114);
-    finale.PutRecord(0x534F4953, host::OtherKey(staffID), staffRecord);
+    finale.PutRecord(StaffTag, host::OtherKey(staffID), staffRecord);
     host::PutPercussionStaff(finale, staffID, 0x4453, 7, 21);
     host::PutPercussionLayout(finale, 21, {{0x0001, 5}, {0x1001, 7}, {0x0002, -2}});
     host::PutPercussionLayout(finale, 22, {{0x0003, 9}});

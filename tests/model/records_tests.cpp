@@ -17,6 +17,7 @@
 #include "model/staves.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
+#include "tests/support/recordtags.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
     // the host knows.
     Bytes percussionStaff(136, 0);
     percussionStaff[90] = 0x12;
-    finale.PutRecord(0x534F4953, OtherKey(40), percussionStaff);
+    finale.PutRecord(StaffTag, OtherKey(40), percussionStaff);
     std::uint8_t seed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at host " + std::to_string(c.hostVersion >> 24));
@@ -265,7 +266,7 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
         SampleKeys sample = SampleKeysFor(*record);
         Bytes data = Pattern(static_cast<std::size_t>(c.size), ++seed);
         // A shape of the pattern stays unattached: its ends would name entries no cell holds.
-        if (c.tag == 0x4F085378) data[5] &= 0xBF;
+        if (c.tag == ShapeTag) data[5] &= 0xBF;
         finale.PutRecord(c.tag, sample.keys, data);
 
         EXPECT_TRUE(sample.load(*record));
@@ -288,7 +289,7 @@ public:
 
 TEST_F(RecordsTest, LoadAllWalksTheRecordsInKeyOrderFromTheFirst) {
     for (std::uint16_t cmper : {5, 1, 2}) {
-        finale.PutRecord(0x534F4953, OtherKey(cmper), WithWord(Pattern(136, 3), 0, cmper * 11));
+        finale.PutRecord(StaffTag, OtherKey(cmper), WithWord(Pattern(136, 3), 0, cmper * 11));
     }
     StaffList staves;
     ASSERT_EQ(staves.LoadAll(), 3);
@@ -320,7 +321,7 @@ TEST_F(RecordsTest, LoadAllForItemTakesEveryInciOfOneNumber) {
 TEST_F(RecordsTest, EntryDetailsLoadForTheirOwnerEntryOnly) {
     EditScope edit;
     for (auto [entryNumber, inci] : {std::pair{76u, 0}, {77u, 1}, {78u, 0}, {77u, 0}, {77u, 2}}) {
-        finale.PutRecord(0x6564494D, EntryDetailKey(entryNumber, inci),
+        finale.PutRecord(ArticulationTag, EntryDetailKey(entryNumber, inci),
                          WithWord(Pattern(12, 5), 0, static_cast<std::uint16_t>(inci + 40)));
     }
     EntryRecord owner(77, EntryRecord::NoteEntryFlag);
@@ -400,13 +401,13 @@ TEST_F(RecordsTest, LoadNextOfEntryDetailStaysOnTheLastRecord) {
 
 TEST_F(RecordsTest, SaveNewWritesTheAssignedKeysBack) {
     EditScope edit;
-    finale.PutRecord(0x534F4953, OtherKey(1), Pattern(136, 1));
-    finale.PutRecord(0x534F4953, OtherKey(4), Pattern(136, 2));
+    finale.PutRecord(StaffTag, OtherKey(1), Pattern(136, 1));
+    finale.PutRecord(StaffTag, OtherKey(4), Pattern(136, 2));
     FCStaff staff;
     ASSERT_TRUE(staff.Load(1));
     ASSERT_TRUE(staff.SaveNew());
     EXPECT_EQ(staff.GetItemNo(), 5);
-    EXPECT_EQ(finale.Record(0x534F4953, OtherKey(5)), Pattern(136, 1));
+    EXPECT_EQ(finale.Record(StaffTag, OtherKey(5)), Pattern(136, 1));
 
     finale.PutRecord(0x6F744D78, OtherKey(3, 0), Pattern(12, 3));
     finale.PutRecord(0x6F744D78, OtherKey(3, 1), Pattern(12, 4));
@@ -593,7 +594,7 @@ TEST_F(RecordsTest, SaveAllAsNewReplacesTheRecordsOfANumber) {
 }
 
 TEST_F(RecordsTest, CopyDataNeverTakesMoreThanTheBufferHolds) {
-    finale.PutRecord(0x534F4953, OtherKey(1), WithWord(Pattern(136, 1), 0, 0x1234));
+    finale.PutRecord(StaffTag, OtherKey(1), WithWord(Pattern(136, 1), 0, 0x1234));
     Readable<FCStaff> staff;
     ASSERT_TRUE(staff.Load(1));
 

@@ -91,10 +91,13 @@ TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
         musicxml::Warnings exportWarnings;
         auto exported = musicxml::testing::NotesOf(
             musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
-        // A voice whose notes overlap is split over two layers, as the import reports; its notes
-        // then stay on their staff but not in one voice.
+        // A voice whose notes overlap is split over two layers, and voices that share a layer or
+        // change layers come back as the layers' voices, as the import reports; their notes then
+        // stay on their staff but not in their voices.
         bool split = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
-            return w.text.find("overlapping notes") != std::string::npos;
+            return w.text.find("overlapping notes") != std::string::npos ||
+                   w.text.find("come back as one voice") != std::string::npos ||
+                   w.text.find("moves from layer") != std::string::npos;
         });
         // Where the file's durations disagree with its note values the document keeps the values,
         // as the import reports, so the onsets after them move.

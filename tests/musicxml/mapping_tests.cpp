@@ -27,6 +27,14 @@ std::string Note(const std::string& pitch, int duration, const std::string& type
            "</duration><voice>" + voice + "</voice><type>" + type + "</type></note>";
 }
 
+std::string Backup(int duration) {
+    return "<backup><duration>" + std::to_string(duration) + "</duration></backup>";
+}
+
+std::string Forward(int duration) {
+    return "<forward><duration>" + std::to_string(duration) + "</duration></forward>";
+}
+
 class MappingTest : public ::testing::Test {
 protected:
     void SetUp() override { finale().NewDocument(); }
@@ -61,12 +69,14 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
         {"not MusicXML", "<html><body/></html>", "fixture: not MusicXML"},
         {"truncated", Score(Note("C4", 4, "half")).substr(0, 120), "fixture: not MusicXML"},
         {"thirteen notes in a chord", Score(thirteen), "part P1, measure 1: a chord of 13 notes"},
-        {"five voices", Score(fiveVoices), "part P1, measure 1: more than 4 voices on staff 1"},
+        {"five voices at once", Score(fiveVoices),
+         "part P1, measure 1: more than 4 voices sound at once on staff 1"},
         {"a duration that does not fit",
          Score("<note><rest/><duration>300</duration><voice>1</voice></note>",
                "<divisions>1</divisions><time><beats>300</beats><beat-type>4</beat-type></time>"),
          "part P1, measure 1: a duration that does not fit"},
-        {"a measure too long", Score(Note("C4", 4, "half") + Note("D4", 4, "half")),
+        {"a measure longer than any time signature",
+         Score(Note("C4", 4, "half") + "<forward><duration>2100</duration></forward>"),
          "part P1, measure 1: measure too long"},
     };
     for (const Case& test : cases) {
@@ -79,6 +89,211 @@ TEST_F(MappingTest, ARefusedFileNamesFilePartAndMeasure) {
                 << test.what << ": " << error.what();
         }
     }
+}
+
+// A measure whose music outlasts its time signature gets one that holds it and shows the written
+// one; the export writes the written one back and every note keeps its onset.
+TEST_F(MappingTest, AMeasureLongerThanItsTimeSignatureKeepsItsMusicAndItsWrittenSignature) {
+    struct Case {
+        const char* what;
+        std::string music;
+        std::string time;  // as info tells it
+    };
+    const std::string secondMeasure = "</measure><measure number=\"2\">" + Note("E4", 2, "quarter") +
+                                      Note("F4", 2, "quarter");
+    const Case cases[] = {
+        {"three quarters in 2/4", Note("C4", 2, "quarter") + Note("D4", 2, "quarter") +
+                                      Note("E4", 2, "quarter") + secondMeasure,
+         "measure 1: time 3/4 (written 2/4)"},
+        {"an eighth over", Note("C4", 4, "half") + Note("D4", 1, "eighth") + secondMeasure,
+         "measure 1: time 5/8 (written 2/4)"},
+        {"note values longer than their durations",
+         Note("C4", 2, "half") + Note("D4", 2, "quarter") + secondMeasure,
+         "measure 1: time 3/4 (written 2/4)"},
+        {"a pick-up", Note("C4", 2, "quarter") + secondMeasure, "measure 1: time 2/4\n"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        std::string xml = Score(test.music);
+        musicxml::ImportScore(finale(), xml, "fixture");
+        std::string info = musicxml::DescribeScore(finale());
+        EXPECT_NE(info.find(test.time), std::string::npos) << test.what << "\n" << info;
+        bool fitted = test.time.find("written") != std::string::npos;
+        EXPECT_EQ(info.find("measure 2: time 2/4\n") != std::string::npos, fitted) << test.what;
+        std::string music = musicxml::MusicOf(finale());
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        EXPECT_EQ(exported.find("<beats>3</beats>"), std::string::npos) << test.what;
+        if (test.what != std::string("note values longer than their durations")) {
+            EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml)) << test.what;
+        }
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
+}
+
+// A staff may use more voices over a piece than it has layers: each measure gives its voices
+// layers free for their time spans, voices keeping their layers where they can.
+TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
+    std::string fourVoices;
+    for (int voice = 1; voice <= 4; ++voice) {
+        fourVoices += Note("C5", 4, "half", std::to_string(voice)) + (voice < 4 ? Backup(4) : "");
+    }
+    const std::string next = "</measure><measure number=\"2\">";
+    std::string fourQuarters;
+    for (int voice = 1; voice <= 4; ++voice) {
+        fourQuarters += Note("D5", 2, "quarter", std::to_string(voice)) + Backup(2);
+    }
+    struct Case {
+        const char* what;
+        std::string music;
+        std::string layers;  // of measure 2, as MusicOf shows them
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"a fifth voice where the second is silent",
+         fourVoices + next + Note("D5", 4, "half", "1") + Backup(4) + Note("E5", 4, "half", "5"),
+         " m2 clef 0 L1 --- L2 ---",
+         "part P1, measure 2: voice 5 of staff 1 takes layer 2 of voice 2; they come back as one voice"},
+        {"a fifth voice after the other four in the measure",
+         fourVoices + next + fourQuarters + Forward(2) + Note("E5", 2, "quarter", "5"),
+         "",
+         "part P1, measure 2: voices 1 and 5 of staff 1 share layer 1 and come back as one voice"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        std::string xml = Score(test.music);
+        musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture");
+        std::string music = musicxml::MusicOf(finale());
+        if (!test.layers.empty()) {
+            EXPECT_NE(music.find(test.layers + "\n"), std::string::npos) << music;
+        }
+        std::vector<std::string> told;
+        for (const musicxml::Warning& warning : warnings) told.push_back(musicxml::Describe(warning));
+        EXPECT_NE(std::find(told.begin(), told.end(), test.warning), told.end())
+            << test.what << ": " << ::testing::PrintToString(told);
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        EXPECT_EQ(musicxml::testing::PerStaff(musicxml::testing::NotesOf(exported)),
+                  musicxml::testing::PerStaff(musicxml::testing::NotesOf(xml)))
+            << test.what;
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
+}
+
+TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
+                                "</normal-notes></time-modification>";
+    std::string music = Note("C5", 1, "eighth", "1", triplet) +
+                        "<note><rest/><duration>1</duration><voice>1</voice>" + triplet + "</note>" +
+                        Note("D5", 1, "eighth", "1", triplet) + Note("E5", 3, "quarter");
+    musicxml::ImportScore(finale(), Score(music, "<divisions>3</divisions><time><beats>2</beats>"
+                                                 "<beat-type>4</beat-type></time>"),
+                          "fixture");
+    EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 {3:2 C5e re D5e} E5q |\n");
+}
+
+// Music whose length no count of its own beats reaches (an odd number of EDUs beyond 32767)
+// fills whole written beats, the last one partly empty (found by fuzzing: such an export did not
+// import).
+TEST_F(MappingTest, AMeasureLongerThanBeatsCanCountFillsWholeWrittenBeats) {
+    std::string xml = Score("<note><rest/><duration>32769</duration><voice>1</voice></note>",
+                            "<divisions>1024</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
+    musicxml::ImportScore(finale(), xml, "fixture");
+    std::string info = musicxml::DescribeScore(finale());
+    EXPECT_NE(info.find("measure 1: time 33/4 (written 2/4)"), std::string::npos) << info;
+    std::string music = musicxml::MusicOf(finale());
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "");
+}
+
+// Each value outside its schema type or beyond what any score uses stops the file with one message
+// naming it and its place; none of them may reach the arithmetic of pitches and times.
+TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
+    auto pitched = [](const std::string& pitch, const std::string& rest = "") {
+        return Score("<note><pitch>" + pitch + "</pitch><duration>4</duration><type>half</type>" +
+                     rest + "</note>");
+    };
+    auto note = [](const std::string& inside) {
+        return Score("<note><pitch><step>C</step><octave>4</octave></pitch>" + inside + "</note>");
+    };
+    auto attributes = [](const std::string& inside) {
+        return Score("<note><rest/><duration>4</duration></note>", inside);
+    };
+    const std::string time = "<time><beats>2</beats><beat-type>4</beat-type></time>";
+    std::string fortyDots;
+    for (int dot = 0; dot < 40; ++dot) fortyDots += "<dot/>";
+    struct Case {
+        std::string xml;
+        std::string message;
+    };
+    const Case cases[] = {
+        {pitched("<step>H</step><octave>4</octave>"), "<step>H</step> is not a step from A to G"},
+        {pitched("<step>C</step><octave>999999999994</octave>"),
+         "<octave>999999999994</octave> is not a whole number from 0 to 9"},
+        {pitched("<step>C</step><octave>4.5</octave>"), "<octave>4.5</octave> is not a whole number"},
+        {pitched("<step>C</step>"), "a pitch without <octave>"},
+        {pitched("<step>C</step><alter>sharp</alter><octave>4</octave>"),
+         "<alter>sharp</alter> is not a number from -3 to 3"},
+        {pitched("<step>C</step><alter>12</alter><octave>4</octave>"), "<alter>12</alter>"},
+        {note("<duration>nan</duration>"), "<duration>nan</duration> is not a whole number"},
+        {note("<duration>-2</duration>"), "<duration>-2</duration>"},
+        {note("<duration>4</duration><type>half</type><staff>655361</staff>"),
+         "<staff>655361</staff> is not a whole number from 1 to 1"},
+        {note("<duration>4</duration><type>half</type><time-modification><actual-notes>99999999"
+              "</actual-notes><normal-notes>2</normal-notes></time-modification>"),
+         "<actual-notes>99999999</actual-notes>"},
+        {note("<duration>4</duration><type>half</type>" + fortyDots), "40 dots on a half note"},
+        {note("<duration>4</duration><type>half</type><notations><slur type=\"start\" "
+              "number=\"17\"/></notations>"),
+         "<slur number=\"17\"> is not a whole number from 1 to 16"},
+        {attributes("<divisions>2.5</divisions>" + time), "<divisions>2.5</divisions>"},
+        {attributes("<divisions>0</divisions>" + time), "<divisions>0</divisions>"},
+        {attributes("<divisions>1e3</divisions>" + time), "<divisions>1e3</divisions>"},
+        {attributes("<divisions>2</divisions><key><fifths>two</fifths></key>" + time),
+         "<fifths>two</fifths>"},
+        {attributes("<divisions>2</divisions><time><beats>3x</beats><beat-type>4</beat-type></time>"),
+         "the beats '3x' are not numbers"},
+        {attributes("<divisions>2</divisions><time><beats>2</beats><beat-type>4.2</beat-type></time>"),
+         "a beat type of 4.2 does not fit"},
+        {attributes("<divisions>2</divisions><time><beats>32767</beats><beat-type>1</beat-type></time>"),
+         "a time signature longer than 256 whole notes"},
+        {attributes("<divisions>2</divisions>" + time + "<staves>1000000</staves>"),
+         "<staves>1000000</staves> is not a whole number from 1 to 16"},
+        {attributes("<divisions>2</divisions>" + time + "<clef><sign>G</sign><line>x2</line></clef>"),
+         "<line>x2</line> is not a whole number"},
+        {attributes("<divisions>2</divisions>" + time + "<clef><sign>Q</sign></clef>"),
+         "no such clef sign: 'Q'"},
+        {attributes("<divisions>2</divisions>" + time + "<clef number=\"3\"><sign>G</sign></clef>"),
+         "<clef number=\"3\"> is not a whole number from 1 to 1"},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        try {
+            musicxml::ImportScore(finale(), test.xml, "fixture");
+            ADD_FAILURE() << test.message << ": the file was read";
+        } catch (const musicxml::ScoreError& error) {
+            std::string message = error.what();
+            EXPECT_EQ(message.rfind("fixture: part P1, measure 1: ", 0), 0u) << message;
+            EXPECT_NE(message.find(test.message), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(MappingTest, AQuarterToneIsRoundedToTheNearestSemitoneWithAWarning) {
+    std::string music = "<note><pitch><step>C</step><alter>0.5</alter><octave>5</octave></pitch>"
+                        "<duration>4</duration><type>half</type></note>";
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 C#5h |\n");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(musicxml::Describe(warnings[0]),
+              "part P1, measure 1: microtone rounded to the nearest semitone");
 }
 
 TEST_F(MappingTest, WhatTheDocumentCannotHoldIsAWarningWithItsPlace) {
@@ -200,6 +415,182 @@ TEST_F(MappingTest, ASpannerTheDocumentCannotHoldIsAWarningWithItsPlace) {
     }
 }
 
+// Slur starts and stops pair by number within their voice and by time, whatever their order
+// in the file.
+TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
+    auto slur = [](const std::string& type, int number = 1) {
+        return "<notations><slur type=\"" + type + "\" number=\"" + std::to_string(number) +
+               "\"/></notations>";
+    };
+    auto note = [](const std::string& pitch, const std::string& voice, const std::string& notations,
+                   int staff = 1) {
+        return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+               "</octave></pitch><duration>1</duration><voice>" + voice + "</voice><type>eighth" +
+               "</type><staff>" + std::to_string(staff) + "</staff>" + notations + "</note>";
+    };
+    struct Case {
+        const char* what;
+        std::string music;
+        std::size_t slurs;
+        bool twoStaves = false;
+    };
+    const Case cases[] = {
+        {"a stop in voice 1 before the start in voice 2 that it ends",
+         note("C5", "1", "") + note("D5", "1", slur("stop")) + note("E5", "1", "") +
+             note("F5", "1", "") + Backup(4) + note("G4", "2", slur("start")) +
+             note("A4", "2", "") + note("B4", "2", "") + note("C5", "2", ""),
+         1},
+        {"one number open in two voices at once, the second voice first in the file",
+         note("C5", "1", "") + note("D5", "1", "") + note("E5", "1", "") +
+             note("F5", "1", slur("start")) + "</measure><measure number=\"2\">" +
+             note("G4", "2", slur("start")) + note("A4", "2", slur("stop")) + note("B4", "2", "") +
+             note("C5", "2", "") + Backup(4) + note("C5", "1", slur("stop")) + note("D5", "1", "") +
+             note("E5", "1", "") + note("F5", "1", ""),
+         2},
+        {"a note that starts a slur before it stops the last",
+         note("C5", "1", slur("start")) + note("D5", "1", "") +
+             note("E5", "1", "<notations><slur type=\"start\"/><slur type=\"stop\"/></notations>") +
+             note("F5", "1", slur("stop")),
+         2},
+        {"a slur up from the lower staff into the next measure, then one down",
+         note("C5", "1", "") + note("D5", "1", "") + note("E5", "1", "") + note("F5", "1", "") +
+             Backup(4) + note("C3", "5", slur("start"), 2) + note("D3", "5", "", 2) +
+             note("E3", "5", "", 2) + note("F3", "5", "", 2) + "</measure><measure number=\"2\">" +
+             note("G5", "1", slur("stop")) + note("A5", "1", slur("start")) + note("B5", "1", "") +
+             note("C6", "1", "") + Backup(4) + note("G3", "5", "", 2) + note("A3", "5", slur("stop"), 2) +
+             note("B3", "5", "", 2) + note("C4", "5", "", 2),
+         2, true},
+    };
+    for (const Case& test : cases) {
+        finale().NewDocument();
+        std::string attributes = "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type>"
+                                 "</time>" + std::string(test.twoStaves ? "<staves>2</staves>" : "");
+        musicxml::Warnings warnings =
+            musicxml::ImportScore(finale(), Score(test.music, attributes), "fixture");
+        EXPECT_TRUE(warnings.empty()) << test.what << ": " << musicxml::Describe(warnings.front());
+        std::size_t slurs = 0;
+        for (const auto& [keys, shape] : finale().Records(host::SmartShapeTag)) {
+            slurs += host::Read16(shape.data()) == 1 ? 1 : 0;
+        }
+        EXPECT_EQ(slurs, test.slurs) << test.what;
+        std::string music = musicxml::MusicOf(finale());
+        musicxml::Warnings none;
+        std::string exported = musicxml::ExportScore(finale(), none);
+        finale().NewDocument();
+        musicxml::ImportScore(finale(), exported, "export");
+        EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
+    }
+}
+
+TEST_F(MappingTest, ADynamicAtANoteIsAnExpressionAtItsOnsetInItsVoicesLayer) {
+    const std::string forte = "<notations><dynamics><f/></dynamics></notations>";
+    std::string music = Note("C5", 4, "half") + Backup(4) + Note("G4", 2, "quarter", "2") +
+                        "<note><pitch><step>A</step><octave>4</octave></pitch><duration>2</duration>"
+                        "<voice>2</voice><type>quarter</type>" + forte + "</note>";
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty());
+    std::string held = musicxml::MusicOf(finale());
+    EXPECT_NE(held.find("expression m1 at 1024 staff 1 layer 2 dynamics:f"), std::string::npos) << held;
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
+// Directions on the second staff of a part before and after its notes and before the first
+// staff's own come back where they were, each on its staff, in their order.
+TEST_F(MappingTest, DirectionsOnBothStavesOfAPartComeBackInPlace) {
+    auto direction = [](const std::string& type, int staff) {
+        return "<direction><direction-type>" + type + "</direction-type><staff>" +
+               std::to_string(staff) + "</staff></direction>";
+    };
+    auto note = [](const std::string& pitch, int staff) {
+        return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+               "</octave></pitch><duration>2</duration><voice>" + std::to_string(staff * 4 - 3) +
+               "</voice><type>quarter</type><staff>" + std::to_string(staff) + "</staff></note>";
+    };
+    std::string music = direction("<words>cresc.</words>", 2) + direction("<words>dolce</words>", 1) +
+                        note("C5", 1) + note("D5", 1) + direction("<words>Fine</words>", 2) +
+                        Backup(4) + note("C3", 2) + direction("<dynamics><p/></dynamics>", 2) +
+                        note("D3", 2) + direction("<words>D.C.</words>", 2);
+    musicxml::ImportScore(finale(), Score(music, "<divisions>2</divisions><time><beats>2</beats>"
+                                                 "<beat-type>4</beat-type></time><staves>2</staves>"),
+                          "fixture");
+    std::string held = musicxml::MusicOf(finale());
+    for (const char* expression : {"at 0 staff 1 layer 0 words:dolce", "at 0 staff 2 layer 0 words:cresc.",
+                                   "at 1024 staff 2 layer 0 dynamics:p", "at 2048 staff 2 layer 0 words:Fine",
+                                   "at 2048 staff 2 layer 0 words:D.C."}) {
+        EXPECT_NE(held.find(expression), std::string::npos) << expression << " in\n" << held;
+    }
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
+// A clef change within a measure holds from its place on: the host lays the entries after it out
+// in the new clef, and the export writes it back there, not again at the next measure.
+TEST_F(MappingTest, AClefChangeWithinAMeasureIsHeldAtItsPlace) {
+    const std::string bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    std::string music = Note("C5", 2, "quarter") + bass + Note("D3", 2, "quarter") +
+                        "</measure><measure number=\"2\">" + Note("E3", 4, "half");
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    std::uint16_t staff = finale().StaffOrder().front();
+    host::Bytes entries = finale().Entries(staff, 1, 0);
+    ASSERT_EQ(host::EntryCount(entries), 2);
+    EXPECT_EQ(host::Read16(host::EntryAt(entries, 0) + host::entryfield::Clef), 0);
+    EXPECT_EQ(host::Read16(host::EntryAt(entries, 1) + host::entryfield::Clef), 3);
+    EXPECT_EQ(host::Read16(host::EntryAt(finale().Entries(staff, 2, 0), 0) + host::entryfield::Clef), 3);
+    std::string held = musicxml::MusicOf(finale());
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    std::size_t clefs = 0;
+    for (std::size_t at = exported.find("<clef"); at != std::string::npos; at = exported.find("<clef", at + 1)) ++clefs;
+    EXPECT_EQ(clefs, 2u) << exported;
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
+// Tremolos, wavy lines, accidental marks, arpeggios and technical marks are kept at their notes
+// and written back as the file had them.
+TEST_F(MappingTest, NoteMarksComeBackAtTheirNotesAsTheFileHadThem) {
+    const std::string first =
+        "<notations><ornaments><wavy-line type=\"start\"/><tremolo type=\"single\">3</tremolo>"
+        "<accidental-mark>sharp</accidental-mark></ornaments><technical><fingering>4</fingering>"
+        "<up-bow/><bend><bend-alter>1</bend-alter></bend></technical><arpeggiate direction=\"up\"/>"
+        "</notations>";
+    const std::string second = "<notations><ornaments><wavy-line type=\"stop\"/></ornaments>"
+                               "<articulations><staccato/><other-articulation>snap</other-articulation>"
+                               "</articulations><accidental-mark>flat</accidental-mark></notations>";
+    std::string music = Note("C5", 2, "quarter", "1", "") + Note("D5", 2, "quarter", "1", "");
+    music.insert(music.find("</note>"), first);
+    music.insert(music.rfind("</note>"), second);
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    std::string held = musicxml::MusicOf(finale());
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    std::string compact;
+    for (char c : exported) {
+        if (c != '\n' && c != ' ') compact += c;
+    }
+    for (const char* mark :
+         {"<wavy-linetype=\"start\"/>", "<tremolotype=\"single\">3</tremolo>",
+          "<accidental-mark>sharp</accidental-mark></ornaments>", "<fingering>4</fingering>",
+          "<up-bow/>", "<bend><bend-alter>1</bend-alter></bend></technical>",
+          "<arpeggiatedirection=\"up\"/>", "<wavy-linetype=\"stop\"/>",
+          "<other-articulation>snap</other-articulation>", "<accidental-mark>flat</accidental-mark>"}) {
+        EXPECT_NE(compact.find(mark), std::string::npos) << mark << " in\n" << exported;
+    }
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
     std::string music =
         "<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
@@ -228,14 +619,6 @@ std::string VoiceMarks(const host::Bytes& entries) {
         marks += (flags & host::VoiceTwoFlag) ? '2' : (flags & 0x20000000) ? 's' : '-';
     }
     return marks;
-}
-
-std::string Backup(int duration) {
-    return "<backup><duration>" + std::to_string(duration) + "</duration></backup>";
-}
-
-std::string Forward(int duration) {
-    return "<forward><duration>" + std::to_string(duration) + "</duration></forward>";
 }
 
 TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoice) {

@@ -4,7 +4,7 @@
 #include <tinyxml2.h>
 
 #include "host/musicxml/exacttime.h"
-#include "host/musicxml/import.h"
+#include "host/musicxml/reader.h"
 
 namespace musicxml::testing {
 namespace {

@@ -10,7 +10,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "host/bytes.h"
 #include "host/finale.h"
+#include "host/frames.h"
 #include "resources/standinmodule.h"
 #include "shell/exports.h"
 
@@ -44,14 +46,10 @@ protected:
     // Puts entries of these numbers into a cell that no staff of the score shows, for tests of
     // records that need their entry in the document but no score around it.
     void HoldEntries(std::initializer_list<std::uint32_t> numbers) {
-        host::Bytes entries(numbers.size() * 146, 0);
-        std::size_t at = 0;
+        host::Bytes entries(numbers.size() * host::EntrySize, 0);
+        int index = 0;
         for (std::uint32_t number : numbers) {
-            for (int byte = 0; byte < 4; ++byte) {
-                entries[at + static_cast<std::size_t>(byte)] =
-                    static_cast<std::uint8_t>(number >> 8 * byte);
-            }
-            at += 146;
+            host::Write32(host::EntryAt(entries, index++) + host::entryfield::Number, number);
         }
         finale.PutEntries(HoldingStaff, 1, 3, std::move(entries));
     }

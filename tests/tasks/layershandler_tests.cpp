@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "host/bytes.h"
+#include "host/frames.h"
 #include "platform/standin/userdriver.h"
 #include "shell/taskcontrolinfos.h"
 #include "tasks/layers/layershandler.h"
@@ -79,6 +82,10 @@ struct ShownCase {
     std::int32_t task;
     std::vector<std::string> controls;
 };
+
+// Without a printer GoogleTest prints the case's bytes, padding included, which valgrind
+// reports as reads of uninitialised memory.
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
 
 class LayersShown : public LayersHandlerTest, public ::testing::WithParamInterface<ShownCase> {};
 
@@ -222,6 +229,27 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CopyFull", 1001, Selection::Full, 0, u""}),
     CaseName{});
 
+// A score of chords, or one whose layer 1 has voice 2 under its first half note, selected whole.
+void UseChords() {
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    finale.Build("staff | <C4 E4>h D4h | <D4 F4 A4>w |");
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+}
+
+void UseVoiceTwo() {
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    finale.Build("staff | C5h G4h D5h | E5w |");
+    host::Bytes entries = finale.Entries(1, 1, 0);
+    for (auto [index, flag] : {std::pair{0, 0x20000000u}, std::pair{1, 0x10000000u}}) {
+        std::uint8_t* record = host::EntryAt(entries, index) + host::entryfield::Flags;
+        host::Write32(record, host::Read32(record) | flag);
+    }
+    finale.PutEntries(1, 1, 0, entries);
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+}
+
 struct RunCase {
     const char* name;
     std::int32_t task;
@@ -266,7 +294,22 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"RemoveLayer1", 1004, [] {}, true, "staff | 4/4 key 0 L2: E4w | |\n"},
         RunCase{"MergeLayersOfOneRhythm", 1005,
                 [] { host::Finale::Instance().Select(host::Region::Measures(1, 1, 1, 1)); }, true,
-                "staff | 4/4 key 0 <C4 E4>w | D4w |\n"}),
+                "staff | 4/4 key 0 <C4 E4>w | D4w |\n"},
+        RunCase{"SplitSkipsAStaffWithLayerTwo", 1006, [] {}, false, ""},
+        RunCase{"SplitWithoutDuplicates", 1006,
+                [] {
+                    UseChords();
+                    TaskSettings.splitDuplicateUnisons = false;
+                },
+                true, "staff | 4/4 key 0 E4h D4h L2: C4h rh L3: rw | A4w L2: F4w L3: D4w |\n"},
+        RunCase{"SplitWithDuplicates", 1006,
+                [] {
+                    UseChords();
+                    TaskSettings.splitDuplicateUnisons = true;
+                },
+                true, "staff | 4/4 key 0 E4h D4h L2: C4h D4h L3: rh D4h | A4w L2: F4w L3: D4w |\n"},
+        RunCase{"SplitVoicesOfLayerOne", 1010, UseVoiceTwo, true,
+                "staff | 4/4 key 0 C5h D5h L2: G4h rh | E5w |\n"}),
     CaseName{});
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/musicxml/export.h"
 #include "host/musicxml/import.h"
 #include "host/musicxml/survey.h"
 #include "tasks/layers/layeroperations.h"
@@ -18,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using layertoolkit_testing::LayerToolkitTest;
 
-// Scores with two voices on a staff, chords, tuplets, ties, slurs and articulations; layer 4 is
-// free in all of them.
+// Scores with two voices on a staff, chords, tuplets, ties, slurs, articulations and hidden
+// rests; layer 4 is free in all of them.
 const char* const CorpusScores[] = {
     "lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml",
     "music21-demos-voices_with_chords.xml",
@@ -27,6 +28,7 @@ const char* const CorpusScores[] = {
     "music21-cpebach-h186.mxl",
     "osmd-test_tuplet_multivoice_alignment.musicxml",
     "lilypond-32a-Notations.xml",
+    "osmd-Beethoven_AnDieFerneGeliebte.xml",
 };
 
 class LayerInversesOnCorpus : public LayerToolkitTest,
@@ -80,6 +82,33 @@ TEST_P(LayerInversesOnCorpus, MovingThereAndBackGivesTheOriginalMusic) {
         Everything(),
         {.sourceLayer = 4, .destinationLayer = 1, .isMove = true, .copyExpressions = true}));
     ExpectTheOriginalMusic();
+}
+
+// Unprinted rests and a forward: the layer they are in moves to layer 3 and back, and they stay
+// hidden there and in the export.
+TEST_F(LayerToolkitTest, MovingALayerThereAndBackKeepsItsHiddenRests) {
+    const std::string score =
+        "<score-partwise><part-list><score-part id=\"P1\"><part-name>A</part-name></score-part>"
+        "</part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+        "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>"
+        "<note print-object=\"no\"><rest/><duration>1</duration><type>quarter</type></note>"
+        "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration>"
+        "<type>quarter</type></note><forward><duration>2</duration></forward></measure>"
+        "</part></score-partwise>";
+    musicxml::ImportScore(finale, score, "hidden rests");
+    std::string music = musicxml::MusicOf(finale);
+    FCLayerToolkit toolkit;
+    FCMusicRegion region = Select(1, 1, 1, 1);
+    EditScope edit;
+    ASSERT_TRUE(toolkit.CopyLayer(
+        region, {.sourceLayer = 1, .destinationLayer = 3, .isMove = true, .copyExpressions = true}));
+    ASSERT_TRUE(toolkit.CopyLayer(
+        region, {.sourceLayer = 3, .destinationLayer = 1, .isMove = true, .copyExpressions = true}));
+    edit.End();
+    EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale)), "");
+    musicxml::Warnings warnings;
+    std::string exported = musicxml::ExportScore(finale, warnings);
+    EXPECT_NE(exported.find("print-object=\"no\""), std::string::npos) << exported;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LayerInversesOnCorpus, ::testing::ValuesIn(CorpusScores),

@@ -14,7 +14,9 @@
 #include "model/smartshapes.h"
 #include "tasks/layers/expressionmerge.h"
 #include "tasks/layers/layermerge.h"
+#include "tasks/chordlines/noteentryprocessing.h"
 #include "tasks/layers/layeroperations.h"
+#include "tasks/layers/layersplit.h"
 #include "tasks/layers/layertoolkit.h"
 #include "tasks/layers/restformatter.h"
 #include "tests/support/casenames.h"
@@ -64,6 +66,9 @@ public:
         data[2] = 77;
         PutDetail(NoteheadTag, 1, measure, layerIndex, index, NoteDetailFlag, data);
     }
+
+    // Flags of an entry of staff 1 layer 1 in measure 1, such as the voice-2 ones.
+    void EntryFlags(int index, std::uint32_t flags) { SetEntryFlags(1, 1, 0, index, flags); }
 
     // A slur between two entries of staff 1 layer 1, made by the plug-in inside an edit.
     void Slur(int leftPosition, int rightPosition) {
@@ -234,5 +239,57 @@ INSTANTIATE_TEST_SUITE_P(
                              return formatter.SimplifyRegionRests(&region);
                          }}),
     CaseName());
+
+void PrepareSplit(RefusedWrites& t) {
+    t.Articulation(1, 1, 0, 0);
+    t.Notehead(1, 0, 1);
+    t.Slur(0, 2);
+}
+
+// Voice 2 under the first half of measure 1: a launch, two voice-2 quarters, voice 1 on.
+void PrepareVoices(RefusedWrites& t) {
+    t.EntryFlags(0, 0x20000000);
+    t.EntryFlags(1, 0x10000000);
+    t.EntryFlags(2, 0x10000000);
+    t.Articulation(1, 1, 0, 1);
+}
+
+bool ChordLines(const FCMusicRegion& region, int task, const FCChordLineOptions& options) {
+    FCNoteEntryProcessingHandler handler(nullptr, task, FCNoteEntryProcessingHandler::AnyNote);
+    handler.SetOptions(options);
+    return ProcessRegionEntries(&region, &handler);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, RefusedWrites,
+    ::testing::Values(
+        RefusedWriteCase{"Split", "staff | <C4 E4 G4>q D4q <E4 G4>h | <C4 E4>w |", PrepareSplit,
+                         [](const FCMusicRegion& selected) {
+                             FCMusicRegion region = selected;
+                             FCSplitLayerProcessor split(&region);
+                             split.SetCenterRests(true);
+                             split.SetSimplifyRests(true);
+                             return split.Run();
+                         }},
+        RefusedWriteCase{"SplitFromVoices", "staff | C5h G4q A4q D5h | E5w |", PrepareVoices,
+                         [](const FCMusicRegion& selected) {
+                             FCMusicRegion region = selected;
+                             FCSplitVoicesProcessor split(&region);
+                             split.SetKeepStemDirection(true);
+                             return split.Run();
+                         }},
+        RefusedWriteCase{"AddChordLine", "staff | <C4 E4>h D4h | <C4 E4 G4>w |\nstaff | G3w | rw |",
+                         PrepareNothing,
+                         [](const FCMusicRegion& region) {
+                             return ChordLines(region, FCNoteEntryProcessingHandler::AddTask,
+                                               {.addInterval = 6});
+                         }},
+        RefusedWriteCase{"KeepChordLines", "staff | <C4 E4>h D4h | <C4 E4 G4>w |\nstaff | <G3 B3>w | rw |",
+                         PrepareNothing,
+                         [](const FCMusicRegion& region) {
+                             return ChordLines(region, FCNoteEntryProcessingHandler::KeepTask,
+                                               {.keepLine = 0});
+                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

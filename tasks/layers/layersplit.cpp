@@ -1,0 +1,422 @@
+#include "tasks/layers/layersplit.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "model/entrydetails.h"
+#include "model/entrylayers.h"
+#include "model/region.h"
+#include "model/smartshapes.h"
+#include "model/staves.h"
+#include "shell/hostinterface.h"
+#include "shell/hostversion.h"
+#include "tasks/layers/layermerge.h"
+#include "tasks/layers/restformatter.h"
+#include "tasks/layers/stemdirections.h"
+
+namespace {
+
+constexpr int LargestSplitChord = 4;
+constexpr std::int16_t CenteredRestPosition = -4;
+constexpr std::int16_t OutsideRestPosition = 4;
+constexpr std::uint32_t DocumentOptionHostVersion = 0x12000000;
+constexpr std::uint32_t StartTieTag = 0x45035473;
+constexpr std::uint32_t EndTieTag = 0x45035465;
+
+bool IsLayerIndexShown(int layerIndex) {
+    return fx::GetShowLayer(static_cast<std::int16_t>(layerIndex)) != 0;
+}
+
+bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
+    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure(); ++measure) {
+        const fx::Frame* frame = layer->GetFrame(measure);
+        if (frame != nullptr && frame->readOnly != 0) return true;
+    }
+    return false;
+}
+
+// Layer 1 of the staff over the region's measures when it holds entries that can be written and
+// the other layers hold none there; null otherwise.
+std::unique_ptr<FCNoteEntryLayer> LoadLayerOneAlone(const FCMusicRegion* region, int staffID) {
+    int first = region->GetStartMeasure();
+    int last = region->GetEndMeasure();
+    auto layerOne = std::make_unique<FCNoteEntryLayer>(0, staffID, first, last);
+    if (!layerOne->Load() || layerOne->GetCount() == 0 || HasReadOnlyFrame(layerOne.get())) {
+        return nullptr;
+    }
+    for (int layerIndex = 1; layerIndex < fx::GetMaxLayers(); ++layerIndex) {
+        FCNoteEntryLayer other(layerIndex, staffID, first, last);
+        // A layer that does not load cannot be shown to be empty.
+        if (!other.Load() || other.GetCount() > 0) return nullptr;
+    }
+    return layerOne;
+}
+
+// A hidden layer reads as empty whatever it holds, and a copy onto it is refused; splitting
+// towards it would take notes out of layer 1 that arrive nowhere.
+bool AreLayersShownUpTo(int layerIndex) {
+    for (int index = 0; index <= layerIndex; ++index) {
+        if (!IsLayerIndexShown(index)) return false;
+    }
+    return true;
+}
+
+bool IsOnPercussionStaff(const FCNoteEntry* entry) {
+    FCCurrentStaffSpec spec;
+    return spec.LoadForEntry(entry) && spec.IsPercussion();
+}
+
+// False only when the entry had an alteration and its copy could not be saved.
+bool CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
+    FCEntryAlterMod alteration;
+    if (!alteration.Load(from->GetEntryNumber(), 0)) return true;
+    alteration.SetNoteEntry(to);
+    return alteration.SaveNew();
+}
+
+// Saves the detail kept for one note under another note; false only when the save failed.
+template <typename Modification>
+bool CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
+    Modification modification;
+    if (tag != 0) modification.SetCustomTag(tag);
+    if (!modification.LoadForNote(from)) return true;
+    if (!modification.SaveForNote(to)) return false;
+    modification.SetNoteFlag(to, true);
+    return true;
+}
+
+// Besides its notehead and percussion sound, a note taken into a layer of its own keeps how its
+// accidental, dots and ties are drawn and how it plays.
+bool CopyMovedNoteDetails(FCNote* from, FCNote* to, bool percussion) {
+    return FCMergeLayersProcessor::CopyNoteDetails(from, to, percussion) &&
+           CopyModification<FCAccidentalMod>(from, to) && CopyModification<FCDotMod>(from, to) &&
+           CopyModification<FCPerformanceMod>(from, to) &&
+           CopyModification<FCTieMod>(from, to, StartTieTag) &&
+           CopyModification<FCTieMod>(from, to, EndTieTag);
+}
+
+int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
+    for (int position = 0; position < layer->GetCount(); ++position) {
+        if (layer->GetItemAt(position) == entry) return position;
+    }
+    return -1;
+}
+
+// Whether the copied entry stays a note of the new layer, so that marks of the music belong on
+// it; a rest carries no accent and no slur.
+bool KeepsAsNote(const FCMusicRegion* region, FCNoteEntry* original, FCNoteEntry* copied,
+                 bool voiceTwoOnly) {
+    if (!region->IsEntryIncluded(original) || !copied->IsNote()) return false;
+    return !voiceTwoOnly || original->GetFlagBit(FCNoteEntry::Voice2Bit);
+}
+
+// Slurs drawn in a layer of their own get the types that the host keeps for such slurs.
+std::int16_t SplitShapeType(std::int16_t type) {
+    switch (type) {
+        case 0:
+        case 1: return 15;
+        case 8:
+        case 9: return 16;
+        default: return type;
+    }
+}
+
+// False when a shape could not be saved.
+bool CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
+                     FCNoteEntryLayer* copy, int position, bool voiceTwoOnly) {
+    FCNoteEntry* original = layerOne->GetItemAt(position);
+    FCSmartShapeMeasureMarks marks;
+    marks.LoadAllForItem(static_cast<std::uint16_t>(original->GetMeasure()));
+    std::set<std::uint16_t> seen;
+    for (int index = 0; index < marks.GetCount(); ++index) {
+        std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
+        if (shapeNumber == 0 || !seen.insert(shapeNumber).second) continue;
+        FCSmartShape shape;
+        if (!shape.Load(shapeNumber) || !shape.IsEntryAttached()) continue;
+        if (shape.GetLeftSegment()->GetEntryNumber() != original->GetEntryNumber()) continue;
+        FCNoteEntry* right = layerOne->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
+        if (right == nullptr) continue;
+        FCNoteEntry* rightCopy = copy->GetItemAt(PositionInLayer(layerOne, right));
+        if (!KeepsAsNote(region, right, rightCopy, voiceTwoOnly)) continue;
+        shape.SetShapeType(SplitShapeType(shape.GetShapeType()));
+        if (!shape.SaveNewAttached(copy->GetItemAt(position), rightCopy)) return false;
+    }
+    return true;
+}
+
+bool DocumentCentersRests() {
+    if (!fx::HostIsAtLeast(DocumentOptionHostVersion)) return false;
+    FCMiscDocPrefs preferences;
+    return preferences.Load(1) && preferences.GetDocumentOption();
+}
+
+bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        if (layer->GetItemAt(index)->GetFlagBit(FCNoteEntry::Voice2Bit)) return true;
+    }
+    return false;
+}
+
+bool HasRestOnlyMeasure(const FCNoteEntryLayer* layer) {
+    std::set<int> measuresWithNotes;
+    std::set<int> measures;
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        const FCNoteEntry* entry = layer->GetItemAt(index);
+        measures.insert(entry->GetMeasure());
+        if (entry->IsNote()) measuresWithNotes.insert(entry->GetMeasure());
+    }
+    return measures.size() > measuresWithNotes.size();
+}
+
+bool ApplyStemDirections(FCStemDirections& directions, int layerIndex, int staffID, int first,
+                         int last) {
+    FCNoteEntryLayer layer(layerIndex, staffID, first, last);
+    return layer.Load() && directions.Apply(&layer);
+}
+
+}  // namespace
+
+bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
+                              const FCMusicRegion* region, bool voiceTwoOnly) {
+    if (layerOne->GetCount() != copy->GetCount() || !copy->SaveCopiedTuplets(layerOne)) {
+        return false;
+    }
+    for (int position = 0; position < layerOne->GetCount(); ++position) {
+        FCNoteEntry* original = layerOne->GetItemAt(position);
+        FCNoteEntry* copied = copy->GetItemAt(position);
+        if (!region->IsEntryIncluded(original)) {
+            copied->MakeRest();
+            copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
+            continue;
+        }
+        if (!KeepsAsNote(region, original, copied, voiceTwoOnly)) continue;
+        if (original->GetFlagBit(FCNoteEntry::ArticulationBit) &&
+            !copied->MergeArticulationsFrom(original)) {
+            return false;
+        }
+        if (original->GetSmartShapeFlag() &&
+            !CopySplitShapes(region, layerOne, copy, position, voiceTwoOnly)) {
+            return false;
+        }
+    }
+    return copy->Save();
+}
+
+// ---- FCSplitLayerProcessor ----
+
+bool FCSplitLayerProcessor::Run() {
+    if (region_ == nullptr || region_->IsEmpty()) return false;
+    failed_ = false;
+    bool changed = false;
+    for (int slot = region_->GetStartSlot(); slot <= region_->GetEndSlot(); ++slot) {
+        std::int16_t staffID = region_->CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (staffID < 1) continue;
+        if (ProcessStaff(staffID)) changed = true;
+        if (failed_) return false;
+    }
+    return changed;
+}
+
+int FCSplitLayerProcessor::LargestChord(const FCNoteEntryLayer* layer) {
+    int largest = 0;
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        const FCNoteEntry* entry = layer->GetItemAt(index);
+        if (entry->IsNote()) largest = std::max(largest, entry->GetCount());
+    }
+    return largest;
+}
+
+// The copies come from layer 1 as stored, their notes from layer 1 as reduced so far: the
+// highest new layer takes the lowest notes, and layer 1 keeps the top ones.
+bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
+    std::unique_ptr<FCNoteEntryLayer> layerOne = LoadLayerOneAlone(region_, staffID);
+    if (!layerOne) return false;
+    int chord = LargestChord(layerOne.get());
+    if (chord < 2 || chord > LargestSplitChord || chord > fx::GetMaxLayers()) return false;
+    if (!AreLayersShownUpTo(chord - 1)) return false;
+
+    layerOne_ = layerOne.get();
+    std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
+    for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
+        split[static_cast<std::size_t>(layerIndex)].reset(SplitOffLayer(layerIndex));
+        if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
+    }
+    if (!failed_ && centerRests_) {
+        for (int layerIndex = chord - 1; layerIndex >= 1; --layerIndex) {
+            CenterSplitRests(split[static_cast<std::size_t>(layerIndex)].get());
+        }
+        CenterSplitRests(layerOne_);
+    }
+    if (!failed_ && !layerOne_->Save()) failed_ = true;
+    for (int layerIndex = 1; layerIndex < chord && !failed_; ++layerIndex) {
+        if (!split[static_cast<std::size_t>(layerIndex)]->Save()) failed_ = true;
+    }
+    layerOne_ = nullptr;
+    return !failed_;
+}
+
+FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
+    std::unique_ptr<FCNoteEntryLayer> copy(
+        layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
+    if (!copy || copy->GetCount() != layerOne_->GetCount() || !copy->Save()) return nullptr;
+    if (!DistributeChordNotes(copy.get()) || !copy->Save() || !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
+        return nullptr;
+    }
+    if (simplifyRests_) {
+        FCRestFormatter formatter(true);
+        static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
+        if (formatter.HasFailed()) return nullptr;
+    }
+    return copy.release();
+}
+
+bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
+    if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return false;
+    int layerIndex = copy->GetLayerIndex();
+    for (int position = 0; position < layerOne_->GetCount(); ++position) {
+        FCNoteEntry* chord = layerOne_->GetItemAt(position);
+        FCNoteEntry* copied = copy->GetItemAt(position);
+        if (!chord->IsNote() || !region_->IsEntryIncluded(chord)) continue;
+        if (!CopyEntryAlteration(chord, copied)) return false;
+        bool percussion = IsOnPercussionStaff(chord);
+        int notes = chord->GetCount();
+        if (layerIndex < notes) {
+            FCNote* lowest =
+                percussion ? chord->FindLowestStaffNote() : chord->FindNextHigherNote(nullptr);
+            if (lowest == nullptr) continue;
+            copied->SetToSingleNote(lowest);
+            if (!CopyMovedNoteDetails(lowest, copied->GetItemAt(0), percussion)) return false;
+            chord->DeleteNote(lowest);
+        } else if (duplicateUnisons_ && notes == 1) {
+            copied->CopyNotesFrom(chord);
+            if (!FCMergeLayersProcessor::CopyNoteDetails(chord->GetItemAt(0),
+                                                         copied->GetItemAt(0), percussion)) {
+                return false;
+            }
+        } else {
+            copied->MakeRest();
+        }
+    }
+    return true;
+}
+
+// Rests of layer 1 outside the region are music the task was not asked to touch; the rests the
+// split made there sit above the staff, out of the way of the other layers' notes.
+void FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
+    bool documentCentersRests = DocumentCentersRests();
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        FCNoteEntry* entry = layer->GetItemAt(index);
+        if (entry->IsRest()) CenterRest(entry, layer != layerOne_, documentCentersRests);
+    }
+}
+
+void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
+                                       bool documentCentersRests) {
+    bool included = region_->IsEntryIncluded(rest);
+    bool madeOutside = madeBySplit && !included && rest->GetFlagBit(FCNoteEntry::RestPlacementBit);
+    if (!included && !madeOutside) return;
+    if (documentCentersRests) {
+        rest->SetFlagBit(FCNoteEntry::RestPlacementClearedBit, false);
+        return;
+    }
+    std::int16_t target = madeOutside ? OutsideRestPosition : CenteredRestPosition;
+    rest->ResetRestNote();
+    FCNote* note = rest->GetItemAt(0);
+    note->SetDisplacement(target);
+    // The clef and key decide where a displacement lands; correct by the difference.
+    std::int16_t position = note->CalcStaffPosition();
+    if (position != target) note->SetDisplacement(static_cast<std::int16_t>(2 * target - position));
+}
+
+// ---- FCSplitVoicesProcessor ----
+
+bool FCSplitVoicesProcessor::Run() {
+    if (region_ == nullptr || region_->IsEmpty() || !region_->IsFullMeasures()) return false;
+    failed_ = false;
+    bool changed = false;
+    for (int slot = region_->GetStartSlot(); slot <= region_->GetEndSlot(); ++slot) {
+        std::int16_t staffID = region_->CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (staffID < 1) continue;
+        if (ProcessStaff(staffID)) changed = true;
+        if (failed_) return false;
+    }
+    return changed;
+}
+
+bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
+    std::unique_ptr<FCNoteEntryLayer> layerOne = LoadLayerOneAlone(region_, staffID);
+    if (!layerOne || !HasVoiceTwoEntry(layerOne.get()) || !AreLayersShownUpTo(1)) return false;
+    int first = layerOne->GetStartMeasure();
+    int last = layerOne->GetEndMeasure();
+    FCStemDirections voiceOne;
+    FCStemDirections voiceTwo;
+    if (keepStemDirection_) {
+        voiceOne.Collect(layerOne.get(), true);
+        voiceTwo.Collect(layerOne.get(), false);
+    }
+
+    layerOne_ = layerOne.get();
+    std::unique_ptr<FCNoteEntryLayer> copy(layerOne->CreateCopyAt(1, staffID, first));
+    failed_ = !copy || copy->GetCount() != layerOne->GetCount() || !copy->Save() ||
+              !TransferSplitAttachments(layerOne_, copy.get(), region_, true) ||
+              !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());
+    layerOne_ = nullptr;
+    if (failed_) return false;
+    FCRestFormatter formatter(true);
+    // The removal reports false both for nothing to remove and for a refused erase.
+    if (!RemoveRestMeasures(copy.get()) && HasRestOnlyMeasure(copy.get())) {
+        failed_ = true;
+        return false;
+    }
+    static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
+    failed_ = formatter.HasFailed() || !layerOne->Save() || !copy->Save();
+    if (!failed_ && keepStemDirection_) {
+        failed_ = !ApplyStemDirections(voiceOne, 0, staffID, first, last) ||
+                  !ApplyStemDirections(voiceTwo, 1, staffID, first, last);
+    }
+    return !failed_;
+}
+
+bool FCSplitVoicesProcessor::KeepVoiceOne(FCNoteEntryLayer* layerOne) {
+    for (int index = 0; index < layerOne->GetCount(); ++index) {
+        FCNoteEntry* entry = layerOne->GetItemAt(index);
+        if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) entry->SetDuration(0);
+    }
+    if (!layerOne->EraseZeroDurationEntries()) return false;
+    for (int index = 0; index < layerOne->GetCount(); ++index) {
+        layerOne->GetItemAt(index)->SetFlagBit(FCNoteEntry::Voice2LaunchBit, false);
+    }
+    return layerOne->Save();
+}
+
+// Voice 2 sounds from the entry that launches it; voice-1 entries under a passage go, those
+// where voice 1 played alone become the new layer's rests. The kept entries lose their voice-2
+// flag: their launches are gone, and in a layer of their own they are its first voice.
+bool FCSplitVoicesProcessor::KeepVoiceTwo(FCNoteEntryLayer* copy) {
+    std::int16_t passageMeasure = 0;
+    std::int32_t passageEnd = 0;
+    for (int index = 0; index < copy->GetCount(); ++index) {
+        FCNoteEntry* entry = copy->GetItemAt(index);
+        if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) {
+            passageMeasure = entry->GetMeasure();
+            passageEnd = entry->GetMeasurePos() + entry->GetActualDuration();
+            entry->SetFlagBit(FCNoteEntry::Voice2Bit, false);
+        } else if (entry->GetFlagBit(FCNoteEntry::Voice2LaunchBit) || entry->IsGrace()) {
+            // A voice-1 grace note takes no time for a rest to fill.
+            entry->SetDuration(0);
+        } else if (entry->GetMeasure() != passageMeasure ||
+                   entry->GetMeasurePos() >= passageEnd) {
+            entry->MakeRest();
+            entry->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
+        } else {
+            entry->SetDuration(0);
+        }
+    }
+    return copy->EraseZeroDurationEntries();
+}
+
+bool FCSplitVoicesProcessor::RemoveRestMeasures(FCNoteEntryLayer* layer) {
+    return layer->RemoveRestMeasures();
+}

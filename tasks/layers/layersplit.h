@@ -1,0 +1,85 @@
+// Distributing layer 1 of each staff of a region over several layers: the notes of its chords
+// (Split) or its two voices (Split from Voices). Only staves whose other layers are empty in the
+// region's measures take part.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base.h"
+
+class FCMusicRegion;
+class FCNoteEntry;
+class FCNoteEntryLayer;
+
+// Copies onto a layer made from layer 1 what the host keeps beside layer 1's entries: the
+// tuplets of every entry, and for each note entry that the copy keeps as a note the
+// articulations and the entry-attached smart shapes whose both ends it keeps. A copied entry
+// whose layer-1 entry lies outside the region becomes a rest. With voiceTwoOnly the copy keeps
+// only the voice-2 entries, so only they are given articulations and shapes.
+bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
+                              const FCMusicRegion* region, bool voiceTwoOnly);
+
+class FCSplitLayerProcessor : public __FCBase {
+public:
+    explicit FCSplitLayerProcessor(FCMusicRegion* region) : region_(region) {}
+
+    const char* ClassName() const override { return "FCSplitLayerProcessor"; }
+
+    // The task's options, as the stored task settings hold them.
+    void SetDuplicateUnisons(bool on) { duplicateUnisons_ = on; }
+    void SetCenterRests(bool on) { centerRests_ = on; }
+    void SetSimplifyRests(bool on) { simplifyRests_ = on; }
+
+    // True when some staff was split and no write failed; false lets the edit cancel.
+    bool Run();
+    // True when the staff was split.
+    bool ProcessStaff(int staffID);
+    // Takes the lowest note of each chord of layer 1 that has more notes than the copy's layer
+    // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
+    // repeat a single note. False when a write failed.
+    bool DistributeChordNotes(FCNoteEntryLayer* copy);
+    // Places the rests of a layer that the region includes, or that the split made outside it.
+    void CenterSplitRests(FCNoteEntryLayer* layer);
+
+    // The most notes of a note entry of the layer.
+    static int LargestChord(const FCNoteEntryLayer* layer);
+
+private:
+    // Makes, fills and saves the layer with index k from layer 1; null when a write failed.
+    FCNoteEntryLayer* SplitOffLayer(int layerIndex);
+    void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
+
+    FCMusicRegion* region_;
+    // Valid only while a staff is processed.
+    FCNoteEntryLayer* layerOne_ = nullptr;
+    bool duplicateUnisons_ = false;
+    bool centerRests_ = false;
+    bool simplifyRests_ = false;
+    bool failed_ = false;
+};
+
+class FCSplitVoicesProcessor : public __FCBase {
+public:
+    explicit FCSplitVoicesProcessor(FCMusicRegion* region) : region_(region) {}
+
+    const char* ClassName() const override { return "FCSplitVoicesProcessor"; }
+
+    void SetKeepStemDirection(bool on) { keepStemDirection_ = on; }
+
+    // Whole measures only. True when some staff was split and no write failed.
+    bool Run();
+    bool ProcessStaff(int staffID);
+    // Layer 1 keeps its voice-1 entries.
+    bool KeepVoiceOne(FCNoteEntryLayer* layerOne);
+    // The copy keeps the voice-2 entries, as entries of a layer of their own, and rests where
+    // voice 1 played alone.
+    bool KeepVoiceTwo(FCNoteEntryLayer* copy);
+    // Measures in which the layer holds only rests lose them; true when any went.
+    bool RemoveRestMeasures(FCNoteEntryLayer* layer);
+
+private:
+    FCMusicRegion* region_;
+    FCNoteEntryLayer* layerOne_ = nullptr;
+    bool keepStemDirection_ = false;
+    bool failed_ = false;
+};
