@@ -67,9 +67,10 @@ PieceState Document::Read(const Piece& piece) const {
 
 void Document::Write(const Piece& piece, PieceState state) {
     Shelf key{piece.space, piece.kind};
+    // New before old, so that an entry the frame keeps is never counted out and in again.
     if (piece.space == Space::Frames) {
-        if (const Bytes* old = Find(piece)) CountEntries(*old, -1);
         if (state) CountEntries(*state, +1);
+        if (const Bytes* old = Find(piece)) CountEntries(*old, -1);
     }
     bool present = state.has_value();
     if (state) {

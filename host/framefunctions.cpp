@@ -295,9 +295,9 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     LentFrame* lent = AcceptFrame(state, function, frame);
     if (lent == nullptr) return 0;
     KeyOrder target = *FrameTarget(state, function, lent->header);
-    Bytes held = StoredEntries(state.document, FrameStaff(target), FrameMeasure(target),
-                               FrameLayer(target));
-    if (!CheckEntryNumbers(state, function, lent->entries, held) ||
+    static const Bytes nothingHeld;
+    const Bytes* held = state.document.Find(SpacePiece(Space::Frames, target));
+    if (!CheckEntryNumbers(state, function, lent->entries, held != nullptr ? *held : nothingHeld) ||
         !CheckTupletTable(state, function, *lent) || !TakeWrite(state)) {
         return 0;
     }

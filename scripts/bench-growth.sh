@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmarks at every size in one run and prints, for each, its wall time at each size
-# (the median of the repetitions) and its growth: the time at 16 times the cells over the time
+# Runs the benchmarks at every size in one run and prints, for each, its CPU time at each size
+# (the least of the repetitions: on a shared machine the other load only ever adds to a run, and
+# CPU time leaves out the time it waits for a core) and its growth: the time at 16 times the cells over the time
 # at the smallest such pair (40 × 400 over 10 × 100, 32 × 400 over 8 × 100, and 20 × 200 over
 # 5 × 50 for what stops there). A linear host keeps the growth near 16.
 #
@@ -19,35 +20,36 @@ filter="${2:-.}"
 cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
 
-# The console report (the CSV one refuses counters that not every benchmark has): rows of
-# "name/staves/measures[_median]  time unit  cpu unit  iterations ...".
+# The console report (the CSV one refuses counters that not every benchmark has): a row per
+# repetition, "name/staves/measures  time unit  cpu unit  iterations ...", then the aggregates.
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
 "$build/release/bench/zk_benchmarks" --benchmark_filter="$filter" \
-  --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-  --benchmark_color=false >"$report" 2>/dev/null
+  --benchmark_repetitions="$repetitions" --benchmark_color=false >"$report" 2>/dev/null
 
-# One repetition reports the run itself; more report their median.
 awk '
-  $1 ~ /^[A-Za-z]+\/[0-9]+\/[0-9]+(_median)?$/ && $3 ~ /^(ns|us|ms|s)$/ {
+  $1 ~ /^[A-Za-z]+\/[0-9]+\/[0-9]+$/ && $5 ~ /^(ns|us|ms|s)$/ {
     name = $1
-    sub(/_median$/, "", name)
     n = split(name, part, "/")
     if (n != 3) next
     bench = part[1]
     size = part[2] " x " part[3]
     cells = part[2] * part[3]
-    ms = $2
-    if ($3 == "us") ms /= 1000
-    if ($3 == "ns") ms /= 1000000
-    if ($3 == "s") ms *= 1000
+    ms = $4
+    if ($5 == "us") ms /= 1000
+    if ($5 == "ns") ms /= 1000000
+    if ($5 == "s") ms *= 1000
     if (!(bench in seen)) { seen[bench] = 1; order[++benches] = bench }
-    time[bench, cells] = ms
+    if (!((bench, cells) in time)) {
+      sizes[bench] = sizes[bench] " " cells
+      time[bench, cells] = ms
+    } else if (ms < time[bench, cells]) {
+      time[bench, cells] = ms
+    }
     label[bench, cells] = size
-    sizes[bench] = sizes[bench] " " cells
   }
   END {
-    printf "%-32s %-42s %s\n", "benchmark", "ms at each size", "growth (cells x16)"
+    printf "%-32s %-42s %s\n", "benchmark", "CPU ms at each size", "growth (cells x16)"
     for (b = 1; b <= benches; ++b) {
       bench = order[b]
       split(substr(sizes[bench], 2), list, " ")
