@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/taskcommands.h"
 #include "host/finale.h"
 #include "host/musicxml/export.h"
 #include "host/musicxml/files.h"
@@ -180,12 +181,14 @@ int main(int argc, char** argv) {
     arguments.erase(arguments.begin());
     try {
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << HelpText;
+            std::cout << HelpText << "\ntask commands:\n" << cli::TaskCommandsHelp;
             return Success;
         }
         if (command == "info") return Info(arguments);
         if (command == "convert") return Convert(arguments);
         if (command == "roundtrip") return RoundTrips(arguments);
+        if (command == "tasks") return cli::ListTasks(arguments);
+        if (command == "run") return cli::RunTask(arguments);
     } catch (const musicxml::ScoreError& error) {
         std::cerr << "zklamello: " << error.what() << "\n";
         return BadScore;

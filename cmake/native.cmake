@@ -40,7 +40,8 @@ target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP)
 # The zklamello command.
 zk_sources(cli_sources cli)
 add_executable(zklamello ${cli_sources})
-target_link_libraries(zklamello PRIVATE zk_musicxml)
+# It opens the plug-in's task window in the host stand-in and drives it as a user would.
+target_link_libraries(zklamello PRIVATE zk_musicxml zk_plugin zk_resources)
 
 if(ZK_FUZZ)
   add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)

@@ -72,6 +72,12 @@ bool FCFileStream::Open(const char16_t* mode) {
     return file_ != nullptr;
 }
 
+bool FCFileStream::Exists() const {
+    FCString path;
+    if (!GetFullPath(&path)) return false;
+    return GetFileAttributesW(path.GetUnicodeString()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool FCFileStream::Close() {
     if (file_ == nullptr) return true;
     bool written = std::ferror(file_) == 0;

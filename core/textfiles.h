@@ -35,6 +35,9 @@ public:
     // The folder, exactly one backslash and the file name; false, and no path, when there is no
     // folder: a file name alone would name a file in the current or the root folder.
     bool GetFullPath(FCString* path) const;
+    // Whether something is at the path, so that a file that cannot be opened is told apart from
+    // one that is not there.
+    bool Exists() const;
     // True when everything written reached the file; a closed stream closes again harmlessly.
     bool Close();
 

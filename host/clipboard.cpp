@@ -128,6 +128,49 @@ public:
         }
     }
 
+    // As in Finale, the entry-attached shapes of the music a paste replaces go with it, with
+    // their center shapes and the marks that index them.
+    void RemoveShapesOfReplaced() {
+        std::set<std::uint32_t> replaced;
+        for (const ClipCell& cell : clip_.cells) {
+            std::uint16_t staffID = TargetStaff(cell.slotOffset);
+            auto measure = static_cast<std::uint16_t>(target_.startMeasure + cell.measureOffset);
+            for (int layer = 0; layer < MaximumLayers; ++layer) {
+                Bytes entries =
+                    StoredEntries(document_, staffID, measure, static_cast<std::uint16_t>(layer));
+                for (int i = 0; i < EntryCount(entries); ++i) {
+                    replaced.insert(Read32(EntryAt(entries, i) + entryfield::Number));
+                }
+            }
+        }
+        std::set<std::uint16_t> shapes;
+        for (const auto& [key, shape] : document_.Pieces(Space::Records, SmartShapeTag)) {
+            if (!IsEntryAttached(shape)) continue;
+            if (replaced.contains(SegmentEntry(shape, LeftSegment)) ||
+                replaced.contains(SegmentEntry(shape, RightSegment))) {
+                shapes.insert(static_cast<std::uint16_t>(GroupOf(key)));
+            }
+        }
+        if (shapes.empty()) return;
+        std::vector<Piece> gone;
+        for (const auto& [key, data] : document_.Pieces(Space::Records, SmartShapeTag)) {
+            if (shapes.contains(static_cast<std::uint16_t>(GroupOf(key)))) {
+                gone.push_back(RecordPiece(SmartShapeTag, key));
+            }
+        }
+        for (const auto& [key, data] : document_.Pieces(Space::Records, CenterShapeTag)) {
+            if (shapes.contains(static_cast<std::uint16_t>(key >> 32))) {
+                gone.push_back(RecordPiece(CenterShapeTag, key));
+            }
+        }
+        for (std::uint32_t tag : {MeasureMarkTag, EntryMarkTag}) {
+            for (const auto& [key, data] : document_.Pieces(Space::Records, tag)) {
+                if (shapes.contains(Read16(data.data()))) gone.push_back(RecordPiece(tag, key));
+            }
+        }
+        for (const Piece& piece : gone) change_(piece, std::nullopt);
+    }
+
     void Cells() {
         for (const ClipCell& cell : clip_.cells) {
             std::uint16_t staffID = TargetStaff(cell.slotOffset);
@@ -267,6 +310,7 @@ bool PasteMusic(const Document& document, const Clip& clip, std::int32_t part, c
     }
     Paste paste(document, clip, part, target, change);
     paste.Renumber(newEntryNumber);
+    paste.RemoveShapesOfReplaced();
     paste.Shapes();
     paste.Details();
     paste.Cells();

@@ -6,7 +6,8 @@
 // entry marks ...), the cell's frame hold, and the entry-attached smart shapes whose both ends
 // are entries of the clip. Pasting puts each cell's layers onto the cell at the same distance
 // from the target region's first slot and measure, replacing all of that cell's entries (and the
-// detail records of the entries it replaces); the pasted entries get new entry numbers, their
+// detail records of the entries it replaces, and the entry-attached shapes of those entries with
+// their marks and center shapes); the pasted entries get new entry numbers, their
 // detail records follow them, and each shape is made anew with its ends on the new entries, its
 // measure marks, center shapes and the measures' smart-shape flag.
 #pragma once

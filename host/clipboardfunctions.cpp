@@ -37,6 +37,15 @@ std::optional<Region> CheckRequest(HostState& state, const char* function, const
     return std::nullopt;
 }
 
+// Counts a checked call; true when it is the one set to fail.
+bool FailsNow(HostState& state, const char* function) {
+    auto failure = state.clipboardFailures.find(function);
+    if (failure == state.clipboardFailures.end()) return false;
+    if (--failure->second > 0) return false;
+    state.clipboardFailures.erase(failure);
+    return true;
+}
+
 }  // namespace
 }  // namespace host
 
@@ -48,7 +57,9 @@ extern "C" std::uint32_t FXAPI FX_CopyCutMusic(const void* request, std::int32_t
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     auto region = CheckRequest(state, function, request, mode);
-    if (!region || state.clipFailure == Finale::ClipFailure::Copy) return 0;
+    if (!region || state.clipFailure == Finale::ClipFailure::Copy || FailsNow(state, function)) {
+        return 0;
+    }
     std::uint32_t token = ++state.lastClipToken;
     state.clips.emplace(token, CopyMusic(state.document, state.currentPart, *region));
     return token;
@@ -65,7 +76,7 @@ extern "C" fx::Result16 FXAPI FX_InsertMergeMusic(std::uint32_t token, const voi
     }
     auto region = CheckRequest(state, function, request, mode);
     if (!region || state.clipFailure == Finale::ClipFailure::Paste) return 0;
-    if (!CheckEditOpen(state, function)) return 0;
+    if (!CheckEditOpen(state, function) || FailsNow(state, function)) return 0;
     bool pasted = PasteMusic(
         state.document, clip->second, state.currentPart, *region,
         [&state, function](const Piece& piece, PieceState after) {

@@ -155,10 +155,48 @@ bool CheckBuffer(HostState& state, const char* function, const void* buffer, std
     return false;
 }
 
+// Finale's frame is an MFC frame window: when it is activated, deactivated, enabled or disabled
+// it sends WM_FLOATSTATUS to its floating windows, the plug-in's dialogs among them, so that
+// they follow it (a plug-in window disabled under a message box becomes usable again).
+constexpr UINT WM_FLOATSTATUS = 0x036D;
+constexpr WPARAM FloatActivate = 0x04;
+constexpr WPARAM FloatDeactivate = 0x08;
+constexpr WPARAM FloatEnable = 0x10;
+constexpr WPARAM FloatDisable = 0x20;
+constexpr const WCHAR* FrameClass = u"ZKFinaleFrame";
+
+void NotifyFloatingWindows(WPARAM status) {
+    std::vector<DialogBinding> dialogs = FinaleAccess::Current().dialogs;
+    for (const DialogBinding& binding : dialogs) {
+        if (IsWindow(binding.dialog)) SendMessageW(binding.dialog, WM_FLOATSTATUS, status, 0);
+    }
+}
+
+LRESULT WINAPI FrameProcedure(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ACTIVATE) {
+        NotifyFloatingWindows(LOWORD(wParam) != WA_INACTIVE ? FloatActivate : FloatDeactivate);
+    } else if (message == WM_ENABLE) {
+        NotifyFloatingWindows(wParam != FALSE ? FloatEnable : FloatDisable);
+    }
+    return DefWindowProcW(frame, message, wParam, lParam);
+}
+
+bool RegisterFrameClass() {
+    static const bool registered = [] {
+        WNDCLASSW frameClass{};
+        frameClass.lpfnWndProc = &FrameProcedure;
+        frameClass.hInstance = GetModuleHandleA(nullptr);
+        frameClass.lpszClassName = FrameClass;
+        return RegisterClassW(&frameClass) != 0;
+    }();
+    return registered;
+}
+
 HWND CreateMainWindow() {
     constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE;
-    return CreateWindowExW(0, u"STATIC", u"Finale", style, 0, 0, 1024, 768, nullptr, nullptr,
-                           nullptr, nullptr);
+    if (!RegisterFrameClass()) return nullptr;
+    return CreateWindowExW(0, FrameClass, u"Finale", style, 0, 0, 1024, 768, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ void Finale::NewDocument() {
     state.history = History();
     state.violations.clear();
     state.calls.clear();
+    state.clipboardFailures.clear();
     state.writes = 0;
     state.failingWrite = 0;
     state.folders.clear();
@@ -118,6 +119,14 @@ int Finale::CallCount(const std::string& functionName) const {
         if (functionName == name) count += calls;
     }
     return count;
+}
+
+void Finale::FailClipboardCall(const std::string& functionName, int n) {
+    if (n < 1) {
+        state_->clipboardFailures.erase(functionName);
+    } else {
+        state_->clipboardFailures[functionName] = n;
+    }
 }
 
 std::optional<std::u16string> Finale::OpenEdit() const {

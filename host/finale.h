@@ -79,6 +79,12 @@ public:
     // The writes counted since the last FailWrite or NewDocument, the failed one included.
     int WriteCount() const;
 
+    // Finale's clipboard lives in a file, and a copy or paste fails when it cannot be written
+    // or read: the n-th call from now on, counting from 1, of FX_CopyCutMusic or
+    // FX_InsertMergeMusic (the function's name) gives 0 and changes nothing. Only a call that
+    // passes every check counts, so the failure is no protocol violation. 0 fails none.
+    void FailClipboardCall(const std::string& functionName, int n);
+
     // Edits: the open edit's name, if any; committed edits can be undone and redone. The
     // undo names run from the oldest edit to the newest; undo and redo fail while an edit is
     // open or when there is nothing to undo or redo.

@@ -90,6 +90,8 @@ struct Finale::State {
     std::map<std::uint32_t, Clip> clips;
     std::uint32_t lastClipToken = 0;
     Finale::ClipFailure clipFailure = Finale::ClipFailure::None;
+    // By function name: how many more checked calls pass before one fails.
+    std::map<std::string, int> clipboardFailures;
 };
 
 struct FinaleAccess {

@@ -94,12 +94,17 @@ int __FCBrowserRegionBase::ForEachCell(FCIteratorHandler* handler,
 
 bool FCBrowserNoteEntries::ProcessCell(FCCell* cell, FCIteratorHandler* handler,
                                        const FCMusicRegion* region) {
-    if (!handler->StartUnit()) return false;
+    // A handler that declines a cell, or its items, skips that cell; the walk goes on.
+    if (!handler->StartUnit()) return true;
     auto entries = std::make_unique<FCNoteEntryCell>(cell->GetMeasure(), cell->GetStaff());
     entries->SetLayerSelection(layerSelection_);
     // A cell that does not load holds no entries and is handed over as an empty one.
     static_cast<void>(entries->Load());
-    if (entries->GetCount() > 0 && !handler->UnitHasItems()) return false;
+    if (entries->GetCount() > 0 && !handler->UnitHasItems()) {
+        entries.reset();
+        handler->EndUnit();
+        return true;
+    }
 
     bool result = VisitEntries(entries.get(), region,
                                [handler](FCNoteEntry* entry) { return handler->Iterate(entry); });

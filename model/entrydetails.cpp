@@ -11,6 +11,14 @@ std::int32_t FCArticulationDef::GetDataSize() {
     return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? 60 : 48;
 }
 
+std::uint32_t FCArticulationDef::GetMainSymbol() {
+    return fx::HostIsAtLeast(0x11000000) ? Field32(0) : Field8(0);
+}
+
+std::uint8_t FCArticulationDef::GetFlagsByte() {
+    return Field8(fx::HostIsAtLeast(0x11000000) ? 24 : 22);
+}
+
 fx::Stamp FCAccidentalMod::GetVersionStamp() {
     return fx::HostIsAtLeast(fx::FirstUnicodeHost) ? fx::FirstUnicodeHost : 0x07000000;
 }

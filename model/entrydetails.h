@@ -15,7 +15,15 @@ public:
     fx::Stamp GetVersionStamp() override;
     std::int32_t GetDataSize() override;
 
+    // The character of the main symbol: 8-bit on hosts before 0x11000000, 32-bit after.
+    std::uint32_t GetMainSymbol();
+    std::uint16_t GetFlagsWord() { return Field16(FlagsWordOffset); }
+    // The definition's flag byte, which moved with the wider symbol field.
+    std::uint8_t GetFlagsByte();
+
 private:
+    static constexpr int FlagsWordOffset = 10;
+
     std::uint8_t data_[60] = {};
 };
 

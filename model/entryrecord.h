@@ -8,6 +8,8 @@ namespace entryrecord {
 
 constexpr int NumberOffset = 0;
 constexpr int DurationOffset = 4;
+// The host's own 16-bit field; entries moved to another staff get it back at 0.
+constexpr int HostLayoutOffset = 6;
 constexpr int FlagsOffset = 8;
 // The second flags word, 16 bits.
 constexpr int SecondFlagsOffset = 12;

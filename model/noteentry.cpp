@@ -218,6 +218,14 @@ void FCNoteEntry::MarkForUpdate() {
     bytes::Write16(record_, SecondFlagsOffset, flags | UpdateFlag);
 }
 
+std::uint16_t FCNoteEntry::GetHostLayoutField() const {
+    return record_ != nullptr ? bytes::Read16(record_, HostLayoutOffset) : 0;
+}
+
+void FCNoteEntry::ResetHostLayoutField() {
+    if (record_ != nullptr) bytes::Write16(record_, HostLayoutOffset, 0);
+}
+
 int FCNoteEntry::NoteCount() const { return record_ != nullptr ? RecordNoteCount(record_) : 0; }
 
 void FCNoteEntry::SetNoteCount(int count) {

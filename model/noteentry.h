@@ -132,6 +132,10 @@ public:
     bool GetUpdateFlag() const;
     // Older hosts redraw changed notes only when asked to.
     void MarkForUpdate();
+    // The host's own 16-bit field of the record at offset 6; entries moved to another staff
+    // get it back at 0.
+    std::uint16_t GetHostLayoutField() const;
+    void ResetHostLayoutField();
 
     std::int16_t GetMeasure() const { return measure_; }
     std::int16_t GetStaff() const { return staffID_; }

@@ -113,6 +113,17 @@ bool FCMusicRegion::PasteMusic() const {
     return fx::InsertMergeMusic(clipboardToken_, request, ClipboardMode) != 0;
 }
 
+bool FCMusicRegion::ReleaseMusic() {
+    if (clipboardToken_ == 0) return false;
+    if (fx::DisposeFinClipFileToken(clipboardToken_) == 0) return false;
+    clipboardToken_ = 0;
+    return true;
+}
+
+bool FCMusicRegion::IsInCurrentDocument() const {
+    return fx::GetCurrentEnigmaDocument() == document_;
+}
+
 std::uint16_t FCMusicRegion::GetStartStaffList() const {
     return bytes::Read16(record_, StartStaffListOffset);
 }

@@ -39,6 +39,10 @@ public:
     // The task that copied releases the token with the host and then forgets it here.
     std::uint32_t GetClipboardToken() const { return clipboardToken_; }
     void ForgetClipboardToken() { clipboardToken_ = 0; }
+    // Lets the host release the copied music; the token is forgotten only when it did.
+    [[nodiscard]] bool ReleaseMusic();
+    // Whether the host's current document is still the one the region was read in.
+    bool IsInCurrentDocument() const;
 
     std::int16_t GetDocument() const { return document_; }
 

@@ -1,5 +1,6 @@
 #include "model/smartshapes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/measures.h"
@@ -83,16 +84,94 @@ bool FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
     return true;
 }
 
-bool FCSmartShape::DeleteWithIndex() {
+bool FCSmartShape::SaveMeasureIndex() {
+    return IsLoaded() && SaveMeasureIndex(GetItemNo());
+}
+
+bool FCSmartShape::DeleteMeasureIndex(int firstMeasure, int lastMeasure) {
+    for (int measure = std::max(firstMeasure, 0); measure <= lastMeasure; ++measure) {
+        if (!DeleteMarksOfMeasure(static_cast<std::uint16_t>(measure))) return false;
+    }
+    return true;
+}
+
+bool FCSmartShape::DeleteMarksOfMeasure(std::uint16_t measure) {
+    std::uint16_t shapeNumber = GetItemNo();
+    FCSmartShapeMeasureMarks marks;
+    marks.LoadAllForItem(measure);
+    bool named = false;
+    for (int index = marks.GetCount() - 1; index >= 0; --index) {
+        FCSmartShapeMeasureMark* mark = marks.GetItemAt(index);
+        if (mark->GetShapeNumber() != shapeNumber) continue;
+        named = true;
+        FCCenterSmartShape center;
+        if (mark->GetCenterShapeNumber() != 0 &&
+            center.Load(shapeNumber, mark->GetCenterShapeNumber()) && !center.DeleteData()) {
+            return false;
+        }
+        marks.ClearItemAt(index);
+    }
+    return !named || marks.SaveAllAsNew(measure);
+}
+
+bool FCSmartShape::DeleteWithIndex(FCNoteEntry* leftEntry, FCNoteEntry* rightEntry) {
     if (!IsLoaded()) return false;
     std::uint16_t shapeNumber = GetItemNo();
-    if (!DeleteMeasureIndex(shapeNumber)) return false;
-    if (IsEntryAttached() &&
-        (!DeleteEntryMark(shapeNumber, GetLeftSegment()->GetEntryNumber()) ||
-         !DeleteEntryMark(shapeNumber, GetRightSegment()->GetEntryNumber()))) {
-        return false;
+    int first = std::min(GetLeftSegment()->GetMeasure(), GetRightSegment()->GetMeasure());
+    int last = std::max(GetLeftSegment()->GetMeasure(), GetRightSegment()->GetMeasure());
+    if (!DeleteMeasureIndex(first, last)) return false;
+    if (IsEntryAttached()) {
+        for (auto [segment, entry] : {std::pair{GetLeftSegment(), leftEntry},
+                                      std::pair{GetRightSegment(), rightEntry}}) {
+            if (entry != nullptr && entry->GetEntryNumber() != segment->GetEntryNumber()) {
+                entry = nullptr;
+            }
+            if (!FCSmartShapeEntryMarks::DeleteMarkOf(segment->GetEntryNumber(), shapeNumber,
+                                                      entry)) {
+                return false;
+            }
+        }
     }
     return DeleteData();
+}
+
+bool FCSmartShape::IsSlur() {
+    switch (GetShapeType()) {
+        case 0: case 1: case 8: case 9: case 15: case 16: return true;
+        default: return false;
+    }
+}
+
+bool FCSmartShapeEntryMark::SaveNewForEntryNumber(std::uint32_t entryNumber) {
+    SetEntryDetailKeys(entryNumber, UnassignedKey);
+    return CreateWithCurrentKeys();
+}
+
+bool FCSmartShapeEntryMarks::DeleteMarkOf(std::uint32_t entryNumber, std::uint16_t shapeNumber,
+                                          FCNoteEntry* entry) {
+    if (entryNumber == 0) return true;
+    FCSmartShapeEntryMarks marks;
+    FCSmartShapeEntryMark probe;
+    for (std::uint16_t inci = 0; inci != UnassignedKey && probe.Load(entryNumber, inci); ++inci) {
+        auto* copy = new FCSmartShapeEntryMark;
+        copy->CopyData(&probe);
+        copy->CopyKeysFrom(&probe);
+        marks.Add(copy);
+    }
+    int found = -1;
+    for (int index = 0; index < marks.GetCount() && found < 0; ++index) {
+        if (marks.GetItemAt(index)->GetShapeNumber() == shapeNumber) found = index;
+    }
+    if (found < 0) return true;
+    for (int index = marks.GetCount() - 1; index >= 0; --index) {
+        if (!marks.GetItemAt(index)->DeleteData()) return false;
+    }
+    marks.ClearItemAt(found);
+    if (marks.GetCount() == 0 && entry != nullptr) entry->SetSmartShapeFlag(false);
+    for (int index = 0; index < marks.GetCount(); ++index) {
+        if (!marks.GetItemAt(index)->SaveNewForEntryNumber(entryNumber)) return false;
+    }
+    return true;
 }
 
 bool FCSmartShape::MoveEnd(FCNoteEntry* from, FCNoteEntry* to) {

@@ -72,6 +72,19 @@ public:
     // itself was not created.
     [[nodiscard]] bool SaveNewAttached(FCNoteEntry* leftEntry, FCNoteEntry* rightEntry);
 
+    // The measure marks and center shapes of a saved shape: dropped from a range of measures
+    // (the marks of other shapes there stay, in their order), or made anew for every measure
+    // from the left end's to the right end's.
+    [[nodiscard]] bool DeleteMeasureIndex(int firstMeasure, int lastMeasure);
+    [[nodiscard]] bool SaveMeasureIndex();
+    // Deletes an entry-attached shape with its measure index and the marks of the entries of
+    // both ends, so that nothing is left naming it; loaded end entries may be given, so that
+    // they lose their smart-shape bits when they carry no other shape.
+    [[nodiscard]] bool DeleteWithIndex(FCNoteEntry* leftEntry = nullptr,
+                                       FCNoteEntry* rightEntry = nullptr);
+    // The slur kinds among the shape types.
+    bool IsSlur();
+
     std::int16_t GetShapeType() { return SignedField16(ShapeTypeOffset); }
     void SetShapeType(std::int16_t type) {
         SetField16(ShapeTypeOffset, static_cast<std::uint16_t>(type));
@@ -85,9 +98,6 @@ public:
     FCSmartShapeSegment* GetLeftSegment();
     FCSmartShapeSegment* GetRightSegment();
 
-    // Deletes the loaded shape with its center shapes, its measure marks and the entry marks
-    // of its ends.
-    bool DeleteWithIndex();
     // Moves the loaded shape's end at one entry to another entry, filing it anew under its
     // measures and entries; the shape keeps its number.
     bool MoveEnd(FCNoteEntry* from, FCNoteEntry* to);
@@ -101,6 +111,7 @@ private:
     // Center shapes for the middle measures, a measure mark and the smart-shape bit for every
     // measure from the left end's to the right end's.
     [[nodiscard]] bool SaveMeasureIndex(std::uint16_t shapeNumber);
+    [[nodiscard]] bool DeleteMarksOfMeasure(std::uint16_t measure);
     [[nodiscard]] bool SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
     [[nodiscard]] bool DeleteMeasureIndex(std::uint16_t shapeNumber);
     [[nodiscard]] bool DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber);
@@ -182,6 +193,8 @@ public:
 
     std::uint16_t GetShapeNumber() { return Field16(0); }
     void SetShapeNumber(std::uint16_t shapeNumber) { SetField16(0, shapeNumber); }
+    // A new mark of an entry that is not loaded, whose smart-shape bit is set already.
+    [[nodiscard]] bool SaveNewForEntryNumber(std::uint32_t entryNumber);
 
 private:
     std::uint8_t data_[10] = {};
@@ -194,6 +207,12 @@ public:
     FCSmartShapeEntryMark* GetItemAt(int index) const {
         return static_cast<FCSmartShapeEntryMark*>(__FCCollection::GetItemAt(index));
     }
+
+    // Drops the mark of one shape from the entry of that number. The host finds an entry's
+    // marks by walking their increments from 0, so the others are written again without a gap.
+    // When the entry is given (loaded) and has no marks left, it loses its smart-shape bit.
+    [[nodiscard]] static bool DeleteMarkOf(std::uint32_t entryNumber, std::uint16_t shapeNumber,
+                             FCNoteEntry* entry = nullptr);
 };
 
 // An expression of a measure, on one staff and for all layers or one.

@@ -62,6 +62,9 @@ constexpr BOOL FALSE = 0;
 constexpr UINT CP_UTF8 = 65001;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 
 // Share flag of _wfsopen: other processes may read and write the file meanwhile.
 constexpr int _SH_DENYNO = 0x40;
@@ -102,6 +105,7 @@ ZK_IMPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wid
 // kernel32: files
 ZK_IMPORT BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 ZK_IMPORT BOOL WINAPI DeleteFileW(LPCWSTR fileName);
+ZK_IMPORT DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,6 +125,21 @@ using HTREEITEM = TREEITEM__*;
 
 using WNDPROC = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+
+// A window class of the program's own, with its window procedure.
+struct WNDCLASSW {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    void* hIcon;
+    void* hCursor;
+    void* hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+};
+using ATOM = WORD;
 
 constexpr WORD LOWORD(UINT_PTR value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(UINT_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
@@ -458,6 +477,11 @@ constexpr int SM_CXMINIMIZED = 57;
 constexpr int SM_CYMINIMIZED = 58;
 constexpr int SM_CXMAXTRACK = 59;
 constexpr int SM_CYMAXTRACK = 60;
+// The rectangle around every monitor.
+constexpr int SM_XVIRTUALSCREEN = 76;
+constexpr int SM_YVIRTUALSCREEN = 77;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
 
 // Common controls: shared notifications and messages
 inline constexpr WCHAR WC_LISTVIEWW[] = u"SysListView32";
@@ -837,6 +861,7 @@ ZK_IMPORT HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR 
 ZK_IMPORT HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate,
                                                  HWND owner, DLGPROC dialogProc, LPARAM initParam);
 ZK_IMPORT BOOL WINAPI DestroyWindow(HWND window);
+ZK_IMPORT ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
 ZK_IMPORT BOOL WINAPI IsWindow(HWND window);
 ZK_IMPORT HWND WINAPI GetDlgItem(HWND dialog, int itemID);
 ZK_IMPORT int WINAPI GetDlgCtrlID(HWND window);

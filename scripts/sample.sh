@@ -11,12 +11,18 @@ build="${ZK_BUILD_DIR:-$root/build}"
 
 bash scripts/setup.sh >/dev/null
 cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build/release" -j "$(nproc)" --target finale-standin zklamello >/dev/null
+cmake --build "$build/release" -j "${ZK_JOBS:-$(nproc)}" --target finale-standin zklamello >/dev/null
 
 echo "== zklamello: the bundled sample score, converted and described"
 "$build/release/zklamello" convert samples/sample.musicxml -o "$build/sample-converted.musicxml"
 "$build/release/zklamello" info "$build/sample-converted.musicxml"
 "$build/release/zklamello" roundtrip samples/sample.musicxml
+echo
+
+echo "== zklamello: the task window's Layers/Copy on the sample, layer 1 to layer 3"
+"$build/release/zklamello" run Layers/Copy samples/sample.musicxml \
+  -o "$build/sample-copied.musicxml" --set "To layer=3"
+"$build/release/zklamello" info "$build/sample-copied.musicxml"
 echo
 
 echo "== finale-standin (native build)"

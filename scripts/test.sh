@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build="${ZK_BUILD_DIR:-$root/build}"
-jobs="$(nproc)"
+jobs="${ZK_JOBS:-$(nproc)}"
 logs="$build/logs"
 
 passed=0

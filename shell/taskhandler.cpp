@@ -151,6 +151,11 @@ void FCLMTaskBlockHandler::ShowCheck(FCCtrlCheckbox* check, const char* text, bo
     check->SetCheck(ticked ? 1 : 0);
 }
 
+void FCLMTaskBlockHandler::ShowRowTick(FCCtrlDataList* list, FCDataListRow* row, bool ticked) {
+    row->SetTicked(ticked);
+    ShowTick(list, row);
+}
+
 bool FCLMTaskBlockHandler::IsTicked(FCCtrlCheckbox* check) {
     return check != nullptr && check->GetCheck() != 0;
 }
@@ -176,4 +181,16 @@ void FCLMTaskBlockHandler::RespaceSelection() {
     region.SetEndMeasure(selection.GetEndMeasure());
     RespaceRegion(region);
     RestoreSelection(selection);
+}
+
+void FCLMTaskBlockHandler::RespaceRegionStaves(const FCMusicRegion& region) {
+    FCSystemStaves staves;
+    for (int slot = region.GetStartSlot(); slot >= 1 && slot <= region.GetEndSlot(); ++slot) {
+        std::int16_t staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (staffID < 1) continue;
+        auto* staff = new FCSystemStaff;
+        staff->SetStaff(static_cast<std::uint16_t>(staffID));
+        staves.Add(staff);
+    }
+    RespaceStaves(staves);
 }

@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/datalist.h"
 
+class FCMusicRegion;
 class FCSystemStaves;
 class FCTaskControlInfos;
 class FCUI;
@@ -87,12 +88,16 @@ public:
     static void RespaceStaves(const FCSystemStaves& staves);
     // Respaces the selected measures of the current part; the caller checks the setting.
     static void RespaceSelection();
+    // RespaceStaves with the staves of the region's slots marked.
+    static void RespaceRegionStaves(const FCMusicRegion& region);
 
 protected:
     // A null control is left alone: a window may lack some option controls.
     static void ShowLabel(FCCtrlStatic* label, const char* text);
     static void ShowCheck(FCCtrlCheckbox* check, const char* text, bool ticked);
     static bool IsTicked(FCCtrlCheckbox* check);
+    // The row's tick, in the row and in the list view that shows it.
+    static void ShowRowTick(FCCtrlDataList* list, FCDataListRow* row, bool ticked);
 
     TaskOptionControls controls_;
 

@@ -2,18 +2,28 @@
 
 #include <memory>
 
+#include "model/percussion.h"
 #include "model/region.h"
 #include "platform/win32.h"
 #include "shell/hostinterface.h"
 #include "shell/tasksettings.h"
 #include "shell/undoblock.h"
+#include "tasks/chordlines/chordlineshandler.h"
 #include "tasks/layers/layershandler.h"
+#include "tasks/percussion/notedescriptions.h"
+#include "tasks/percussion/percussionhandler.h"
+#include "tasks/staves/staveshandler.h"
 #include "taskwindow/catalogue.h"
 
 namespace {
 
 constexpr std::int32_t LayersGroup = 1;
+constexpr std::int32_t StavesGroup = 2;
+constexpr std::int32_t ChordLinesGroup = 3;
+constexpr std::int32_t PercussionLinesGroup = 4;
 constexpr UINT SimpleBeep = 0xFFFFFFFF;
+
+FCPercussionNoteTypes* windowNoteTypes = nullptr;
 
 void RedrawSelection() {
     std::uint32_t unused = 0;
@@ -28,6 +38,8 @@ void Beep() {
     if (MessageBeep(MB_ICONEXCLAMATION) == FALSE) MessageBeep(SimpleBeep);
 }
 
+void SetTaskWindowNoteTypes(FCPercussionNoteTypes* noteTypes) { windowNoteTypes = noteTypes; }
+
 FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
                                         const TaskOptionControls& controls) {
     FCLMTaskBlockHandler* handler = nullptr;
@@ -35,12 +47,24 @@ FCLMTaskBlockHandler* CreateTaskHandler(std::int32_t taskID, FCUI* ui,
         case LayersGroup:
             handler = new FCLayersBlockHandler(taskID, ui);
             break;
+        case StavesGroup:
+            handler = new FCStavesBlockHandler(taskID, ui);
+            break;
+        case ChordLinesGroup:
+            handler = new FCChordLinesBlockHandler(taskID, ui);
+            break;
+        case PercussionLinesGroup:
+            handler = new FCPercussionLinesBlockHandler(taskID, ui);
+            SetCurrentPercussionNoteTypes(windowNoteTypes);
+            break;
         default:
             return nullptr;
     }
     handler->SetControls(controls);
     return handler;
 }
+
+bool RebuildPercussionNotes() { return RebuildNoteDescriptions(); }
 
 bool ApplyTask(std::int32_t taskID, FCUI* ui, const TaskOptionControls& controls,
                bool respaceIfNecessary) {

@@ -200,11 +200,14 @@ bool HasText(const FCStrings& lines) {
     return false;
 }
 
-// The pairs of the file, an empty list when there is no file, or null when the file holds
-// text of which no line is a pair: not a settings file we may rewrite.
+// The pairs of the file, an empty list when there is no file, or null when the file cannot be
+// read or holds text of which no line is a pair: rewriting it would lose what it holds.
 std::unique_ptr<FCSettingsPairs> ReadPrefs() {
     std::unique_ptr<FCTextFileStream> prefs(OpenSettingsFile(true));
-    if (!prefs->OpenForReading()) return std::make_unique<FCSettingsPairs>();
+    if (!prefs->OpenForReading()) {
+        if (prefs->Exists()) return nullptr;
+        return std::make_unique<FCSettingsPairs>();
+    }
     std::unique_ptr<FCStrings> lines(prefs->ReadAllLines());
     prefs->Close();
     std::unique_ptr<FCSettingsPairs> pairs(FCSettingsPairs::Parse(lines.get()));

@@ -115,6 +115,18 @@ void FCControl::ResizeBy(std::int32_t dw, std::int32_t dh) {
 
 std::int32_t FCControl::GetTop() { return CurrentOrPendingPosition().y; }
 
+std::int32_t FCControl::GetLeft() { return CurrentOrPendingPosition().x; }
+
+std::int32_t FCControl::GetWidth() const {
+    RECT rect = ClientRect();
+    return rect.right - rect.left;
+}
+
+std::int32_t FCControl::GetHeight() const {
+    RECT rect = ClientRect();
+    return rect.bottom - rect.top;
+}
+
 void FCControl::SetWidth(std::int32_t width) {
     RECT rect = ClientRect();
     SetWindowPos(GetItemWindow(), nullptr, 0, 0, width, rect.bottom - rect.top,

@@ -39,6 +39,11 @@ public:
     void MoveTo(std::int32_t x, std::int32_t y);
     // The collected top when a move is pending, else the current top in client coordinates.
     std::int32_t GetTop();
+    // The collected left edge when a move is pending, else the current one.
+    std::int32_t GetLeft();
+    // The item's current window size, whatever is pending.
+    std::int32_t GetWidth() const;
+    std::int32_t GetHeight() const;
     // At once, keeping the height.
     void SetWidth(std::int32_t width);
     void SetFocus();

@@ -136,6 +136,11 @@ bool FCCtrlDataList::RemoveFirstRow() {
     return true;
 }
 
+void FCCtrlDataList::DeleteRows() {
+    rows_.ClearAll();
+    rowsListView_ = nullptr;
+}
+
 // Stops at an item the list view refuses to delete instead of asking forever.
 void FCCtrlDataList::RemoveAllRows() {
     while (GetRowCount() >= 1) {

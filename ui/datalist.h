@@ -43,6 +43,9 @@ public:
     // The list takes the row; the result is its list index, negative when it is not shown.
     std::int32_t AddRow(FCDataListRow* row);
     bool RemoveFirstRow();
+    // Deletes every row object without a word to the list view: when the dialog opens again
+    // its list view is new, and the rows of the old one are shown nowhere.
+    void DeleteRows();
     void RemoveAllRows();
     // The rows the list view shows.
     std::int32_t GetRowCount();

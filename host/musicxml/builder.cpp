@@ -42,8 +42,8 @@ void SeparateOverlaps(MeasureRead& measure, const std::string& part, int index, 
         }
         measure.voices[place] = std::move(kept);
         if (moved.empty()) continue;
-        losses.Add({part, index}, "overlapping notes of voice " + place.voice +
-                                      " moved to a layer of their own");
+        losses.Add({part, index},
+                   "overlapping notes of voice " + place.voice + " moved to a layer of their own");
         VoicePlace extra{place.staff, place.voice + "'"};
         auto& target = measure.voices[extra];
         if (target.empty()) measure.voiceOrder.push_back(extra);
@@ -172,8 +172,8 @@ private:
     void FitMeasures() {
         for (std::size_t m = 0; m < shapes_.size(); ++m) {
             auto number = static_cast<std::uint16_t>(m + 1);
-            std::int64_t length = std::max(fileEnds_[m].numerator / fileEnds_[m].denominator,
-                                           EntriesEnd(number));
+            std::int64_t length =
+                std::max(fileEnds_[m].numerator / fileEnds_[m].denominator, EntriesEnd(number));
             if (length <= shapes_[m].length) continue;
             std::int64_t written = times_[m].beatDurations.front();
             std::int64_t beat = std::gcd(length, written);
@@ -212,8 +212,10 @@ private:
                 for (int i = 0; i < host::EntryCount(entries); ++i) {
                     const std::uint8_t* entry = host::EntryAt(entries, i);
                     end = std::max<std::int64_t>(
-                        end, static_cast<std::int32_t>(host::Read32(entry + host::entryfield::Position)) +
-                                 static_cast<std::int32_t>(host::Read32(entry + host::entryfield::ActualDuration)));
+                        end, static_cast<std::int32_t>(
+                                 host::Read32(entry + host::entryfield::Position)) +
+                                 static_cast<std::int32_t>(
+                                     host::Read32(entry + host::entryfield::ActualDuration)));
                 }
             }
         }
@@ -247,7 +249,8 @@ private:
             host::Bytes record = NewRecord(CompositeBottomTag);
             for (std::size_t e = 0; e < BottomElementsPerRecord && at + e < durations.size(); ++e) {
                 std::uint8_t* element = record.data() + BottomElementSize * e;
-                host::Write16(element + BottomDuration, static_cast<std::uint16_t>(durations[at + e]));
+                host::Write16(element + BottomDuration,
+                              static_cast<std::uint16_t>(durations[at + e]));
                 host::Write16(element + BottomCount, 1);
             }
             auto inci = static_cast<std::uint16_t>(at / BottomElementsPerRecord);
@@ -282,7 +285,8 @@ private:
             auto number = static_cast<std::uint16_t>(m + 1);
             if (measure.key) key = *measure.key;
             for (auto& [staff, clef] : measure.clefs) {
-                if (staff >= 1 && staff <= part.staves) clefs[static_cast<std::size_t>(staff - 1)] = clef;
+                if (staff >= 1 && staff <= part.staves)
+                    clefs[static_cast<std::size_t>(staff - 1)] = clef;
             }
             for (std::size_t s = 0; s < staves.size(); ++s) {
                 PutFrameHold(staves[s], number, clefs[s]);
@@ -297,10 +301,12 @@ private:
             try {
                 BuildMeasure(part, place, staves, layers, measure, key, percussion);
             } catch (const TimeOverflow&) {
-                Fail(place, "times that do not fit: the durations and tuplets are out of proportion");
+                Fail(place,
+                     "times that do not fit: the durations and tuplets are out of proportion");
             }
         }
-        for (int staff : percussion) MakePercussionStaff(part, staves[static_cast<std::size_t>(staff - 1)]);
+        for (int staff : percussion)
+            MakePercussionStaff(part, staves[static_cast<std::size_t>(staff - 1)]);
     }
 
     // The music of one measure of a part: its cells, expressions and spanner ends.
@@ -345,8 +351,9 @@ private:
             std::vector<EventRead>& events = cells[{voice.staff, layer}];
             const std::vector<EventRead>& added = measure.voices[voice];
             events.insert(events.end(), added.begin(), added.end());
-            std::stable_sort(events.begin(), events.end(),
-                             [](const EventRead& a, const EventRead& b) { return a.onset < b.onset; });
+            std::stable_sort(
+                events.begin(), events.end(),
+                [](const EventRead& a, const EventRead& b) { return a.onset < b.onset; });
         }
         return cells;
     }
@@ -393,7 +400,8 @@ private:
                              std::map<std::string, int>& own) {
         std::vector<std::pair<std::string, std::pair<ExactTime, ExactTime>>> voices;
         for (const VoicePlace& voice : measure.voiceOrder) {
-            if (voice.staff == staff) voices.push_back({voice.voice, SpanOf(measure.voices.at(voice))});
+            if (voice.staff == staff)
+                voices.push_back({voice.voice, SpanOf(measure.voices.at(voice))});
         }
         // Known voices first keeps the layers of earlier measures; by onset, any order of
         // choices among free layers needs no more layers than voices sound at once.
@@ -418,18 +426,21 @@ private:
 
     using Span = std::pair<ExactTime, ExactTime>;
 
-    static std::optional<StaffLayers> LayersFor(const std::vector<std::pair<std::string, Span>>& voices,
-                                                const std::map<std::string, int>& own) {
+    static std::optional<StaffLayers> LayersFor(
+        const std::vector<std::pair<std::string, Span>>& voices,
+        const std::map<std::string, int>& own) {
         StaffLayers layers;
         std::vector<std::vector<Span>> taken(host::MaximumLayers);
         auto free = [&taken](int layer, const Span& span) {
             return std::none_of(taken[static_cast<std::size_t>(layer)].begin(),
-                                taken[static_cast<std::size_t>(layer)].end(), [&span](const Span& other) {
+                                taken[static_cast<std::size_t>(layer)].end(),
+                                [&span](const Span& other) {
                                     return span.first < other.second && other.first < span.second;
                                 });
         };
         auto owned = [&own](int layer) {
-            return std::any_of(own.begin(), own.end(), [layer](const auto& v) { return v.second == layer; });
+            return std::any_of(own.begin(), own.end(),
+                               [layer](const auto& v) { return v.second == layer; });
         };
         for (const auto& [voice, span] : voices) {
             std::optional<int> choice;
@@ -491,14 +502,16 @@ private:
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::uint16_t inci = 0;
         for (const auto& [position, clef] : changes) {
-            if (!position.IsWhole()) losses_.Add(place, "a clef change between EDUs moved to the EDU before");
+            if (!position.IsWhole())
+                losses_.Add(place, "a clef change between EDUs moved to the EDU before");
             host::Bytes change = NewRecord(host::ClefChangeTag);
             host::Write16(change.data() + host::ClefChangeClef, clef);
             host::Write32(change.data() + host::ClefChangePosition,
                           static_cast<std::uint32_t>(position.numerator / position.denominator));
-            finale_.PutRecord(host::ClefChangeTag,
-                              host::CellDetailKey(staffID, static_cast<std::uint16_t>(place.measure), inci++),
-                              change);
+            finale_.PutRecord(
+                host::ClefChangeTag,
+                host::CellDetailKey(staffID, static_cast<std::uint16_t>(place.measure), inci++),
+                change);
         }
     }
 
@@ -518,13 +531,14 @@ private:
         if (event.grace) return event.written.value_or(512);
         ExactTime length = event.length;
         // A rest without a note value in a tuplet is scaled as a note is, below.
-        if (event.rest && (event.measureRest || (!event.written && event.actualNotes == event.normalNotes))) {
+        if (event.rest &&
+            (event.measureRest || (!event.written && event.actualNotes == event.normalNotes))) {
             if (!length.IsWhole()) Fail(place, "a rest whose duration does not fit");
             return CheckedDuration(place, length.numerator);
         }
         if (event.written) {
-            ExactTime played = ExactTime::Of(std::int64_t{*event.written} * event.normalNotes,
-                                             event.actualNotes);
+            ExactTime played =
+                ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
             if (!(played == length)) {
                 if (event.rest && length.IsWhole()) return CheckedDuration(place, length.numerator);
                 losses_.Add(place, "a duration differing from its note value takes the value");
@@ -551,7 +565,8 @@ private:
                               (event.invisible ? InvisibleFlag : 0) |
                               (event.articulations.empty() ? 0 : ArticulationFlag);
         if (event.stemUp) flags |= FrozenStemFlag | (*event.stemUp ? StemUpFlag : 0);
-        host::Write16(entry.data() + host::entryfield::Duration, static_cast<std::uint16_t>(written));
+        host::Write16(entry.data() + host::entryfield::Duration,
+                      static_cast<std::uint16_t>(written));
         host::Write32(entry.data() + host::entryfield::Flags, flags);
         if (event.rest) {
             host::Write16(entry.data() + host::entryfield::NoteCount, 1);
@@ -589,8 +604,8 @@ private:
     // all (the voice-2 flag for a passage).
     struct VoiceEntries {
         host::Bytes entries;
-        std::vector<int> entryOf;     // each event's entry
-        std::vector<int> written;     // each event's written value
+        std::vector<int> entryOf;       // each event's entry
+        std::vector<int> written;       // each event's written value
         std::vector<ExactTime> onsets;  // each entry's onset
         bool unpitched = false;
     };
@@ -640,7 +655,8 @@ private:
                           host::Read32(first + host::entryfield::Flags) | host::TupletStartFlag);
         }
         std::vector<std::pair<const EventRead*, int>> placed;
-        for (std::size_t i = 0; i < events.size(); ++i) placed.push_back({&events[i], voice.entryOf[i]});
+        for (std::size_t i = 0; i < events.size(); ++i)
+            placed.push_back({&events[i], voice.entryOf[i]});
         PutCell(part, place, {staffID, layer}, voice.entries, tuplets, placed, voice.unpitched);
         return voice.unpitched;
     }
@@ -665,7 +681,11 @@ private:
             PutArticulations(number, *event);
             if (!event->slurs.empty()) {
                 for (const SlurRead& slur : event->slurs) {
-                    slurEnds_.push_back({place.part, event->voice, event->onset, event->order, slur,
+                    slurEnds_.push_back({place.part,
+                                         event->voice,
+                                         event->onset,
+                                         event->order,
+                                         slur,
                                          {cell.staffID, measure, cell.layer, number}});
                 }
             }
@@ -685,9 +705,9 @@ private:
 
     // The passages, or why the voice cannot be held so. A passage cannot start inside a voice-1
     // tuplet: the tuplet would take in the passage's entries.
-    std::variant<std::vector<Passage>, std::string> PassagesOf(const VoiceEntries& first,
-                                                              const std::set<int>& inTuplets,
-                                                              const std::vector<EventRead>& second) {
+    std::variant<std::vector<Passage>, std::string> PassagesOf(
+        const VoiceEntries& first, const std::set<int>& inTuplets,
+        const std::vector<EventRead>& second) {
         std::vector<Passage> passages;
         for (const EventRead& event : second) {
             // Unprinted rests before the voice's music are silence, as a forward is.
@@ -698,7 +718,8 @@ private:
                 passages.back().end = end;
                 continue;
             }
-            int start = StartEntryAt(first, event.onset, passages.empty() ? -1 : passages.back().start);
+            int start =
+                StartEntryAt(first, event.onset, passages.empty() ? -1 : passages.back().start);
             if (inTuplets.count(start)) start = -1;
             if (start >= 0 && (passages.empty() || passages.back().end <= event.onset)) {
                 passages.push_back({start, event.onset, end, {&event}});
@@ -747,11 +768,14 @@ private:
     // Merges the staff's second voice into layer 1 as voice 2; whether the cell holds unpitched
     // notes, or none (with a warning) where the measure keeps the voice in layer 2.
     std::optional<bool> BuildVoiceTwoCell(const PartRead& part, const Place& place, int staffNumber,
-                           std::uint16_t staffID, const std::vector<EventRead>& voiceOne,
-                           const std::vector<EventRead>& voiceTwo, std::uint16_t key) {
+                                          std::uint16_t staffID,
+                                          const std::vector<EventRead>& voiceOne,
+                                          const std::vector<EventRead>& voiceTwo,
+                                          std::uint16_t key) {
         std::string staff = part.staves > 1 ? " on staff " + std::to_string(staffNumber) : "";
         VoiceEntries first = EntriesOf(place, Pointers(voiceOne), key, {}, 0);
-        std::vector<OpenTuplet> firstTuplets = PlanTuplets(place, voiceOne, first.entryOf, first.written);
+        std::vector<OpenTuplet> firstTuplets =
+            PlanTuplets(place, voiceOne, first.entryOf, first.written);
         auto passages = PassagesOf(first, InsideTuplets(firstTuplets), voiceTwo);
         std::string reason = voiceOne.empty() ? "there is no voice 1"
                              : std::holds_alternative<std::string>(passages)
@@ -775,9 +799,11 @@ private:
             if (next == list.size() || list[next].start != i) continue;
             std::uint8_t* startEntry = host::EntryAt(entries, host::EntryCount(entries) - 1);
             host::Write32(startEntry + host::entryfield::Flags,
-                          host::Read32(startEntry + host::entryfield::Flags) | VoicePassageStartFlag);
+                          host::Read32(startEntry + host::entryfield::Flags) |
+                              VoicePassageStartFlag);
             const Passage& passage = list[next++];
-            VoiceEntries second = EntriesOf(place, passage.events, key, passage.onset, host::VoiceTwoFlag);
+            VoiceEntries second =
+                EntriesOf(place, passage.events, key, passage.onset, host::VoiceTwoFlag);
             int base = host::EntryCount(entries);
             std::vector<EventRead> events;
             for (std::size_t e = 0; e < passage.events.size(); ++e) {
@@ -785,7 +811,8 @@ private:
                 events.push_back(*passage.events[e]);
             }
             entries.insert(entries.end(), second.entries.begin(), second.entries.end());
-            std::vector<int> passageIndex(static_cast<std::size_t>(host::EntryCount(second.entries)));
+            std::vector<int> passageIndex(
+                static_cast<std::size_t>(host::EntryCount(second.entries)));
             std::iota(passageIndex.begin(), passageIndex.end(), base);
             AddTuplets(entries, tuplets, PlanTuplets(place, events, second.entryOf, second.written),
                        passageIndex);
@@ -793,7 +820,8 @@ private:
         }
         AddTuplets(entries, tuplets, firstTuplets, combinedIndex);
         for (std::size_t e = 0; e < voiceOne.size(); ++e) {
-            placed.push_back({&voiceOne[e], combinedIndex[static_cast<std::size_t>(first.entryOf[e])]});
+            placed.push_back(
+                {&voiceOne[e], combinedIndex[static_cast<std::size_t>(first.entryOf[e])]});
         }
         PutCell(part, place, {staffID, 0}, entries, tuplets, placed, unpitched);
         return unpitched;
@@ -828,8 +856,8 @@ private:
             bool scaled = event.actualNotes != event.normalNotes;
             if (scaled && open.empty() && event.tupletStarts.empty()) {
                 int unit = event.normalType ? event.normalType : written[i];
-                open.push_back({entryOf[i], entryOf[i], event.actualNotes, event.normalNotes, true,
-                                unit, 0});
+                open.push_back(
+                    {entryOf[i], entryOf[i], event.actualNotes, event.normalNotes, true, unit, 0});
             }
             for (const TupletStartRead& start : event.tupletStarts) {
                 open.push_back(StartTuplet(place, start, event, open, entryOf[i]));
@@ -871,11 +899,17 @@ private:
                 Fail(place, "tuplets nested beyond what their ratios can hold");
             }
         }
-        return {entry, entry, static_cast<int>(ratio.numerator), static_cast<int>(ratio.denominator),
-                false, 0, 0};
+        return {entry,
+                entry,
+                static_cast<int>(ratio.numerator),
+                static_cast<int>(ratio.denominator),
+                false,
+                0,
+                0};
     }
 
-    void PutTuplets(const Place& place, host::Bytes& entries, const std::vector<OpenTuplet>& tuplets) {
+    void PutTuplets(const Place& place, host::Bytes& entries,
+                    const std::vector<OpenTuplet>& tuplets) {
         std::map<int, std::uint16_t> startingAt;
         for (const OpenTuplet& tuplet : tuplets) {
             if (tuplet.actual == tuplet.normal) continue;
@@ -927,10 +961,11 @@ private:
     // before its starts), a stop with the latest open start of its number in its own voice, else
     // in another voice of the part (a slur across voices or staves).
     void PairSlurs() {
-        std::stable_sort(slurEnds_.begin(), slurEnds_.end(), [](const SlurEnd& a, const SlurEnd& b) {
-            return std::tie(a.part, a.end.measure, a.onset, a.order, a.slur.start) <
-                   std::tie(b.part, b.end.measure, b.onset, b.order, b.slur.start);
-        });
+        std::stable_sort(
+            slurEnds_.begin(), slurEnds_.end(), [](const SlurEnd& a, const SlurEnd& b) {
+                return std::tie(a.part, a.end.measure, a.onset, a.order, a.slur.start) <
+                       std::tie(b.part, b.end.measure, b.onset, b.order, b.slur.start);
+            });
         std::vector<const SlurEnd*> open;
         for (const SlurEnd& end : slurEnds_) {
             if (end.slur.start) {
@@ -944,28 +979,32 @@ private:
                 };
             };
             auto found = std::find_if(open.rbegin(), open.rend(), matches(true));
-            if (found == open.rend()) found = std::find_if(open.rbegin(), open.rend(), matches(false));
+            if (found == open.rend())
+                found = std::find_if(open.rbegin(), open.rend(), matches(false));
             if (found == open.rend()) {
-                losses_.Add({end.part, end.end.measure}, "a slur end without its start not represented");
+                losses_.Add({end.part, end.end.measure},
+                            "a slur end without its start not represented");
                 continue;
             }
             PutSlur((*found)->end, end.end);
             open.erase(std::next(found).base());
         }
         for (const SlurEnd* start : open) {
-            losses_.Add({start->part, start->end.measure},
-                        "slur " + std::to_string(start->slur.number) + " that never ends not represented");
+            losses_.Add({start->part, start->end.measure}, "slur " +
+                                                               std::to_string(start->slur.number) +
+                                                               " that never ends not represented");
         }
     }
 
     void PutSlur(const ShapeEnd& left, const ShapeEnd& right) {
-        std::uint16_t shape = PutShape(SlurShape, EntryAttachedShape,
-                                       {left.staffID, left.measure, left.entryNumber},
-                                       {right.staffID, right.measure, right.entryNumber});
+        std::uint16_t shape =
+            PutShape(SlurShape, EntryAttachedShape, {left.staffID, left.measure, left.entryNumber},
+                     {right.staffID, right.measure, right.entryNumber});
         for (const ShapeEnd& end : {left, right}) {
             host::Bytes mark = NewRecord(EntryMarkTag);
             host::Write16(mark.data() + host::shapemarkfield::Shape, shape);
-            finale_.PutRecord(EntryMarkTag, host::EntryDetailKey(end.entryNumber, entryMarks_[end.entryNumber]++),
+            finale_.PutRecord(EntryMarkTag,
+                              host::EntryDetailKey(end.entryNumber, entryMarks_[end.entryNumber]++),
                               mark);
             MarkEntryWithShape(end);
         }
@@ -976,13 +1015,17 @@ private:
                     const SpannerRead& spanner) {
         std::size_t staff = static_cast<std::size_t>(spanner.staff - 1);
         if (staff >= staves.size()) staff = 0;
-        if (!spanner.position.IsWhole()) losses_.Add(place, "a " + spanner.element + " end between EDUs moved to the EDU before");
-        SegmentEnd end{staves[staff], static_cast<std::uint16_t>(place.measure),
-                       static_cast<std::uint32_t>(spanner.position.numerator / spanner.position.denominator)};
+        if (!spanner.position.IsWhole())
+            losses_.Add(place,
+                        "a " + spanner.element + " end between EDUs moved to the EDU before");
+        SegmentEnd end{
+            staves[staff], static_cast<std::uint16_t>(place.measure),
+            static_cast<std::uint32_t>(spanner.position.numerator / spanner.position.denominator)};
         auto key = std::make_tuple(place.part, spanner.element, spanner.number);
         if (spanner.start != nullptr) {
             if (openSpanners_.count(key)) {
-                losses_.Add(place, spanner.element + " started again before its end: the first not represented");
+                losses_.Add(place, spanner.element +
+                                       " started again before its end: the first not represented");
             }
             openSpanners_[key] = {spanner.start->shape, end};
             return;
@@ -1051,8 +1094,7 @@ private:
     }
 
     void PutExpression(const Place& place, const std::vector<std::uint16_t>& staves,
-                       const std::vector<StaffLayers>& layers,
-                       const DirectionRead& direction) {
+                       const std::vector<StaffLayers>& layers, const DirectionRead& direction) {
         std::size_t staff = static_cast<std::size_t>(direction.staff - 1);
         if (staff >= staves.size()) staff = 0;
         int layer = 0;
@@ -1060,13 +1102,16 @@ private:
             auto found = layers[staff].find(*direction.voice);
             if (found != layers[staff].end()) layer = found->second + 1;
         }
-        if (!direction.position.IsWhole()) losses_.Add(place, "a direction between EDUs moved to the EDU before");
-        std::uint16_t definition = DefinitionFor(finale_, DefinitionKind::Expression, direction.text);
+        if (!direction.position.IsWhole())
+            losses_.Add(place, "a direction between EDUs moved to the EDU before");
+        std::uint16_t definition =
+            DefinitionFor(finale_, DefinitionKind::Expression, direction.text);
         using namespace host::expressionfield;
         host::Bytes record = NewRecord(ExpressionTag);
         host::Write16(record.data() + Definition, definition);
         host::Write32(record.data() + Position,
-                      static_cast<std::uint32_t>(direction.position.numerator / direction.position.denominator));
+                      static_cast<std::uint32_t>(direction.position.numerator /
+                                                 direction.position.denominator));
         host::Write16(record.data() + Staff, staves[staff]);
         host::Write16(record.data() + Layer, static_cast<std::uint16_t>(layer));
         auto measure = static_cast<std::uint16_t>(place.measure);
@@ -1086,7 +1131,8 @@ private:
                                (name == part.instruments.end() ? note.instrument : name->second);
             std::uint16_t type = DefinitionFor(finale_, DefinitionKind::Instrument, text);
             host::Bytes mod = NewRecord(PercussionNoteTag);
-            host::Write16(mod.data() + host::percussionnotefield::NoteID, static_cast<std::uint16_t>(i + 1));
+            host::Write16(mod.data() + host::percussionnotefield::NoteID,
+                          static_cast<std::uint16_t>(i + 1));
             host::Write16(mod.data() + host::percussionnotefield::NoteType, type);
             finale_.PutRecord(PercussionNoteTag, host::EntryDetailKey(entryNumber, inci++), mod);
             layoutNotes_[staffID][type] = RelativeToKey(note.pitch, 0).displacement;
@@ -1109,8 +1155,8 @@ private:
     Losses& losses_;
     const ImportOptions& options_;
     std::vector<MeasureShape> shapes_;
-    std::vector<TimeRead> times_;          // as written, each measure's
-    std::vector<ExactTime> fileEnds_;      // where each measure's music ends by the durations
+    std::vector<TimeRead> times_;      // as written, each measure's
+    std::vector<ExactTime> fileEnds_;  // where each measure's music ends by the durations
     std::vector<std::uint16_t> measureKeys_;
     struct SlurEnd {
         std::string part;

@@ -86,7 +86,8 @@ private:
                         std::int64_t fallback) const {
         if (element == nullptr) return fallback;
         std::optional<std::int64_t> value = IntegerValue(Text(element));
-        if (!value || *value < low || *value > high) Fail(AsWritten(element) + WholeNumberRange(low, high));
+        if (!value || *value < low || *value > high)
+            Fail(AsWritten(element) + WholeNumberRange(low, high));
         return *value;
     }
 
@@ -212,7 +213,8 @@ private:
                 Fail("a beat type of " + Text(type) + " does not fit");
             }
             std::string text = Text(beats);
-            read.written += (read.written.empty() ? "" : " ") + text + "/" + std::to_string(*beatType);
+            read.written +=
+                (read.written.empty() ? "" : " ") + text + "/" + std::to_string(*beatType);
             std::vector<int> groups;
             for (std::size_t at = 0; at <= text.size();) {
                 std::size_t plus = text.find('+', at);
@@ -246,7 +248,9 @@ private:
         std::string sign = Text(clef->FirstChildElement("sign"));
         if (!IsClefSign(sign)) Fail("no such clef sign: '" + sign + "'");
         int line = SmallNumber(clef->FirstChildElement("line"), -99, 99,
-                               sign == "F" ? 4 : sign == "C" ? 3 : 2);
+                               sign == "F"   ? 4
+                               : sign == "C" ? 3
+                                             : 2);
         int octave = SmallNumber(clef->FirstChildElement("clef-octave-change"), -99, 99, 0);
         std::optional<std::uint16_t> number = ClefNumber(sign, line, octave);
         if (!number) {
@@ -271,7 +275,8 @@ private:
         }
         int staff = StaffNumber(direction->FirstChildElement("staff"));
         std::optional<std::string> voice;
-        if (const XMLElement* element = direction->FirstChildElement("voice")) voice = Text(element);
+        if (const XMLElement* element = direction->FirstChildElement("voice"))
+            voice = Text(element);
         for (const XMLElement* type = direction->FirstChildElement("direction-type"); type;
              type = type->NextSiblingElement("direction-type")) {
             for (const XMLElement* child = type->FirstChildElement(); child;
@@ -318,7 +323,8 @@ private:
         }
         if (spanner.element == "bracket") ReadBracketLook(element);
         if (type != "stop") {
-            int size = spanner.element == "octave-shift" ? NumberAttribute(element, "size", 1, 99, 8) : 0;
+            int size =
+                spanner.element == "octave-shift" ? NumberAttribute(element, "size", 1, 99, 8) : 0;
             spanner.start = SpannerStarting(spanner.element, type, size);
             if (spanner.start == nullptr) {
                 Lose(spanner.element + " " + type +
@@ -384,7 +390,8 @@ private:
         VoicePlace place{staff, voice};
         // A dynamic at a note is an expression at its onset, as a direction in its voice is.
         for (std::string& text : std::exchange(noteDynamics_, {})) {
-            measure.directions.push_back({chord ? lastOnset_ : cursor_, staff, voice, std::move(text)});
+            measure.directions.push_back(
+                {chord ? lastOnset_ : cursor_, staff, voice, std::move(text)});
         }
         if (chord) {
             AddToChord(measure, place, event, note);
@@ -416,7 +423,8 @@ private:
         if (value.IsWhole()) return static_cast<int>(value.numerator);
         Lose("microtone rounded to the nearest semitone");
         ExactTime exact = ExactTime::Of(value.numerator, value.denominator);
-        return static_cast<int>(std::lround(static_cast<double>(exact.numerator) / exact.denominator));
+        return static_cast<int>(
+            std::lround(static_cast<double>(exact.numerator) / exact.denominator));
     }
 
     void ReadValue(const XMLElement* element, EventRead& event) {
@@ -436,10 +444,10 @@ private:
             event.written = written;
         }
         if (const XMLElement* modification = element->FirstChildElement("time-modification")) {
-            event.actualNotes =
-                SmallNumber(modification->FirstChildElement("actual-notes"), 1, MaximumTupletNotes, 1);
-            event.normalNotes =
-                SmallNumber(modification->FirstChildElement("normal-notes"), 1, MaximumTupletNotes, 1);
+            event.actualNotes = SmallNumber(modification->FirstChildElement("actual-notes"), 1,
+                                            MaximumTupletNotes, 1);
+            event.normalNotes = SmallNumber(modification->FirstChildElement("normal-notes"), 1,
+                                            MaximumTupletNotes, 1);
             if (auto unit = EdusOfType(Text(modification->FirstChildElement("normal-type")))) {
                 event.normalType = *unit;
             }
@@ -466,14 +474,16 @@ private:
             if (name == "tied") {
                 std::string type = Attribute(child, "type", "");
                 if (type == "start") note.tieStart = true;
-                if (type == "let-ring" || type == "continue") Lose("tie " + type + " not represented");
+                if (type == "let-ring" || type == "continue")
+                    Lose("tie " + type + " not represented");
             } else if (name == "tuplet") {
                 ReadTuplet(child, event);
             } else if (name == "slur") {
                 std::string type = Attribute(child, "type", "");
                 if (type == "start" || type == "stop") {
                     event.slurs.push_back(
-                        {NumberAttribute(child, "number", 1, MaximumNumberLevel, 1), type == "start"});
+                        {NumberAttribute(child, "number", 1, MaximumNumberLevel, 1),
+                         type == "start"});
                 }
             } else if (name == "fermata") {
                 event.articulations.push_back("fermata");
@@ -486,7 +496,8 @@ private:
                                  markName != "other-articulation" && markName != "other-ornament";
                     event.articulations.push_back(plain ? markName : MarkAt(name, mark));
                 }
-            } else if (name == "arpeggiate" || name == "non-arpeggiate" || name == "accidental-mark") {
+            } else if (name == "arpeggiate" || name == "non-arpeggiate" ||
+                       name == "accidental-mark") {
                 event.articulations.push_back(MarkAt("", child));
             } else if (name == "dynamics") {
                 for (const XMLElement* mark = child->FirstChildElement(); mark;
@@ -517,8 +528,10 @@ private:
         const XMLElement* actual = tuplet->FirstChildElement("tuplet-actual");
         const XMLElement* normal = tuplet->FirstChildElement("tuplet-normal");
         if (actual && normal) {
-            start.actual = SmallNumber(actual->FirstChildElement("tuplet-number"), 0, MaximumTupletNotes, 0);
-            start.normal = SmallNumber(normal->FirstChildElement("tuplet-number"), 0, MaximumTupletNotes, 0);
+            start.actual =
+                SmallNumber(actual->FirstChildElement("tuplet-number"), 0, MaximumTupletNotes, 0);
+            start.normal =
+                SmallNumber(normal->FirstChildElement("tuplet-number"), 0, MaximumTupletNotes, 0);
             if (start.actual < 1 || start.normal < 1) start = {};
         }
         event.tupletStarts.push_back(start);
@@ -547,8 +560,7 @@ private:
         }
         EventRead& chord = found->second.back();
         if (chord.notes.size() >= host::MaximumNotes) {
-            Fail("a chord of " + std::to_string(chord.notes.size() + 1) +
-                 " notes (12 at most)");
+            Fail("a chord of " + std::to_string(chord.notes.size() + 1) + " notes (12 at most)");
         }
         if (!(event.length == chord.length) && !chord.grace) {
             Lose("chord note of another duration takes the chord's duration");
@@ -605,8 +617,8 @@ ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& 
         PartRead part;
         part.id = Attribute(entry, "id", "");
         part.name = Text(entry->FirstChildElement("part-name"));
-        for (const XMLElement* instrument = entry->FirstChildElement("score-instrument"); instrument;
-             instrument = instrument->NextSiblingElement("score-instrument")) {
+        for (const XMLElement* instrument = entry->FirstChildElement("score-instrument");
+             instrument; instrument = instrument->NextSiblingElement("score-instrument")) {
             part.instruments[Attribute(instrument, "id", "")] =
                 Text(instrument->FirstChildElement("instrument-name"));
         }
@@ -644,7 +656,8 @@ std::string WithoutProcessingInstructions(const std::string& xml) {
          found = xml.find("<?", at)) {
         std::size_t end = xml.find("?>", found);
         if (end == std::string::npos) break;
-        bool declaration = xml.compare(found, 5, "<?xml") == 0 && xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
+        bool declaration = xml.compare(found, 5, "<?xml") == 0 &&
+                           xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
         text.append(xml, at, found - at);
         if (declaration) text.append(xml, found, end + 2 - found);
         at = end + 2;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,23 @@ int main(int argc, char** argv) {
     std::printf("short name:    %s\n", FieldText(item, 128, 1).c_str());
     std::printf("menu item (UTF-16): %s\n", FieldText(itemUTF16, 0, 2).c_str());
     std::printf("menu status:   %u\n", static_cast<unsigned>(plugin.GetMenuStatus(0)));
+
+    // The menu item chosen: Finale hands the plug-in its main window, and the task window opens
+    // owned by it. The settings go to a folder of this run's own.
+    std::error_code ignored;
+    std::filesystem::path settings = std::filesystem::temp_directory_path(ignored) /
+                                     ("finale-standin-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(settings, ignored);
+    finale.SetFolder(15, settings.u16string());
+    finale.SetFolder(7, settings.u16string());
+    plugin.Invoke(finale.MainWindow(), 0, 0, 0);
+    std::vector<HWND> open = finale.OpenDialogs();
+    bool opened = open.size() == 1 && GetParent(open.front()) == finale.MainWindow();
+    std::printf("task window:   %s\n", opened ? "open, owned by Finale's window" : "not open");
     plugin.Terminate(0);
-    return 0;
+    bool saved = std::filesystem::exists(settings / "zkpluginprefs.txt", ignored);
+    std::printf("settings:      %s\n", saved ? "written at termination" : "not written");
+    std::filesystem::remove_all(settings, ignored);
+    std::printf("host refusals: %d\n", finale.ProtocolViolations());
+    return opened && saved && finale.ProtocolViolations() == 0 ? 0 : 1;
 }

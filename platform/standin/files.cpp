@@ -43,6 +43,13 @@ bool IsDirectory(std::FILE* file) {
     return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A file whose owner may not read it is refused to everyone, as a Windows file whose access list
+// denies reading is refused to administrators too; root here would read it regardless.
+bool MayBeRead(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) != 0 || (status.st_mode & S_IRUSR) != 0;
+}
+
 struct TextStream {
     std::FILE* bytes;
     bool ended = false;
@@ -108,7 +115,9 @@ extern "C" FILE* CRTAPI _wfsopen(LPCWSTR fileName, LPCWSTR mode, int) {
     for (char letter : modeText) {
         if (letter != 't' && letter != 'b') bytesMode.push_back(letter);
     }
-    std::FILE* bytes = std::fopen(NativePath(fileName).c_str(), bytesMode.c_str());
+    std::string path = NativePath(fileName);
+    if (bytesMode.front() == 'r' && !MayBeRead(path)) return nullptr;
+    std::FILE* bytes = std::fopen(path.c_str(), bytesMode.c_str());
     if (bytes == nullptr) return nullptr;
     if (IsDirectory(bytes)) {
         std::fclose(bytes);
@@ -132,4 +141,12 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return FALSE;
     return std::remove(path.c_str()) == 0 ? TRUE : FALSE;
+}
+
+// Only whether the file exists is asked: a directory or a file, no further attributes.
+extern "C" DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
+    if (fileName == nullptr) return INVALID_FILE_ATTRIBUTES;
+    struct stat status {};
+    if (stat(NativePath(fileName).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }

@@ -213,6 +213,7 @@ private:
         } else if (Find(handle) != nullptr) {
             CollectSubtree(handle, doomed);
         } else {
+            ++window.foreignItemRequests;
             return false;
         }
         HWND self = window.handle;

@@ -271,6 +271,11 @@ int InvalidationCount(HWND window) {
     return found != nullptr ? found->invalidations : 0;
 }
 
+int ForeignTreeItemRequests(HWND treeView) {
+    Window* found = Lookup(treeView);
+    return found != nullptr ? found->foreignItemRequests : 0;
+}
+
 void ResetDesktop() {
     System& system = TheSystem();
     std::vector<HWND> topLevel;

@@ -66,6 +66,9 @@ const std::vector<MessageBoxRecord>& MessageBoxesShown();
 // MessageBeep's type argument, once per call.
 const std::vector<UINT>& Beeps();
 int InvalidationCount(HWND window);
+// TVM_DELETEITEM requests for items the tree view never held: a handle from another tree view,
+// which Windows does not check.
+int ForeignTreeItemRequests(HWND treeView);
 
 // Destroys every window and forgets answers, boxes and beeps: a fresh desktop.
 void ResetDesktop();

@@ -304,6 +304,38 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
     return IsWindow(handle) ? handle : nullptr;
 }
 
+namespace {
+
+class RegisteredClass : public WindowBehaviour {
+public:
+    explicit RegisteredClass(WNDPROC procedure) : procedure_(procedure) {}
+    LRESULT Procedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        return procedure_(window.handle, message, wParam, lParam);
+    }
+
+private:
+    WNDPROC procedure_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBehaviour> win32standin::MakeRegisteredClass(WNDPROC procedure) {
+    return std::make_unique<RegisteredClass>(procedure);
+}
+
+// A name taken already, by the program or by a system class, is refused as Windows refuses it.
+extern "C" ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass) {
+    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
+        windowClass->lpszClassName == nullptr) {
+        return 0;
+    }
+    std::u16string name(TextAt(reinterpret_cast<LPARAM>(windowClass->lpszClassName)));
+    if (name.empty() || MakeBehaviour(name) != nullptr) return 0;
+    auto& classes = TheSystem().registeredClasses;
+    classes.emplace(name, windowClass->lpfnWndProc);
+    return static_cast<ATOM>(0xC000 + classes.size());
+}
+
 extern "C" BOOL WINAPI DestroyWindow(HWND window) {
     if (Lookup(window) == nullptr) return FALSE;
     DestroyTree(window);

@@ -43,6 +43,9 @@ std::unique_ptr<WindowBehaviour> MakeBehaviour(std::u16string_view className) {
     for (const Maker& maker : makers) {
         if (SameClassName(maker.name, className)) return maker.make();
     }
+    for (const auto& [name, procedure] : TheSystem().registeredClasses) {
+        if (SameClassName(name, className)) return MakeRegisteredClass(procedure);
+    }
     return nullptr;
 }
 
@@ -192,6 +195,11 @@ int Metric(int index) {
         case SM_CYMINIMIZED: return 24;
         case SM_CXMAXTRACK: return 1932;
         case SM_CYMAXTRACK: return 1092;
+        // One monitor, the screen above.
+        case SM_XVIRTUALSCREEN: return 0;
+        case SM_YVIRTUALSCREEN: return 0;
+        case SM_CXVIRTUALSCREEN: return 1920;
+        case SM_CYVIRTUALSCREEN: return 1080;
         default: return 0;
     }
 }

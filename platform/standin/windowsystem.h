@@ -50,6 +50,8 @@ struct Window {
     std::array<LONG_PTR, 3> dialogData{};  // DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER
     HWND lastFocus{};                      // dialogs: the control that gets focus on activation
     int invalidations = 0;
+    // Tree views: deletions asked for items the view never held (on Windows, dangling handles).
+    int foreignItemRequests = 0;
     std::unique_ptr<WindowBehaviour> behaviour;
 };
 
@@ -67,6 +69,8 @@ struct System {
     std::vector<MessageBoxRecord> messageBoxes;
     std::function<void(const MessageBoxRecord&)> messageBoxObserver;
     std::vector<UINT> beeps;
+    // The program's own window classes by name (RegisterClassW); they outlive the desktop.
+    std::map<std::u16string, WNDPROC> registeredClasses;
 };
 
 System& TheSystem();
@@ -100,6 +104,8 @@ std::unique_ptr<WindowBehaviour> MakeListBox();
 std::unique_ptr<WindowBehaviour> MakeListView();
 std::unique_ptr<WindowBehaviour> MakeTreeView();
 std::unique_ptr<WindowBehaviour> MakeUpDown();
+// A class the program registered: its own procedure, which hands on to DefWindowProcW.
+std::unique_ptr<WindowBehaviour> MakeRegisteredClass(WNDPROC procedure);
 
 LRESULT Dispatch(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefaultProcedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -64,46 +64,43 @@ int LayersWithoutCopy(const MeasureExpressions& list, int index, int usedLayers)
     return missing;
 }
 
-// Deletes the later copies and makes the expression one for all layers; changed when a copy
-// went.
+// Deletes the later copies and makes the expression one for all layers. Saving it changed the
+// score even when no copy went (a layer used alone), and the edit must keep that.
 Outcome MergeCopiesInto(MeasureExpressions& list, int index) {
     FCExpression* expression = list.Live(index);
-    bool deleted = false;
     for (int other = list.GetCount() - 1; other > index; --other) {
         FCExpression* copy = list.Live(other);
         if (copy == nullptr || !IsIdenticalCopy(expression, copy)) continue;
         if (!list.Delete(other)) return Outcome::Failed;
-        deleted = true;
     }
     expression->SetLayerAssignment(0);
     if (LayerBit(expression->GetSecondLayer()) != 0) expression->SetSecondLayer(0);
-    if (!expression->Save()) return Outcome::Failed;
-    return deleted ? Outcome::Changed : Outcome::Unchanged;
+    return ChangedIf(expression->Save());
 }
 
 Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
     MeasureExpressions list(measure);
-    bool deleted = false;
+    bool changed = false;
     for (int index = 0; index < list.GetCount(); ++index) {
         FCExpression* expression = list.Live(index);
         if (expression == nullptr || !IsOnRegionStaff(expression, region)) continue;
         if (expression->GetLayerAssignment() == 0) continue;
         int usedLayers = UsedLayerMask(measure, expression->GetStaff());
         if (usedLayers == 0 || LayersWithoutCopy(list, index, usedLayers) != 0) continue;
-        if (!Absorb(MergeCopiesInto(list, index), deleted)) return Outcome::Failed;
+        if (!Absorb(MergeCopiesInto(list, index), changed)) return Outcome::Failed;
     }
-    return deleted ? Outcome::Changed : Outcome::Unchanged;
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 }  // namespace
 
 bool MergeLayerExpressions(const FCMusicRegion* region) {
     if (region == nullptr || region->IsEmpty()) return false;
-    bool deleted = false;
+    bool changed = false;
     for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
-        if (!Absorb(MergeMeasure(measure, region), deleted)) return false;
+        if (!Absorb(MergeMeasure(measure, region), changed)) return false;
     }
-    return deleted;
+    return changed;
 }
 
 int UsedLayerMask(int measure, int staffID) {

@@ -6,8 +6,8 @@
 
 class FCMusicRegion;
 
-// True when some copy of an expression was deleted; false also when the host refused a write,
-// which ends the merge.
+// True when some expression became one for all layers; false also when the host refused a
+// write, which ends the merge.
 bool MergeLayerExpressions(const FCMusicRegion* region);
 // Bit value 1 for layer 1 up to 8 for layer 4, set for each layer, shown or hidden, that holds
 // entries in the measure of the staff.

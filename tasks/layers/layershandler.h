@@ -13,6 +13,8 @@ class FCLayersBlockHandler : public FCLMTaskBlockHandler {
 public:
     using FCLMTaskBlockHandler::FCLMTaskBlockHandler;
 
+    const char* ClassName() const override { return "FCLayersBlockHandler"; }
+
     bool Execute() override;
     void RegisterControls(FCTaskControlInfos& infos) override;
     void LoadControls() override;

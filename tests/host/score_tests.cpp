@@ -304,4 +304,62 @@ TEST_F(ScoreTest, ClipboardRefusesUnknownTokensAndBadRequests) {
     EXPECT_EQ(finale.TakeViolations().size(), 4u);
 }
 
+// Pasting the viola's measure over the violin's replaces the violin's slur with its music.
+TEST_F(ScoreTest, APasteTakesTheShapesOfTheMusicItReplaces) {
+    std::vector<std::uint32_t> violin = Numbers(finale.Entries(1, 1, 0));
+    Bytes slur(92, 0);
+    host::Write32(slur.data() + 2, 0x40000200);
+    for (int segment : {6, 36}) {
+        host::Write16(slur.data() + segment, 1);
+        host::Write16(slur.data() + segment + 2, 1);
+    }
+    host::Write32(slur.data() + 10, violin[0]);
+    host::Write32(slur.data() + 40, violin[3]);
+    finale.PutRecord(ShapeTag, host::OtherKey(1), slur);
+    Bytes mark(10, 0);
+    host::Write16(mark.data(), 1);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(violin[0]), mark);
+    finale.PutRecord(EntryMarkTag, host::EntryDetailKey(violin[3]), mark);
+    Bytes measureMark(12, 0);
+    host::Write16(measureMark.data(), 1);
+    finale.PutRecord(MeasureMarkTag, host::OtherKey(1), measureMark);
+
+    std::uint8_t request[28] = {};
+    Region::Measures(2, 2, 1, 1).ToRecord(request);
+    host::Write32(request + 20, 1);
+    host::Write32(request + 24, 1);
+    std::uint32_t token = FX_CopyCutMusic(request, 1, ApiStamp);
+    Region::Measures(1, 1, 1, 1).ToRecord(request);
+    EditScope edit;
+    ASSERT_EQ(FX_InsertMergeMusic(token, request, 1, ApiStamp), 1);
+    ASSERT_EQ(FX_DisposeFinClipFileToken(token, ApiStamp), 1);
+    EXPECT_TRUE(finale.Records(ShapeTag).empty());
+    EXPECT_TRUE(finale.Records(EntryMarkTag).empty());
+    EXPECT_TRUE(finale.Records(MeasureMarkTag).empty());
+}
+
+// Only the call set to fail fails, as a refusal of Finale's own, not of the protocol.
+TEST_F(ScoreTest, AClipboardCallCanBeMadeToFail) {
+    std::uint8_t request[28] = {};
+    Region::Measures(1, 1, 1, 1).ToRecord(request);
+    host::Write32(request + 20, 1);
+    host::Write32(request + 24, 1);
+    finale.FailClipboardCall("FX_CopyCutMusic", 2);
+    std::uint32_t first = FX_CopyCutMusic(request, 1, ApiStamp);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(FX_CopyCutMusic(request, 1, ApiStamp), 0u);
+    std::uint32_t third = FX_CopyCutMusic(request, 1, ApiStamp);
+    EXPECT_NE(third, 0u);
+    finale.FailClipboardCall("FX_InsertMergeMusic", 1);
+    Bytes before = finale.Entries(3, 1, 0);
+    EditScope edit;
+    Region::Measures(3, 3, 1, 1).ToRecord(request);
+    EXPECT_EQ(FX_InsertMergeMusic(first, request, 1, ApiStamp), 0);
+    EXPECT_EQ(finale.Entries(3, 1, 0), before);
+    EXPECT_EQ(FX_InsertMergeMusic(first, request, 1, ApiStamp), 1);
+    EXPECT_EQ(FX_DisposeFinClipFileToken(first, ApiStamp), 1);
+    EXPECT_EQ(FX_DisposeFinClipFileToken(third, ApiStamp), 1);
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
 }  // namespace

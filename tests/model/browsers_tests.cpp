@@ -37,14 +37,17 @@ public:
     }
     bool StartUnit() override {
         ++units;
-        return true;
+        return units != refusedUnit;
     }
+    bool UnitHasItems() override { return units != unitWithoutItems; }
     void EndUnit() override { ++endedUnits; }
     void EndUnitWithItems() override { ++unitsWithItems; }
 
     std::vector<Seen> seen;
     std::function<void(FCNoteEntry*)> change;
     int stopAfter = -1;
+    int refusedUnit = 0;
+    int unitWithoutItems = 0;
     int units = 0;
     int endedUnits = 0;
     int unitsWithItems = 0;
@@ -108,6 +111,21 @@ TEST_F(NoteEntryBrowser, AHandlerThatSaysStopEndsTheWalkAfterItsCell) {
     EXPECT_EQ(browser.ForEachCell(&handler, &region), 0);
     EXPECT_EQ(handler.seen.size(), 2u);
     EXPECT_EQ(handler.endedUnits, 1);
+}
+
+// A cell the handler declines, or whose items it declines, is skipped and the walk goes on.
+TEST_F(NoteEntryBrowser, ADeclinedCellIsSkippedAndTheWalkGoesOn) {
+    using Seen = RecordingHandler::Seen;
+    FCBrowserNoteEntries browser;
+    FCMusicRegion region = RegionOf(1, 2, 3, 0, 3, FCMusicRegion::EndOfMeasure);
+    for (bool declineItems : {false, true}) {
+        RecordingHandler handler;
+        (declineItems ? handler.unitWithoutItems : handler.refusedUnit) = 1;
+        EXPECT_EQ(browser.ForEachCell(&handler, &region), 2);
+        EXPECT_EQ(handler.seen, (std::vector<Seen>{{2, 3, 0}})) << declineItems;
+        EXPECT_EQ(handler.unitsWithItems, 1);
+        EXPECT_EQ(handler.endedUnits, declineItems ? 2 : 1);
+    }
 }
 
 TEST_F(NoteEntryBrowser, WithTheEraseFlagEntriesGivenDurationZeroAreGoneFromTheHost) {

@@ -74,7 +74,7 @@ struct MergeCase {
     std::string name;
     std::string score;
     std::vector<Expression> before;
-    bool deleted;
+    bool changed;
     std::vector<Expression> after;
 };
 
@@ -86,7 +86,7 @@ TEST_P(ExpressionMergeCases, CopiesForEveryUsedLayerBecomeOneForAllLayers) {
     const MergeCase& c = GetParam();
     finale.Build(c.score);
     PutExpressions(c.before);
-    EXPECT_EQ(MergeSlots(1, 1), c.deleted);
+    EXPECT_EQ(MergeSlots(1, 1), c.changed);
     EXPECT_EQ(HostExpressions(), c.after);
 }
 
@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1, 0}}},
         MergeCase{"AnUnusedLayerListedLastGoes", TwoLayers, {{1, 1}, {1, 2}, {1, 3}}, true,
                   {{1, 0}}},
-        MergeCase{"TheOnlyUsedLayerIsSavedForAllLayers", "staff | C4w |", {{1, 1}}, false,
+        // The expression changed, so the edit must be kept although no copy went.
+        MergeCase{"TheOnlyUsedLayerIsSavedForAllLayers", "staff | C4w |", {{1, 1}}, true,
                   {{1, 0}}},
         MergeCase{"AMeasureWithoutEntries", "staff | |", {{1, 1}, {1, 2}}, false,
                   {{1, 1}, {1, 2}}},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/standin/userdriver.h"
+#include "model/percussion.h"
 #include "shell/hostinterface.h"
 #include "taskwindow/catalogue.h"
 #include "taskwindow/taskapply.h"
@@ -115,6 +116,43 @@ TEST_F(ApplyTest, EachApplyIsOneUndoableEditNamedAfterItsTask) {
     ASSERT_TRUE(finale.Undo());
     ASSERT_TRUE(finale.Undo());
     EXPECT_EQ(finale.Snapshot(), before);
+}
+
+// Every task of the catalogue gets its group's handler over the window's controls; only a
+// percussion task's handler makes the window's note types the ones the tasks look up.
+TEST_F(ApplyTest, EachTaskGetsTheHandlerOfItsGroup) {
+    const char* const handlerOfGroup[] = {"FCLayersBlockHandler", "FCStavesBlockHandler",
+                                          "FCChordLinesBlockHandler",
+                                          "FCPercussionLinesBlockHandler"};
+    FCPercussionNoteTypes noteTypes;
+    SetTaskWindowNoteTypes(&noteTypes);
+    for (const TaskRow& row : TaskTable) {
+        std::unique_ptr<FCLMTaskBlockHandler> handler(
+            CreateTaskHandler(row.taskID, ui(), controls()));
+        ASSERT_NE(handler, nullptr) << row.taskID;
+        EXPECT_STREQ(handler->ClassName(), handlerOfGroup[row.groupID - 1]) << row.taskID;
+        EXPECT_EQ(handler->GetTaskID(), row.taskID);
+        EXPECT_EQ(handler->GetControls().DataList2, controls().DataList2);
+        EXPECT_EQ(GetCurrentPercussionNoteTypes() == &noteTypes, row.groupID == 4) << row.taskID;
+        SetCurrentPercussionNoteTypes(nullptr);
+    }
+    SetTaskWindowNoteTypes(nullptr);
+    for (std::int32_t unknown : {0, 1, 1008, 1106, 1400}) {
+        EXPECT_EQ(CreateTaskHandler(unknown, ui(), controls()), nullptr) << unknown;
+    }
+}
+
+// The staff and chord-line tasks apply as one edit each, named after the task.
+TEST_F(ApplyTest, StaffAndChordLineTasksApplyAsEditsOfTheirNames) {
+    Choose(1105);
+    ASSERT_TRUE(ApplyTask(1105, ui(), controls(), false));
+    Choose(1201);
+    TickRows(0b0011);
+    ASSERT_TRUE(ApplyTask(1201, ui(), controls(), false));
+    EXPECT_EQ(finale.UndoNames(), (std::vector<std::u16string>{u"Swap", u"Add"}));
+    EXPECT_EQ(finale.Notation(),
+              "staff | 4/4 key 0 L2: <G3 B3>w | <A3 C4>w |\n"
+              "staff | <C4 E4>w | <D4 F4>h <E4 G4>h |\n");
 }
 
 }  // namespace

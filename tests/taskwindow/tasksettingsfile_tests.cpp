@@ -232,6 +232,15 @@ TEST_F(TaskSettingsFileTest, AFileWithoutOneReadableSettingIsNotRewritten) {
     EXPECT_EQ(FileNames(folder), std::vector<std::string>{"zkpluginprefs.txt"});
 }
 
+TEST_F(TaskSettingsFileTest, AFileThatCannotBeReadIsNotRewritten) {
+    WriteBytes(Prefs(), "OTHERPLUGIN_KEY=1\n");
+    std::filesystem::permissions(Prefs(), std::filesystem::perms::owner_write);
+    EXPECT_FALSE(SaveTaskSettings(nullptr));
+    std::filesystem::permissions(Prefs(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadBytes(Prefs()), "OTHERPLUGIN_KEY=1\n");
+    EXPECT_EQ(FileNames(folder), std::vector<std::string>{"zkpluginprefs.txt"});
+}
+
 TEST_F(TaskSettingsFileTest, ABlankFileIsRewrittenWithOurKeys) {
     WriteBytes(Prefs(), "\r\n  \r\n");
     ASSERT_TRUE(SaveTaskSettings(nullptr));

@@ -1,0 +1,377 @@
+#include "cli/taskcommands.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "cli/staffsummary.h"
+#include "cli/windowuser.h"
+#include "host/finale.h"
+#include "host/musicxml/export.h"
+#include "host/musicxml/files.h"
+#include "host/musicxml/import.h"
+#include "host/versions.h"
+#include "platform/standin/userdriver.h"
+#include "resources/standinmodule.h"
+#include "shell/exports.h"
+#include "shell/invocation.h"
+#include "taskwindow/lamellowindow.h"
+
+namespace cli {
+
+const char* const TaskCommandsHelp =
+    "  tasks [--all-groups]      list every task the window offers, by group, with its options\n"
+    "                            and their choices (the current value in brackets)\n"
+    "  run GROUP/TASK IN -o OUT  run a task on IN as the task window does and write OUT\n"
+    "      [--staves A[-B]] [--measures A[-B]]\n"
+    "                            the selection, by number from 1 (default: the whole score)\n"
+    "      [--set \"LABEL=VALUE\"]...\n"
+    "                            an option by its label in the window; VALUE is a popup row,\n"
+    "                            on/off, layers like 1,3, or text; other options keep their\n"
+    "                            defaults\n"
+    "      [--yes | --no]        the answer to the plug-in's question\n"
+    "      [--all-groups]        offer the flagged groups (Percussion Lines) as well\n"
+    "      [--overwrite]         allow OUT to be IN\n"
+    "      [--voice2-in-layer1]  read each staff's second voice into layer 1, as info does\n"
+    "    After a run, one line per staff that changed: its notes, rests and markings before\n"
+    "    and after. Exit status of run: 0 applied and OUT written; 3 the plug-in changed\n"
+    "    nothing; 4 it refused with a message (shown on standard error) or a question was\n"
+    "    answered No, or not answered; 2 a file could not be read or written; 64 usage;\n"
+    "    70 the plug-in broke the host's rules (each refused call is listed).\n";
+
+namespace {
+
+constexpr int Applied = 0;
+constexpr int BadFile = 2;
+constexpr int ChangedNothing = 3;
+constexpr int Refused = 4;
+constexpr int Usage = 64;
+constexpr int InternalError = 70;
+constexpr int SettingsPathKind = 15;
+constexpr int OldSettingsPathKind = 7;
+// Enough answers for every question one Apply can ask.
+constexpr int QueuedAnswers = 16;
+
+int UsageError(const std::string& what) {
+    std::cerr << "zklamello: " << what << "\n(see 'zklamello help')\n";
+    return Usage;
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | unit >> 6));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | unit >> 12));
+            out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The plug-in loaded the way Finale loads it, with a settings folder of its own that starts
+// empty, so that a run never depends on an earlier one; terminated and cleaned up at the end.
+class PluginSession {
+public:
+    explicit PluginSession(bool allGroups) {
+        host::Finale& finale = host::Finale::Instance();
+        finale.SetPluginModule(resources::RegisterStandInModule());
+        finale.SetHostVersion(host::NewestHost);
+        FinaleExtensionVersion(host::NewestHost);
+        std::uint32_t flags = 0;
+        FinaleExtensionInit(0, &flags);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zklamello-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+        std::u16string path = folder_.u16string();
+        finale.SetFolder(SettingsPathKind, path);
+        finale.SetFolder(OldSettingsPathKind, path);
+        Invoke();
+        // Only the window's switch offers the flagged groups; it takes effect at the next opening.
+        if (allGroups && GetTaskWindow() != nullptr) {
+            GetTaskWindow()->SetShowFlaggedGroups(true);
+            WindowUser(Dialog()).PressClose();
+            Invoke();
+        }
+    }
+
+    ~PluginSession() {
+        FinaleExtensionTerminate(0);
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+
+    PluginSession(const PluginSession&) = delete;
+    PluginSession& operator=(const PluginSession&) = delete;
+
+    static HWND Dialog() {
+        std::vector<HWND> open = host::Finale::Instance().OpenDialogs();
+        return open.empty() ? nullptr : open.front();
+    }
+
+private:
+    static void Invoke() { FinaleExtensionInvoke(host::Finale::Instance().MainWindow(), 0, 0, 0); }
+
+    std::filesystem::path folder_;
+};
+
+void PrintOptions(const std::vector<ShownOption>& options) {
+    for (const ShownOption& option : options) {
+        std::cout << "    " << option.name << ": " << Accepted(option) << "  [" << option.current
+                  << "]\n";
+    }
+}
+
+bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
+    auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end()) return false;
+    arguments.erase(found);
+    return true;
+}
+
+// "A" or "A-B", numbers from 1.
+std::optional<std::pair<int, int>> ParseRange(const std::string& text) {
+    std::size_t dash = text.find('-');
+    auto number = [](const std::string& part) -> int {
+        if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos) {
+            return 0;
+        }
+        return std::atoi(part.c_str());
+    };
+    int first = number(text.substr(0, dash));
+    int last = dash == std::string::npos ? first : number(text.substr(dash + 1));
+    if (first < 1 || last < first) return std::nullopt;
+    return std::make_pair(first, last);
+}
+
+struct RunRequest {
+    std::string task;
+    std::string input;
+    std::string output;
+    std::string staves;
+    std::string measures;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::optional<bool> answer;
+    bool allGroups = false;
+    bool overwrite = false;
+    musicxml::ImportOptions import;
+};
+
+// The request, or a usage message in `problem`.
+RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
+    RunRequest request;
+    request.allGroups = TakeFlag(arguments, "--all-groups");
+    request.overwrite = TakeFlag(arguments, "--overwrite");
+    request.import.voiceTwoInLayerOne = TakeFlag(arguments, "--voice2-in-layer1");
+    bool yes = TakeFlag(arguments, "--yes");
+    bool no = TakeFlag(arguments, "--no");
+    if (yes && no) problem = "run takes --yes or --no, not both";
+    if (yes || no) request.answer = yes;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < arguments.size() && problem.empty(); ++i) {
+        const std::string& argument = arguments[i];
+        bool hasValue = i + 1 < arguments.size();
+        if ((argument == "-o" || argument == "--staves" || argument == "--measures" ||
+             argument == "--set") && !hasValue) {
+            problem = "run: " + argument + " needs a value";
+        } else if (argument == "-o") {
+            request.output = arguments[++i];
+        } else if (argument == "--staves") {
+            request.staves = arguments[++i];
+        } else if (argument == "--measures") {
+            request.measures = arguments[++i];
+        } else if (argument == "--set") {
+            const std::string& setting = arguments[++i];
+            std::size_t equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                problem = "run: --set wants \"LABEL=VALUE\", not '" + setting + "'";
+            } else {
+                request.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+            }
+        } else if (argument.rfind("-", 0) == 0) {
+            problem = "run: unknown option '" + argument + "'";
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (problem.empty() && positional.size() != 2) problem = "run needs GROUP/TASK and IN";
+    if (problem.empty() && request.output.empty()) problem = "run needs -o OUT";
+    if (!problem.empty()) return request;
+    request.task = positional[0];
+    request.input = positional[1];
+    if (!request.overwrite &&
+        (request.input == request.output || musicxml::SameFile(request.input, request.output))) {
+        problem = "run: the output is the input; add --overwrite to replace it";
+    }
+    return request;
+}
+
+std::string TaskName(const TreeTask& task) { return task.group + "/" + task.task; }
+
+std::optional<TreeTask> FindTask(const std::vector<TreeTask>& tasks, const std::string& name) {
+    for (const TreeTask& task : tasks) {
+        if (SameName(TaskName(task), name)) return task;
+    }
+    return std::nullopt;
+}
+
+std::string TaskList(const std::vector<TreeTask>& tasks) {
+    std::string list;
+    for (const TreeTask& task : tasks) list += "\n  " + TaskName(task);
+    return list;
+}
+
+// The selection a musician names; a range beyond the score is the user's mistake.
+std::string Select(host::Finale& finale, const RunRequest& request) {
+    int staves = static_cast<int>(finale.StaffOrder().size());
+    int measures = finale.MeasureCount();
+    if (staves == 0 || measures == 0) return "the score has no music to select";
+    std::pair<int, int> slots{1, staves};
+    std::pair<int, int> bars{1, measures};
+    if (!request.staves.empty()) {
+        auto range = ParseRange(request.staves);
+        if (!range || range->second > staves) {
+            return "run: --staves wants A or A-B within 1-" + std::to_string(staves);
+        }
+        slots = *range;
+    }
+    if (!request.measures.empty()) {
+        auto range = ParseRange(request.measures);
+        if (!range || range->second > measures) {
+            return "run: --measures wants A or A-B within 1-" + std::to_string(measures);
+        }
+        bars = *range;
+    }
+    finale.Select(host::Region::Measures(slots.first, slots.second, bars.first, bars.second));
+    return "";
+}
+
+std::string ApplySettings(const WindowUser& user, const RunRequest& request) {
+    for (const auto& [label, value] : request.settings) {
+        std::vector<ShownOption> options = user.Options();
+        auto option = std::find_if(options.begin(), options.end(),
+                                   [&](const ShownOption& o) { return SameName(o.name, label); });
+        if (option == options.end()) {
+            std::string names;
+            for (const ShownOption& o : options) names += "\n  " + o.name;
+            return "run: " + request.task + " has no option '" + label + "'; its options are:" + names;
+        }
+        std::string refused = user.Set(*option, value);
+        if (!refused.empty()) {
+            return "run: '" + value + "' is no value of " + option->name + "; it takes " + refused;
+        }
+    }
+    return "";
+}
+
+// A refusal of the host is the plug-in's fault, never the user's; nothing is written after one.
+bool ReportViolations() {
+    const host::Finale& finale = host::Finale::Instance();
+    if (finale.ProtocolViolations() == 0) return false;
+    std::cerr << "zklamello: the host refused " << finale.ProtocolViolations()
+              << " calls of the plug-in:\n";
+    for (const std::string& line : finale.ViolationLog()) std::cerr << "  " << line << "\n";
+    return true;
+}
+
+bool IsQuestion(const win32standin::MessageBoxRecord& box) {
+    return (box.type & MB_TYPEMASK) == MB_YESNO;
+}
+
+int Outcome(const RunRequest& request, bool applied) {
+    const auto& boxes = win32standin::MessageBoxesShown();
+    bool declined = false;
+    for (const auto& box : boxes) {
+        std::cerr << Narrow(box.caption) << ": " << Narrow(box.text) << "\n";
+        if (!IsQuestion(box)) continue;
+        if (!request.answer) {
+            std::cerr << "zklamello: the plug-in asks the question above; answer it with --yes or --no\n";
+            return Refused;
+        }
+        declined = declined || box.answer != IDYES;
+    }
+    if (declined) return Refused;
+    if (applied) return Applied;
+    if (!boxes.empty()) return Refused;
+    std::cerr << "zklamello: " << request.task << " changed nothing"
+              << (win32standin::Beeps().empty() ? "" : " (the plug-in beeped)") << "\n";
+    return ChangedNothing;
+}
+
+int ListAllTasks(std::vector<std::string> arguments) {
+    bool allGroups = TakeFlag(arguments, "--all-groups");
+    if (!arguments.empty()) return UsageError("tasks takes only --all-groups");
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    win32standin::ResetDesktop();
+    PluginSession session(allGroups);
+    WindowUser user(PluginSession::Dialog());
+    for (const TreeTask& task : user.Tasks()) {
+        user.Choose(task);
+        std::cout << TaskName(task) << "\n";
+        PrintOptions(user.Options());
+    }
+    return Applied;
+}
+
+// The window with the task chosen, its options set and Apply pressed: the run's status.
+int ApplyInWindow(host::Finale& finale, const RunRequest& request) {
+    PluginSession session(request.allGroups);
+    WindowUser user(PluginSession::Dialog());
+    std::vector<TreeTask> tasks = user.Tasks();
+    std::optional<TreeTask> task = FindTask(tasks, request.task);
+    if (!task) return UsageError("run: no task '" + request.task + "'; the tasks are:" + TaskList(tasks));
+    user.Choose(*task);
+    std::string problem = ApplySettings(user, request);
+    if (!problem.empty()) return UsageError(problem);
+
+    for (int i = 0; request.answer && i < QueuedAnswers; ++i) {
+        win32standin::QueueMessageBoxAnswer(*request.answer ? IDYES : IDNO);
+    }
+    ScoreCounts before = CountStaves(finale);
+    std::size_t edits = finale.UndoNames().size();
+    user.PressApply();
+    int status = Outcome(request, finale.UndoNames().size() > edits);
+    if (status == Applied) std::cout << DescribeChanges(before, CountStaves(finale));
+    return status;
+}
+
+}  // namespace
+
+int ListTasks(std::vector<std::string> arguments) {
+    int status = ListAllTasks(std::move(arguments));
+    return ReportViolations() ? InternalError : status;
+}
+
+int RunTask(std::vector<std::string> arguments) {
+    std::string problem;
+    RunRequest request = ParseRun(std::move(arguments), problem);
+    if (!problem.empty()) return UsageError(problem);
+
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    win32standin::ResetDesktop();
+    for (const musicxml::Warning& warning : musicxml::ImportFile(finale, request.input, request.import)) {
+        std::cerr << request.input << ": warning: " << musicxml::Describe(warning) << "\n";
+    }
+    problem = Select(finale, request);
+    if (!problem.empty()) return UsageError(problem);
+
+    int status = ApplyInWindow(finale, request);
+    if (ReportViolations()) return InternalError;
+    if (status != Applied) return status;
+    musicxml::Warnings warnings;
+    std::string xml = musicxml::ExportScore(finale, warnings);
+    for (const musicxml::Warning& warning : warnings) {
+        std::cerr << request.output << ": warning: " << musicxml::Describe(warning) << "\n";
+    }
+    musicxml::WriteScoreFile(request.output, xml);
+    return Applied;
+}
+
+}  // namespace cli

@@ -1,0 +1,354 @@
+// `zklamello tasks` and `zklamello run` as a musician uses them: the task window driven through
+// the stand-in, each result read back from the written score, and every refusal reported.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/bytes.h"
+#include "host/finale.h"
+#include "host/frames.h"
+#include "host/musicxml/export.h"
+#include "host/musicxml/files.h"
+#include "host/musicxml/import.h"
+#include "host/musicxml/vocabulary.h"
+#include "host/score.h"
+#include "tests/support/casenames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::PrintTo;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome Command(const std::string& arguments) {
+    std::string line = std::string(ZK_COMMAND) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(line.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Notes per staff and layer, "staff.layer=count", staves in score order, empty layers left out.
+// Read back from MusicXML, a staff's layers are its voices in order of appearance: music moved
+// to layer 4 of a staff whose other layers are empty comes back as layer 1.
+std::string NotesPerLayer(const host::Finale& finale) {
+    std::string text;
+    int staff = 0;
+    for (std::uint16_t staffID : finale.StaffOrder()) {
+        ++staff;
+        for (int layer = 0; layer < host::MaximumLayers; ++layer) {
+            int notes = 0;
+            for (int m = 1; m <= finale.MeasureCount(); ++m) {
+                host::Bytes entries = finale.Entries(staffID, static_cast<std::uint16_t>(m), layer);
+                for (int i = 0; i < host::EntryCount(entries); ++i) {
+                    const std::uint8_t* entry = host::EntryAt(entries, i);
+                    if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) != 0) {
+                        notes += host::Read16(entry + host::entryfield::NoteCount);
+                    }
+                }
+            }
+            if (notes > 0) {
+                text += (text.empty() ? "" : " ") + std::to_string(staff) + "." +
+                        std::to_string(layer + 1) + "=" + std::to_string(notes);
+            }
+        }
+    }
+    return text;
+}
+
+class TaskRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("zk-run-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        fs::remove_all(folder_);
+        EXPECT_EQ(finale_.ProtocolViolations(), 0);
+    }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    // A score of our own in the compact notation, written as MusicXML.
+    std::string WriteScore(const std::string& name, const std::string& notation) {
+        finale_.NewDocument();
+        finale_.Build(notation);
+        musicxml::Warnings warnings;
+        std::string xml = musicxml::ExportScore(finale_, warnings);
+        std::string path = Path(name);
+        musicxml::WriteScoreFile(path, xml);
+        return path;
+    }
+
+    std::string NotesOf(const std::string& path, bool voiceTwoInLayerOne = false) {
+        finale_.NewDocument();
+        musicxml::ImportOptions options;
+        options.voiceTwoInLayerOne = voiceTwoInLayerOne;
+        musicxml::ImportFile(finale_, path, options);
+        return NotesPerLayer(finale_);
+    }
+
+    host::Finale& finale_ = host::Finale::Instance();
+    fs::path folder_;
+};
+
+// Upper: chords in layer 1, a second layer of the same rhythm; Lower: one layer.
+constexpr const char* TwoStaves =
+    "staff \"Upper\" | <C4 E4 G4>h <D4 F4>h L2: E3h F3h | C4w L2: G3w |\n"
+    "staff \"Lower\" bass | C3w | D3w |";
+
+struct TaskRun {
+    const char* name;
+    const char* arguments;  // after the task
+    const char* before;
+    const char* after;
+    // The summary's lines for the upper and the lower staff ("" for none).
+    const char* upper;
+    const char* lower;
+};
+
+class LayerTaskRun : public TaskRunTest, public ::testing::WithParamInterface<TaskRun> {};
+
+TEST_P(LayerTaskRun, WritesTheTasksResult) {
+    const TaskRun& c = GetParam();
+    std::string input = WriteScore("in.musicxml", TwoStaves);
+    ASSERT_EQ(NotesOf(input), c.before);
+    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after);
+    for (auto [staff, notes] : {std::pair{"staff 1 \"Upper\": notes ", c.upper},
+                                std::pair{"staff 2 \"Lower\": notes ", c.lower}}) {
+        std::size_t line = run.output.find(staff);
+        if (*notes == 0) {
+            EXPECT_EQ(line, std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.output.find(std::string(staff) + notes), line) << run.output;
+            EXPECT_NE(line, std::string::npos) << run.output;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, LayerTaskRun,
+    ::testing::Values(
+        TaskRun{"Copy", "Layers/Copy --set \"to layer=3\"", "1.1=6 1.2=3 2.1=2",
+            "1.1=6 1.2=3 1.3=6 2.1=2 2.2=2", "9 -> 15", "2 -> 4"},
+        TaskRun{"Move", "layers/move --set \"From layer=1\" --set \"To layer=4\"", "1.1=6 1.2=3 2.1=2",
+            "1.1=3 1.2=6 2.1=2", "9 -> 9", "2 -> 2"},
+        TaskRun{"Swap", "Layers/Swap --staves 1", "1.1=6 1.2=3 2.1=2", "1.1=3 1.2=6 2.1=2", "9 -> 9",
+                ""},
+        TaskRun{"Remove", "Layers/Remove --set Remove=2 --measures 2", "1.1=6 1.2=3 2.1=2",
+            "1.1=6 1.2=2 2.1=2", "9 -> 8", ""},
+        TaskRun{"Merge", "Layers/Merge --set \"Remove Unisons=off\"", "1.1=6 1.2=3 2.1=2",
+                 "1.1=9 2.1=2", "9 -> 9", ""},
+        TaskRun{"Keep", "Layers/Keep --set Keep=2 --staves 1-1", "1.1=6 1.2=3 2.1=2", "1.1=3 2.1=2", "9 -> 3",
+                ""}),
+    CaseName{});
+
+// Chords of four and three notes over a one-layer bass.
+constexpr const char* Chords =
+    "staff \"Upper\" | <C4 E4 G4 B4>h <D4 F4 A4 C5>h | <C4 E4 G4>w |\n"
+    "staff \"Lower\" bass | C3w | D3w |";
+
+// Room below for the staff splits: empty staves.
+constexpr const char* ChordsOverEmptyStaves =
+    "staff \"Upper\" | <C4 E4 G4 B4>h <D4 F4 A4 C5>h | <C4 E4 G4>w |\n"
+    "staff | | |\nstaff | | |\nstaff | | |";
+constexpr const char* LayersOverAnEmptyStaff =
+    "staff \"Upper\" | <C4 E4 G4>h <D4 F4>h L2: E3h F3h | C4w L2: G3w |\n"
+    "staff | | |";
+
+struct GroupRun {
+    const char* name;
+    const char* arguments;  // after the task
+    const char* score;
+    const char* after;
+};
+
+class OtherTaskRun : public TaskRunTest, public ::testing::WithParamInterface<GroupRun> {};
+
+TEST_P(OtherTaskRun, WritesTheTasksResult) {
+    const GroupRun& c = GetParam();
+    std::string input = WriteScore("in.musicxml", c.score);
+    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after) << run.output;
+    EXPECT_NE(run.output.find("staff 1"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StavesAndChordLines, OtherTaskRun,
+    ::testing::Values(
+        GroupRun{"StavesSwap", "Staves/Swap", TwoStaves, "1.1=2 2.1=6 2.2=3"},
+        GroupRun{"StavesSplitFromLayers", "\"Staves/Split from Layers\" --staves 1",
+                 LayersOverAnEmptyStaff, "1.1=6 2.1=3"},
+        GroupRun{"StavesMerge", "Staves/Merge", TwoStaves, "1.1=6 1.2=4 1.3=1"},
+        GroupRun{"StavesMergeToLayers", "\"Staves/Merge to Layers\"", Chords, "1.1=11 1.2=2"},
+        GroupRun{"StavesSplit", "Staves/Split --staves 1", ChordsOverEmptyStaves,
+                 "1.1=3 2.1=3 3.1=3 4.1=2"},
+        // The chord lines' counts stay where a task moves notes rather than adds or deletes them;
+        // the summary line shows the staff changed all the same.
+        GroupRun{"ChordLinesAdd", "\"Chord Lines/Add\" --staves 1", Chords, "1.1=14 2.1=2"},
+        GroupRun{"ChordLinesDelete", "\"Chord Lines/Delete\" --set \"Delete mode=Top line\"",
+                 Chords, "1.1=8 2.1=2"},
+        GroupRun{"ChordLinesDrop", "\"Chord Lines/Drop\"", Chords, "1.1=11 2.1=2"},
+        GroupRun{"ChordLinesKeep", "\"Chord Lines/Keep\" --set \"Keep line(s)=Bottom line\"",
+                 Chords, "1.1=3 2.1=2"},
+        GroupRun{"ChordLinesRotate", "\"Chord Lines/Rotate\"", Chords, "1.1=11 2.1=2"},
+        GroupRun{"ChordLinesTranspose", "\"Chord Lines/Transpose\" --set \"Line=Top line\"",
+                 Chords, "1.1=11 2.1=2"},
+        GroupRun{"ChordLinesSplitUnisons", "\"Chord Lines/Split Unisons\"",
+                 "staff | <C4 C4 E4>w |", "1.1=3"}),
+    CaseName{});
+
+struct Refusal {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* message;
+};
+
+class TaskRunRefusal : public TaskRunTest, public ::testing::WithParamInterface<Refusal> {};
+
+// Nothing is written when the task does not run.
+TEST_P(TaskRunRefusal, ExitsWithItsStatusAndWritesNothing) {
+    const Refusal& c = GetParam();
+    std::string input = WriteScore("in.musicxml", TwoStaves);
+    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(Path("out.musicxml")));
+    EXPECT_EQ(run.output.find("refused"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskRunRefusal,
+    ::testing::Values(
+        Refusal{"ACheckFails", "Layers/Swap --set \"Swap contents between=1,2,3\"", 4,
+                "Two Layers Required: Please mark exactly 2 layers that should be swapped."},
+        Refusal{"NoLayerToRemove", "Layers/Remove --set Remove=", 4,
+                "Layer Input Required: Please mark a layer that should be removed."},
+        Refusal{"NoLayerToKeep", "Layers/Keep --set \"keep=\"", 4,
+                "Layer Input Required: Please mark at least one layer that should be kept."},
+        Refusal{"OtherLayersInUse", "Staves/Split --staves 1", 4,
+                "Layered Notes: There are entries in other layers than layer 1."},
+        Refusal{"NoEmptyDestination", "\"Staves/Split from Layers\" --staves 1", 4,
+                "Layer to Staves Error: Destination staves are not empty."},
+        Refusal{"NothingToDo", "Layers/Remove --set Remove=3", 3, "changed nothing (the plug-in beeped)"},
+        Refusal{"UnknownTask", "Layers/Transmogrify", 64, "Layers/Split from Voices"},
+        Refusal{"UnknownLabel", "Layers/Copy --set \"Into=2\"", 64, "Overwrite existing contents"},
+        Refusal{"UnknownValue", "Layers/Copy --set \"To layer=5\"", 64, "it takes 1 | 2 | 3 | 4"},
+        Refusal{"UnknownLayer", "Layers/Swap --set \"Swap contents between=1,7\"", 64, "1, 2, 3, 4"},
+        Refusal{"StavesOutside", "Layers/Copy --staves 2-3", 64, "within 1-2"},
+        Refusal{"YesAndNo", "Layers/Copy --yes --no", 64, "not both"}),
+    CaseName{});
+
+TEST_F(TaskRunTest, SplitPutsTheChordNotesIntoLayersOfTheirOwn) {
+    std::string input = WriteScore("chords.musicxml", "staff | <C4 E4 G4>h <D4 F4>h | <C4 E4 G4>w |");
+    Outcome run = Command("run Layers/Split " + input + " -o " + Path("split.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("split.musicxml")), "1.1=3 1.2=3 1.3=2");
+}
+
+// The sample's second voice, read into layer 1, goes back to a layer of its own: the sample's
+// layers as they were.
+TEST_F(TaskRunTest, SplitFromVoicesGivesTheSecondVoiceItsOwnLayer) {
+    ASSERT_EQ(NotesOf(ZK_SAMPLE, true), "1.1=9 2.1=2");
+    Outcome run = Command(std::string("run \"Layers/Split from Voices\" --voice2-in-layer1 ") +
+                          ZK_SAMPLE + " -o " + Path("voices.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(NotesOf(Path("voices.musicxml")), NotesOf(ZK_SAMPLE));
+    EXPECT_EQ(NotesOf(ZK_SAMPLE), "1.1=6 1.2=3 2.1=2");
+}
+
+// The flute's second voice, read into layer 1, goes to the empty oboe staff below.
+TEST_F(TaskRunTest, StavesSplitFromVoicesMovesTheSecondVoiceToTheStaffBelow) {
+    std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/two-voices-over-an-empty-staff.musicxml";
+    ASSERT_EQ(NotesOf(input, true), "1.1=3");
+    Outcome run = Command("run \"Staves/Split from Voices\" --voice2-in-layer1 --staves 1 " + input +
+                          " -o " + Path("voices.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("staff 2 \"Oboe\": notes 0 -> 1"), std::string::npos) << run.output;
+    EXPECT_EQ(NotesOf(Path("voices.musicxml"), true), "1.1=2 2.1=1");
+}
+
+// Two voices of one staff, each with its own p at the same place.
+TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
+    std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/dynamics-in-two-layers.musicxml";
+    Outcome run = Command("run \"Layers/Expression Merge\" " + input + " -o " + Path("merged.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("staff 1 \"Flute\": notes 2 -> 2, rests 0 -> 0, markings 2 -> 1"),
+              std::string::npos)
+        << run.output;
+    finale_.NewDocument();
+    musicxml::ImportFile(finale_, Path("merged.musicxml"));
+    auto expressions = finale_.Records(musicxml::ExpressionTag);
+    ASSERT_EQ(expressions.size(), 1u);
+    EXPECT_EQ(host::Read16(expressions.front().second.data() + 10) & 7, 0);  // no layer of its own
+
+    Outcome again = Command("run \"Layers/Expression Merge\" " + Path("merged.musicxml") + " -o " +
+                            Path("again.musicxml"));
+    EXPECT_EQ(again.status, 3) << again.output;
+}
+
+TEST_F(TaskRunTest, TasksListsEveryOfferedTaskWithItsOptionsInWindowOrder) {
+    Outcome tasks = Command("tasks");
+    ASSERT_EQ(tasks.status, 0) << tasks.output;
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < tasks.output.size()) {
+        std::size_t end = tasks.output.find('\n', at);
+        std::string line = tasks.output.substr(at, end - at);
+        if (!line.empty() && line[0] != ' ') names.push_back(line);
+        at = end == std::string::npos ? tasks.output.size() : end + 1;
+    }
+    ASSERT_EQ(names.size(), 22u) << tasks.output;
+    EXPECT_EQ(names.front(), "Layers/Copy");
+    EXPECT_EQ(names[9], "Staves/Merge");
+    EXPECT_EQ(names.back(), "Chord Lines/Split Unisons");
+    EXPECT_NE(tasks.output.find("Layers/Copy\n    From layer: 1 | 2 | 3 | 4  [1]\n"
+                                "    To layer: 1 | 2 | 3 | 4  [2]\n"),
+              std::string::npos)
+        << tasks.output;
+    EXPECT_NE(tasks.output.find("    Swap contents between: rows separated by commas from 1, 2, "
+                                "3, 4  [1,2]\n"),
+              std::string::npos);
+
+    Outcome all = Command("tasks --all-groups");
+    ASSERT_EQ(all.status, 0) << all.output;
+    EXPECT_NE(all.output.find("Percussion Lines/Keep"), std::string::npos);
+    EXPECT_EQ(tasks.output.find("Percussion"), std::string::npos);
+}
+
+// Options not given are the defaults, whatever an earlier run set.
+TEST_F(TaskRunTest, ARunDoesNotDependOnAnEarlierOne) {
+    std::string input = WriteScore("in.musicxml", TwoStaves);
+    ASSERT_EQ(Command("run Layers/Copy " + input + " -o " + Path("a.musicxml") + " --set \"To layer=4\"").status, 0);
+    ASSERT_EQ(Command("run Layers/Copy " + input + " -o " + Path("b.musicxml")).status, 0);
+    EXPECT_EQ(NotesOf(Path("b.musicxml")), "1.1=6 1.2=3 2.1=2 2.2=2");
+}
+
+TEST_F(TaskRunTest, TheOutputIsNeverTheInputUnlessAsked) {
+    std::string input = WriteScore("in.musicxml", TwoStaves);
+    Outcome same = Command("run Layers/Copy " + input + " -o " + input);
+    EXPECT_EQ(same.status, 64);
+    Outcome overwrite = Command("run Layers/Copy --set \"To layer=3\" " + input + " -o " + input + " --overwrite");
+    EXPECT_EQ(overwrite.status, 0) << overwrite.output;
+    EXPECT_EQ(NotesOf(input), "1.1=6 1.2=3 1.3=6 2.1=2 2.2=2");
+    Outcome missing = Command("run Layers/Copy " + Path("missing.musicxml") + " -o " + Path("x.musicxml"));
+    EXPECT_EQ(missing.status, 2) << missing.output;
+}
+
+}  // namespace
