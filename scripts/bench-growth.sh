@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmarks at every size in one run and prints, for each, its CPU time at each size
-# (the least of the repetitions: on a shared machine the other load only ever adds to a run, and
-# CPU time leaves out the time it waits for a core) and its growth: the time at 16 times the cells over the time
-# at the smallest such pair (40 × 400 over 10 × 100, 32 × 400 over 8 × 100, and 20 × 200 over
-# 5 × 50 for what stops there). A linear host keeps the growth near 16.
+# (the least of the repetitions: on a shared machine other load only ever adds to a run, and CPU
+# time leaves out the waits for a core) and its growth: the time at its largest size over the
+# time at a sixteenth of the cells (40 × 400 over 10 × 100, 32 × 400 over 8 × 100, 20 × 200 over
+# 5 × 50 for what stops there). A host that grows linearly keeps the growth near 16.
 #
 #   bash scripts/bench-growth.sh [repetitions] [benchmark filter regex]
 #
@@ -58,7 +58,7 @@ awk '
       for (i = 1; i in list; ++i) {
         c = list[i]
         line = line sprintf("%s: %.1f  ", label[bench, c], time[bench, c])
-        if (growth == "-" && (bench, c * 16) in time && time[bench, c] > 0) {
+        if ((bench, c * 16) in time && time[bench, c] > 0) {
           growth = sprintf("%.1f (%s to %s)", time[bench, c * 16] / time[bench, c],
                            label[bench, c], label[bench, c * 16])
         }
