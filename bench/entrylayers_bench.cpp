@@ -1,5 +1,5 @@
 // Loading and saving every layer of every staff of an orchestral-size score through the
-// layer loader, at growing score sizes.
+// layer loader, at growing score sizes. Each iteration rebuilds the score outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,9 +36,13 @@ void LoadAndSaveEveryLayer(benchmark::State& state) {
     int staves = static_cast<int>(state.range(0));
     int measures = static_cast<int>(state.range(1));
     host::Finale& finale = host::Finale::Instance();
-    BuildScore(finale, staves, measures);
     std::int64_t entries = 0;
     for (auto _ : state) {
+        // A fresh score each time: the undo history and the frame addresses a document keeps
+        // would otherwise grow with the iterations, and with them each one's cost.
+        state.PauseTiming();
+        BuildScore(finale, staves, measures);
+        state.ResumeTiming();
         generated::Edit edit;
         for (int staff = 1; staff <= staves; ++staff) {
             for (int layer = 0; layer < Layers; ++layer) {
@@ -59,8 +63,10 @@ void LoadEveryLayer(benchmark::State& state) {
     int staves = static_cast<int>(state.range(0));
     int measures = static_cast<int>(state.range(1));
     host::Finale& finale = host::Finale::Instance();
-    BuildScore(finale, staves, measures);
     for (auto _ : state) {
+        state.PauseTiming();
+        BuildScore(finale, staves, measures);
+        state.ResumeTiming();
         for (int staff = 1; staff <= staves; ++staff) {
             for (int layer = 0; layer < Layers; ++layer) {
                 FCNoteEntryLayer loader(layer, staff, 1, -1);

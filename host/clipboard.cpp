@@ -302,7 +302,7 @@ private:
 
 bool PasteMusic(const Document& document, const Clip& clip, std::int32_t part, const Region& target,
                 const ChangePiece& change, const std::function<std::uint32_t()>& newEntryNumber) {
-    int staves = static_cast<int>(StaffOrder(document, part).size());
+    int staves = StaffCount(document, part);
     if (target.startSlot < 1 || target.startSlot + clip.slots - 1 > staves ||
         target.startMeasure < 1 ||
         target.startMeasure + clip.measures - 1 > MeasureCount(document)) {

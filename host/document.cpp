@@ -2,6 +2,7 @@
 
 #include "host/bytes.h"
 #include "host/frames.h"
+#include "host/score.h"
 
 namespace host {
 namespace {
@@ -66,22 +67,61 @@ PieceState Document::Read(const Piece& piece) const {
 
 void Document::Write(const Piece& piece, PieceState state) {
     Shelf key{piece.space, piece.kind};
+    // New before old, so that an entry the frame keeps is never counted out and in again.
     if (piece.space == Space::Frames) {
-        if (const Bytes* old = Find(piece)) CountEntries(*old, -1);
         if (state) CountEntries(*state, +1);
+        if (const Bytes* old = Find(piece)) CountEntries(*old, -1);
     }
+    bool present = state.has_value();
     if (state) {
         shelves_[key][piece.key] = std::move(*state);
-        return;
+    } else if (auto shelf = shelves_.find(key); shelf != shelves_.end()) {
+        shelf->second.erase(piece.key);
+        if (shelf->second.empty()) shelves_.erase(shelf);
     }
-    auto shelf = shelves_.find(key);
-    if (shelf == shelves_.end()) return;
-    shelf->second.erase(piece.key);
-    if (shelf->second.empty()) shelves_.erase(shelf);
+    if (piece.space == Space::Records && piece.kind == MeasureTag) {
+        CountMeasures(piece.key, present);
+    }
+    if (piece.space == Space::Parts) IndexSlots(piece.key, Find(piece));
 }
 
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {
     return entryHolders_.contains(entryNumber);
+}
+
+int Document::SlotOf(KeyOrder part, std::uint16_t staffID) const {
+    auto slots = slots_.find(part);
+    if (slots == slots_.end()) return 0;
+    auto slot = slots->second.find(staffID);
+    return slot == slots->second.end() ? 0 : slot->second;
+}
+
+// A measure record of inci 0 just past the run extends it (and may join the run to measures
+// already there); one removed inside the run ends it before.
+void Document::CountMeasures(KeyOrder changed, bool present) {
+    constexpr int MostMeasures = 0xFFFE;
+    KeyOrder measure = GroupOf(changed);
+    if (InciOf(changed) != 0 || measure == 0) return;
+    if (!present) {
+        if (measure <= static_cast<KeyOrder>(measureCount_)) {
+            measureCount_ = static_cast<int>(measure) - 1;
+        }
+        return;
+    }
+    if (measure != static_cast<KeyOrder>(measureCount_) + 1) return;
+    while (measureCount_ < MostMeasures &&
+           FindRecord(MeasureTag, Join(static_cast<KeyOrder>(measureCount_) + 1, 0)) != nullptr) {
+        ++measureCount_;
+    }
+}
+
+void Document::IndexSlots(KeyOrder part, const Bytes* staves) {
+    slots_.erase(part);
+    if (staves == nullptr) return;
+    auto& slots = slots_[part];
+    for (std::size_t at = 0; at + 1 < staves->size(); at += 2) {
+        slots.try_emplace(Read16(staves->data() + at), static_cast<int>(at / 2) + 1);
+    }
 }
 
 void Document::CountEntries(const Bytes& entries, int step) {

@@ -59,6 +59,11 @@ public:
 
     // Whether some frame holds an entry of this number.
     bool HoldsEntry(std::uint32_t entryNumber) const;
+    // Measures 1, 2 ... as far as there is a measure record (inci 0) for each.
+    int MeasureCount() const { return measureCount_; }
+    // The slot from 1 of a staff in a part's order (its first place there), 0 when the part does
+    // not show it.
+    int SlotOf(KeyOrder part, std::uint16_t staffID) const;
 
     // Every piece by space, kind and key order, each as space, kind, key, size and bytes.
     // Derived indexes are not document state and stay out of it.
@@ -68,6 +73,8 @@ private:
     using Shelf = std::pair<Space, std::uint32_t>;
 
     void CountEntries(const Bytes& entries, int step);
+    void CountMeasures(KeyOrder changed, bool present);
+    void IndexSlots(KeyOrder part, const Bytes* staves);
 
     std::int16_t number_;
     std::map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
@@ -75,6 +82,9 @@ private:
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.
     std::unordered_map<std::uint32_t, int> entryHolders_;
+    // Every frame call asks for the measure count and for slots, so Write keeps them too.
+    int measureCount_ = 0;
+    std::unordered_map<KeyOrder, std::unordered_map<std::uint16_t, int>> slots_;
 };
 
 inline Piece RecordPiece(std::uint32_t tag, KeyOrder key) { return {Space::Records, tag, key}; }

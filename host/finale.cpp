@@ -114,8 +114,11 @@ std::vector<std::string> Finale::TakeViolations() {
 }
 
 int Finale::CallCount(const std::string& functionName) const {
-    auto found = state_->calls.find(functionName);
-    return found == state_->calls.end() ? 0 : found->second;
+    int count = 0;
+    for (const auto& [name, calls] : state_->calls) {
+        if (functionName == name) count += calls;
+    }
+    return count;
 }
 
 void Finale::FailClipboardCall(const std::string& functionName, int n) {

@@ -15,8 +15,9 @@
 // - The header fields hostField4, hostField12 and readOnly are the host's to set.
 // - The load flag is 0 or 1. With it clear, a cell whose layer holds no entries gives no frame
 //   ("nothing here"); with it set, an empty frame to fill.
+#include <algorithm>
 #include <cstring>
-#include <set>
+#include <vector>
 
 #include "host/bytes.h"
 #include "host/entrydetails.h"
@@ -142,35 +143,48 @@ LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* 
     return lent;
 }
 
-std::set<std::uint32_t> NumbersIn(const Bytes& entries) {
-    std::set<std::uint32_t> numbers;
+// Sorted, for lookups by number.
+std::vector<std::uint32_t> NumbersIn(const Bytes& entries) {
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(static_cast<std::size_t>(EntryCount(entries)));
     for (int i = 0; i < EntryCount(entries); ++i) {
-        numbers.insert(Read32(EntryAt(entries, i) + entryfield::Number));
+        numbers.push_back(Read32(EntryAt(entries, i) + entryfield::Number));
     }
+    std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+// Inserts into a sorted list; false when the number is there already.
+bool InsertNew(std::vector<std::uint32_t>& sorted, std::uint32_t number) {
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), number);
+    if (at != sorted.end() && *at == number) return false;
+    sorted.insert(at, number);
+    return true;
 }
 
 bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries,
                        const Bytes& heldByTarget) {
-    std::set<std::uint32_t> held = NumbersIn(heldByTarget);
-    std::set<std::uint32_t> seen;
+    std::vector<std::uint32_t> held = NumbersIn(heldByTarget);
+    std::vector<std::uint32_t> seen;
+    seen.reserve(static_cast<std::size_t>(EntryCount(entries)));
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
         if (number == 0) continue;
-        std::string which =
-            "entry " + std::to_string(i) + " has entry number " + std::to_string(number);
+        auto which = [&] {
+            return "entry " + std::to_string(i) + " has entry number " + std::to_string(number);
+        };
         if (number > state.lastEntryNumber) {
-            Refuse(state, function, which + ", which the host never assigned");
+            Refuse(state, function, which() + ", which the host never assigned");
             return false;
         }
-        if (!seen.insert(number).second) {
-            Refuse(state, function, which + " twice in the frame");
+        if (!InsertNew(seen, number)) {
+            Refuse(state, function, which() + " twice in the frame");
             return false;
         }
-        if (held.contains(number)) continue;
+        if (std::binary_search(held.begin(), held.end(), number)) continue;
         Refuse(state, function,
-               which + (state.document.HoldsEntry(number) ? ", which another cell holds"
-                                                          : ", which has left the document"));
+               which() + (state.document.HoldsEntry(number) ? ", which another cell holds"
+                                                            : ", which has left the document"));
         return false;
     }
     return true;
@@ -281,9 +295,9 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     LentFrame* lent = AcceptFrame(state, function, frame);
     if (lent == nullptr) return 0;
     KeyOrder target = *FrameTarget(state, function, lent->header);
-    Bytes held = StoredEntries(state.document, FrameStaff(target), FrameMeasure(target),
-                               FrameLayer(target));
-    if (!CheckEntryNumbers(state, function, lent->entries, held) ||
+    static const Bytes nothingHeld;
+    const Bytes* held = state.document.Find(SpacePiece(Space::Frames, target));
+    if (!CheckEntryNumbers(state, function, lent->entries, held != nullptr ? *held : nothingHeld) ||
         !CheckTupletTable(state, function, *lent) || !TakeWrite(state)) {
         return 0;
     }

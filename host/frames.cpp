@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <set>
+#include <array>
 
 #include "host/bytes.h"
 
@@ -47,16 +47,20 @@ bool IsNormalizedEmptyRest(const std::uint8_t* entry) {
            Read32(note + notefield::Flags) == NoteCreatedFlag;
 }
 
+// Every saved frame's every entry comes through here, so the common case makes no strings.
 std::optional<std::string> NoteIDFault(const std::uint8_t* entry, int count) {
-    std::set<std::uint16_t> seen;
+    std::array<std::uint16_t, MaximumNotes> seen{};
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* note = NoteAt(entry, i);
         std::uint16_t id = Read16(note + notefield::ID);
-        std::string which = "note " + std::to_string(i);
-        if (id == 0) return which + " has note ID 0";
-        if (!seen.insert(id).second) return which + " repeats note ID " + std::to_string(id);
+        auto which = [i] { return "note " + std::to_string(i); };
+        if (id == 0) return which() + " has note ID 0";
+        if (std::find(seen.begin(), seen.begin() + i, id) != seen.begin() + i) {
+            return which() + " repeats note ID " + std::to_string(id);
+        }
+        seen[static_cast<std::size_t>(i)] = id;
         if (((Read32(note + notefield::Flags) >> 16) & 0x1F) != (id & 0x1F)) {
-            return which + "'s flag bits 16 to 20 do not repeat its ID " + std::to_string(id);
+            return which() + "'s flag bits 16 to 20 do not repeat its ID " + std::to_string(id);
         }
     }
     return std::nullopt;

@@ -2,8 +2,9 @@
 
 namespace host {
 
-void Journal::Touch(const Piece& piece, const PieceState& before) {
-    before_.try_emplace(piece, before);
+void Journal::Touch(const Piece& piece, const Document& document) {
+    auto [kept, first] = before_.try_emplace(piece);
+    if (first) kept->second = document.Read(piece);
 }
 
 bool Journal::Removed(const Piece& piece, const Document& document) const {

@@ -27,8 +27,9 @@ public:
     explicit Journal(std::u16string name) : name_(std::move(name)) {}
     const std::u16string& Name() const { return name_; }
 
-    // Call before every change of a piece; only the first call per piece keeps its state.
-    void Touch(const Piece& piece, const PieceState& before);
+    // Call before every change of a piece; only the first call per piece reads and keeps its
+    // state (the later ones cost one lookup, not a copy).
+    void Touch(const Piece& piece, const Document& document);
     // Whether the edit found the piece and it is gone now.
     bool Removed(const Piece& piece, const Document& document) const;
     // Puts every touched piece back as it was before the edit.

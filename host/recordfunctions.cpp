@@ -8,6 +8,7 @@
 // table marks as created by save. Every change needs an open edit.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "host/bytes.h"
@@ -101,13 +102,16 @@ int KeyBytesUsed(KeyKind kind) {
 }
 
 // The 16-bit fields of a kind's keys, by offset.
-std::vector<int> NumberFields(KeyKind kind) {
+std::span<const int> NumberFields(KeyKind kind) {
+    static constexpr int cmperAndInci[] = {0, 2};
+    static constexpr int threeFields[] = {0, 2, 4};
+    static constexpr int inci[] = {4};
     switch (kind) {
-    case KeyKind::Other: return {0, 2};
+    case KeyKind::Other:
+    case KeyKind::StaffPosition: return cmperAndInci;
     case KeyKind::Detail:
-    case KeyKind::CellDetail: return {0, 2, 4};
-    case KeyKind::EntryDetail: return {4};
-    case KeyKind::StaffPosition: return {0, 2};
+    case KeyKind::CellDetail: return threeFields;
+    case KeyKind::EntryDetail: return inci;
     }
     return {};
 }

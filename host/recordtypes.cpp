@@ -3,7 +3,7 @@
 #include "host/score.h"
 
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 
 namespace host {
 namespace {
@@ -99,8 +99,8 @@ const std::vector<RecordType>& Table() {
     return table;
 }
 
-std::map<std::uint32_t, const RecordType*> IndexByWholeCode() {
-    std::map<std::uint32_t, const RecordType*> index;
+std::unordered_map<std::uint32_t, const RecordType*> IndexByWholeCode() {
+    std::unordered_map<std::uint32_t, const RecordType*> index;
     for (const RecordType& type : Table()) {
         if (type.tagMask == WholeCode) index.emplace(type.tag, &type);
     }

@@ -40,15 +40,20 @@ bool PartExists(const Document& document, std::int32_t part) {
 }
 
 int SlotOf(const Document& document, std::int32_t part, std::uint16_t staffID) {
-    std::vector<std::uint16_t> staves = StaffOrder(document, part);
-    auto found = std::find(staves.begin(), staves.end(), staffID);
-    return found == staves.end() ? 0 : static_cast<int>(found - staves.begin()) + 1;
+    return document.SlotOf(static_cast<KeyOrder>(part), staffID);
+}
+
+int StaffCount(const Document& document, std::int32_t part) {
+    const Bytes* bytes = document.Find(SpacePiece(Space::Parts, static_cast<KeyOrder>(part)));
+    return bytes == nullptr ? 0 : static_cast<int>(bytes->size() / 2);
 }
 
 std::uint16_t StaffInSlot(const Document& document, std::int32_t part, int slot) {
-    std::vector<std::uint16_t> staves = StaffOrder(document, part);
-    if (slot < 1 || slot > static_cast<int>(staves.size())) return 0;
-    return staves[static_cast<std::size_t>(slot - 1)];
+    const Bytes* bytes = document.Find(SpacePiece(Space::Parts, static_cast<KeyOrder>(part)));
+    if (bytes == nullptr || slot < 1 || static_cast<std::size_t>(slot) * 2 > bytes->size()) {
+        return 0;
+    }
+    return Read16(bytes->data() + 2 * (slot - 1));
 }
 
 Piece SelectionPiece(std::int32_t part) {
@@ -63,7 +68,7 @@ Region SelectionOf(const Document& document, std::int32_t part) {
 std::optional<std::string> RegionFault(const Document& document, std::int32_t part,
                                        const Region& region) {
     if (region == Region{}) return std::nullopt;
-    int staves = static_cast<int>(StaffOrder(document, part).size());
+    int staves = StaffCount(document, part);
     int measures = MeasureCount(document);
     if (region.startStaffList != ScoreStaffList || region.endStaffList != ScoreStaffList) {
         return "a staff list other than 0";
@@ -85,17 +90,7 @@ std::optional<std::string> RegionFault(const Document& document, std::int32_t pa
     return std::nullopt;
 }
 
-// Measures 1, 2 ... as far as there is a measure record (inci 0) for each: one walk of the
-// measure records in key order, since frame loads and saves ask for the count every time.
-int MeasureCount(const Document& document) {
-    int count = 0;
-    for (const auto& [key, data] : document.Pieces(Space::Records, MeasureTag)) {
-        if (GroupOf(key) <= static_cast<KeyOrder>(count)) continue;  // cmper 0 or a later inci
-        if (key != Join(static_cast<KeyOrder>(count) + 1, 0)) break;
-        if (++count == 0xFFFE) break;
-    }
-    return count;
-}
+int MeasureCount(const Document& document) { return document.MeasureCount(); }
 
 const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                          std::int32_t position) {

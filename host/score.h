@@ -43,6 +43,7 @@ std::vector<std::uint16_t> StaffOrder(const Document& document, std::int32_t par
 bool PartExists(const Document& document, std::int32_t part);
 // Slot of a staff in a part's order from 1, 0 when the part does not show it.
 int SlotOf(const Document& document, std::int32_t part, std::uint16_t staffID);
+int StaffCount(const Document& document, std::int32_t part);
 // Staff in a slot of a part, 0 when the slot is empty.
 std::uint16_t StaffInSlot(const Document& document, std::int32_t part, int slot);
 

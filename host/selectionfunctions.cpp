@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 Region WholePart(const HostState& state) {
-    int staves = static_cast<int>(StaffOrder(state.document, state.currentPart).size());
+    int staves = StaffCount(state.document, state.currentPart);
     int measures = MeasureCount(state.document);
     if (staves == 0 || measures == 0) return {};
     return Region::Measures(1, staves, 1, measures);

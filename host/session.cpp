@@ -31,13 +31,13 @@ bool CheckEditOpen(HostState& state, const char* function) {
 
 bool Change(HostState& state, const char* function, const Piece& piece, PieceState after) {
     if (!CheckEditOpen(state, function)) return false;
-    state.edit->Touch(piece, state.document.Read(piece));
+    state.edit->Touch(piece, state.document);
     state.document.Write(piece, std::move(after));
     return true;
 }
 
 void ChangeSelection(HostState& state, const Piece& piece, PieceState after) {
-    if (state.edit) state.edit->Touch(piece, state.document.Read(piece));
+    if (state.edit) state.edit->Touch(piece, state.document);
     state.document.Write(piece, std::move(after));
 }
 

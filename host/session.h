@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/clipboard.h"
@@ -55,7 +56,9 @@ struct Finale::State {
     std::uint32_t editSerial = 0;
     History history;
     std::vector<std::string> violations;
-    std::map<std::string, int> calls;
+    // By the address of the function's name, which every FX_ call passes: counting costs no
+    // string. The same name at two addresses counts under both; CallCount adds them up.
+    std::unordered_map<const char*, int> calls;
     int writes = 0;
     int failingWrite = 0;
     std::map<std::int32_t, std::u16string> folders;
@@ -98,7 +101,8 @@ struct FinaleAccess {
 
 using HostState = FinaleAccess::State;
 
-// Counts a call of an FX_ function and gives the state it works on.
+// Counts a call of an FX_ function and gives the state it works on. `function` is the
+// function's name as a string literal: its address is the key it counts under.
 HostState& Enter(const char* function);
 // Logs what was wrong with a call and gives the refusal.
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what);

@@ -60,6 +60,32 @@ TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
     }
 }
 
+// A swap makes new entries: the records go with the second entry of layer 1 to layer 2, and the
+// teardown's check of entry details asks that the new entry carries their flags.
+TEST_P(LayerCopyDetails, FollowTheirEntryInASwap) {
+    EditScope edit;
+    const DetailCase& c = GetParam();
+    finale.Build("staff | C4q D4q E4q F4q L2: C5q D5q E5q F5q |");
+    SetEntryFlags(1, 1, 0, 1, c.entryFlags);
+    for (int inci = 0; inci < c.records; ++inci) {
+        host::Bytes data(static_cast<std::size_t>(c.size), static_cast<std::uint8_t>(0x30 + inci));
+        data[0] = 1;
+        data[1] = 0;
+        finale.PutRecord(c.tag,
+                         host::EntryDetailKey(EntryNumber(1, 1, 0, 1), static_cast<std::uint16_t>(inci)),
+                         data);
+    }
+    ASSERT_TRUE(SwapLayers(Select(1, 1, 1, 1), 0b0011));
+    EXPECT_EQ(DetailCount(c.tag, 1, 1, 1, 1), c.records);
+    EXPECT_EQ(DetailCount(c.tag, 1, 1, 0, 1), 0);
+    std::uint32_t swapped = EntryNumber(1, 1, 1, 1);
+    for (int inci = 0; inci < c.records; ++inci) {
+        auto record = finale.Record(c.tag, host::EntryDetailKey(swapped, static_cast<std::uint16_t>(inci)));
+        ASSERT_TRUE(record.has_value()) << "increment " << inci;
+        EXPECT_EQ(record->at(2), 0x30 + inci) << "increment " << inci;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LayerCopyDetails,
     ::testing::Values(DetailCase{"Articulations", 0x6564494D, 0x00200000, 12, 2},
