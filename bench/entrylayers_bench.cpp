@@ -79,9 +79,15 @@ void LoadEveryLayer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LoadEveryLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(LoadEveryLayer)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadAndSaveEveryLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(LoadAndSaveEveryLayer)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

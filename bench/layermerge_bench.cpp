@@ -64,11 +64,11 @@ void BuildScore(host::Finale& finale, int staves, int measures) {
     for (int staff = 1; staff <= staves; ++staff) {
         for (int measure = 1; measure <= measures; ++measure) {
             for (int layer = 0; layer < Layers - 1; ++layer) {
-                finale.PutRecord(ExpressionTag,
-                                 host::OtherKey(static_cast<std::uint16_t>(measure),
-                                                static_cast<std::uint16_t>(
-                                                    (staff - 1) * (Layers - 1) + layer)),
-                                 ExpressionRecord(staff, layer + 1));
+                finale.PutRecord(
+                    ExpressionTag,
+                    host::OtherKey(static_cast<std::uint16_t>(measure),
+                                   static_cast<std::uint16_t>((staff - 1) * (Layers - 1) + layer)),
+                    ExpressionRecord(staff, layer + 1));
             }
         }
     }

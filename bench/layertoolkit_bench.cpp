@@ -43,8 +43,8 @@ void RunOnFreshScores(benchmark::State& state,
         generated::Edit edit;
         benchmark::DoNotOptimize(operation(region));
     }
-    state.counters["entries"] = benchmark::Counter(
-        static_cast<double>(staves) * measures * 8, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["entries"] = benchmark::Counter(static_cast<double>(staves) * measures * 8,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
     if (finale.ProtocolViolations() != 0) state.SkipWithError("the host saw protocol violations");
 }
 
@@ -76,19 +76,28 @@ void SwapLayers(benchmark::State& state) {
 }
 
 void RemoveLayers(benchmark::State& state) {
-    RunOnFreshScores(state,
-                     [](const FCMusicRegion& region) { return RemoveLayers(region, 0b0010, true); });
+    RunOnFreshScores(
+        state, [](const FCMusicRegion& region) { return RemoveLayers(region, 0b0010, true); });
 }
 
 }  // namespace
 
-BENCHMARK(CopyLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(CopyLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(MoveLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(MoveNonConflictingMeasures)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveLayer)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(SwapLayers)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveNonConflictingMeasures)->Args({10, 100})->Args({20, 200})->Args({40, 400})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(SwapLayers)->Args({10, 100})->Args({20, 200})->Args({40, 400})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RemoveLayers)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(RemoveLayers)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);

@@ -136,11 +136,23 @@ void StavesLoadAndSaveBaseline(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(StavesLoadAndSaveBaseline)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(StavesLoadAndSaveBaseline)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SplitOneLinePerStaff)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(SplitOneLinePerStaff)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SplitFromLayers)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(SplitFromLayers)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(SwapStaves)->Args({10, 100})->Args({20, 200})->Args({40, 400})
+BENCHMARK(SwapStaves)
+    ->Args({10, 100})
+    ->Args({20, 200})
+    ->Args({40, 400})
     ->Unit(benchmark::kMillisecond);

@@ -102,7 +102,8 @@ int Info(std::vector<std::string> arguments) {
     ReadOptions options = TakeReadOptions(arguments);
     if (arguments.size() != 1) return UsageError("info takes one file");
     host::Finale& finale = FreshDocument();
-    PrintWarnings(options, arguments[0], musicxml::ImportFile(finale, arguments[0], options.import));
+    PrintWarnings(options, arguments[0],
+                  musicxml::ImportFile(finale, arguments[0], options.import));
     std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
     return Success;
 }

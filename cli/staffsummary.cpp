@@ -76,7 +76,10 @@ std::string DescribeChanges(const ScoreCounts& before, const ScoreCounts& after)
         if (a.music == b.music && a.markings == b.markings) continue;
         out << (b.label.empty() ? a.label : b.label) << ": notes " << a.notes << " -> " << b.notes
             << ", rests " << a.rests << " -> " << b.rests << ", markings " << a.markings << " -> "
-            << b.markings << (is == after.end() ? " (removed)" : was == before.end() ? " (new)" : "")
+            << b.markings
+            << (is == after.end()     ? " (removed)"
+                : was == before.end() ? " (new)"
+                                      : "")
             << "\n";
     }
     return out.str();

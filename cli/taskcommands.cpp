@@ -88,7 +88,8 @@ public:
         FinaleExtensionVersion(host::NewestHost);
         std::uint32_t flags = 0;
         FinaleExtensionInit(0, &flags);
-        std::string pattern = (std::filesystem::temp_directory_path() / "zklamello-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zklamello-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
         std::u16string path = folder_.u16string();
         finale.SetFolder(SettingsPathKind, path);
@@ -140,7 +141,8 @@ bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 std::optional<std::pair<int, int>> ParseRange(const std::string& text) {
     std::size_t dash = text.find('-');
     auto number = [](const std::string& part) -> int {
-        if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos) {
+        if (part.empty() || part.size() > 6 ||
+            part.find_first_not_of("0123456789") != std::string::npos) {
             return 0;
         }
         return std::atoi(part.c_str());
@@ -192,7 +194,8 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
         const std::string& argument = arguments[i];
         bool hasValue = i + 1 < arguments.size();
         if ((argument == "-o" || argument == "--staves" || argument == "--measures" ||
-             argument == "--set") && !hasValue) {
+             argument == "--set") &&
+            !hasValue) {
             problem = "run: " + argument + " needs a value";
         } else if (argument == "-o") {
             request.output = arguments[++i];
@@ -206,7 +209,8 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
             if (equals == std::string::npos || equals == 0) {
                 problem = "run: --set wants \"LABEL=VALUE\", not '" + setting + "'";
             } else {
-                request.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+                request.settings.emplace_back(setting.substr(0, equals),
+                                              setting.substr(equals + 1));
             }
         } else if (argument.rfind("-", 0) == 0) {
             problem = "run: unknown option '" + argument + "'";
@@ -274,7 +278,8 @@ std::string ApplySettings(const WindowUser& user, const RunRequest& request) {
         if (option == options.end()) {
             std::string names;
             for (const ShownOption& o : options) names += "\n  " + o.name;
-            return "run: " + request.task + " has no option '" + label + "'; its options are:" + names;
+            return "run: " + request.task + " has no option '" + label +
+                   "'; its options are:" + names;
         }
         std::string refused = user.Set(*option, value);
         if (!refused.empty()) {
@@ -305,7 +310,8 @@ int Outcome(const RunRequest& request, bool applied) {
         std::cerr << Narrow(box.caption) << ": " << Narrow(box.text) << "\n";
         if (!IsQuestion(box)) continue;
         if (!request.answer) {
-            std::cerr << "zklamello: the plug-in asks the question above; answer it with --yes or --no\n";
+            std::cerr
+                << "zklamello: the plug-in asks the question above; answer it with --yes or --no\n";
             return Refused;
         }
         declined = declined || box.answer != IDYES;
@@ -340,7 +346,8 @@ int ApplyInWindow(host::Finale& finale, const RunRequest& request) {
     WindowUser user(PluginSession::Dialog());
     std::vector<TreeTask> tasks = user.Tasks();
     std::optional<TreeTask> task = FindTask(tasks, request.task);
-    if (!task) return UsageError("run: no task '" + request.task + "'; the tasks are:" + TaskList(tasks));
+    if (!task)
+        return UsageError("run: no task '" + request.task + "'; the tasks are:" + TaskList(tasks));
     user.Choose(*task);
     std::string problem = ApplySettings(user, request);
     if (!problem.empty()) return UsageError(problem);

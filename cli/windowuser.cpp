@@ -81,7 +81,8 @@ std::string LabelName(const std::string& text) {
 std::string ClassOf(HWND window) {
     WCHAR name[64] = {};
     int length = GetClassNameW(window, name, 64);
-    std::string text = Narrow(std::u16string_view(name, static_cast<std::size_t>(std::max(length, 0))));
+    std::string text =
+        Narrow(std::u16string_view(name, static_cast<std::size_t>(std::max(length, 0))));
     std::transform(text.begin(), text.end(), text.begin(), Lowered);
     return text;
 }
@@ -113,7 +114,8 @@ std::vector<std::string> ComboRows(HWND combo) {
     auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
     for (int index = 0; index < count; ++index) {
         char text[512] = {};
-        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(text));
         rows.emplace_back(text);
     }
     return rows;
@@ -139,7 +141,8 @@ std::vector<std::string> ListViewRows(HWND list) {
         query.iSubItem = 0;
         query.pszText = text;
         query.cchTextMax = 512;
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&query));
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&query));
         rows.push_back(Narrow(text));
     }
     return rows;
@@ -182,7 +185,8 @@ void ReadState(ShownOption& option) {
             option.choices = ListViewRows(option.control);
             std::vector<std::string> ticked;
             for (std::size_t row = 0; row < option.choices.size(); ++row) {
-                if (RowTicked(option.control, static_cast<int>(row))) ticked.push_back(option.choices[row]);
+                if (RowTicked(option.control, static_cast<int>(row)))
+                    ticked.push_back(option.choices[row]);
             }
             option.current = Joined(ticked, ",");
             break;
@@ -215,12 +219,18 @@ std::optional<OptionKind> KindOf(HWND control, int itemID) {
 
 const char* KindWord(OptionKind kind) {
     switch (kind) {
-        case OptionKind::Popup: return "Popup";
-        case OptionKind::CheckBox: return "Check box";
-        case OptionKind::LayerList: return "Layers";
-        case OptionKind::CheckList: return "List";
-        case OptionKind::Edit: return "Edit";
-        case OptionKind::ListBox: return "Choice";
+        case OptionKind::Popup:
+            return "Popup";
+        case OptionKind::CheckBox:
+            return "Check box";
+        case OptionKind::LayerList:
+            return "Layers";
+        case OptionKind::CheckList:
+            return "List";
+        case OptionKind::Edit:
+            return "Edit";
+        case OptionKind::ListBox:
+            return "Choice";
     }
     return "Option";
 }
@@ -240,8 +250,10 @@ std::string TakeLabel(std::vector<Label>& labels, const RECT& control) {
         bool across = label.place.left < control.right && control.left < label.place.right;
         bool level = label.place.top < control.bottom && control.top < label.place.bottom;
         long distance = -1;
-        if (across && label.place.bottom <= control.top + 2) distance = control.top - label.place.bottom;
-        if (level && label.place.right <= control.left + 2) distance = control.left - label.place.right;
+        if (across && label.place.bottom <= control.top + 2)
+            distance = control.top - label.place.bottom;
+        if (level && label.place.right <= control.left + 2)
+            distance = control.left - label.place.right;
         if (distance < 0 || (best != nullptr && distance >= bestDistance)) continue;
         best = &label;
         bestDistance = distance;
@@ -290,11 +302,15 @@ bool SameName(const std::string& a, const std::string& b) {
 
 std::string Accepted(const ShownOption& option) {
     switch (option.kind) {
-        case OptionKind::CheckBox: return "on | off";
-        case OptionKind::Edit: return "any text";
+        case OptionKind::CheckBox:
+            return "on | off";
+        case OptionKind::Edit:
+            return "any text";
         case OptionKind::LayerList:
-        case OptionKind::CheckList: return "rows separated by commas from " + Joined(option.choices, ", ");
-        default: return Joined(option.choices, " | ");
+        case OptionKind::CheckList:
+            return "rows separated by commas from " + Joined(option.choices, ", ");
+        default:
+            return Joined(option.choices, " | ");
     }
 }
 
@@ -331,8 +347,9 @@ std::vector<ShownOption> WindowUser::Options() const {
     std::sort(options.begin(), options.end(), ReadingOrder);
     std::map<OptionKind, int> unnamed;
     for (ShownOption& option : options) {
-        option.name = option.kind == OptionKind::CheckBox ? LabelName(WindowText(option.control))
-                                                          : TakeLabel(labels, PlaceOf(option.control));
+        option.name = option.kind == OptionKind::CheckBox
+                          ? LabelName(WindowText(option.control))
+                          : TakeLabel(labels, PlaceOf(option.control));
         if (option.name.empty()) {
             int number = ++unnamed[option.kind];
             option.name = KindWord(option.kind) + (number > 1 ? " " + std::to_string(number) : "");
@@ -353,12 +370,14 @@ std::string WindowUser::Set(const ShownOption& option, const std::string& value)
         case OptionKind::Popup: {
             int index = IndexOf(option.choices, value);
             if (index < 0) return Accepted(option);
-            return win32standin::PickComboItem(option.control, index) ? "" : "the popup is disabled";
+            return win32standin::PickComboItem(option.control, index) ? ""
+                                                                      : "the popup is disabled";
         }
         case OptionKind::ListBox: {
             int index = IndexOf(option.choices, value);
             if (index < 0) return Accepted(option);
-            return win32standin::SelectListBoxItem(option.control, index) ? "" : "the list is disabled";
+            return win32standin::SelectListBoxItem(option.control, index) ? ""
+                                                                          : "the list is disabled";
         }
         case OptionKind::CheckBox: {
             if (!SameName(value, "on") && !SameName(value, "off")) return Accepted(option);
@@ -369,7 +388,9 @@ std::string WindowUser::Set(const ShownOption& option, const std::string& value)
         case OptionKind::CheckList:
             return SetRows(option, value);
         case OptionKind::Edit:
-            return win32standin::ReplaceText(option.control, Widen(value)) ? "" : "the field is disabled";
+            return win32standin::ReplaceText(option.control, Widen(value))
+                       ? ""
+                       : "the field is disabled";
     }
     return Accepted(option);
 }

@@ -240,9 +240,7 @@ bool FCString::IsEqual(const FCString* other) const {
     return other != nullptr && View() == other->View();
 }
 
-bool FCString::ContainsString(const FCString* other) const {
-    return FindString(other, 0) >= 0;
-}
+bool FCString::ContainsString(const FCString* other) const { return FindString(other, 0) >= 0; }
 
 bool FCString::ContainsCString(const char* text) const { return FindCString(text, 0) >= 0; }
 
@@ -365,8 +363,8 @@ void FCString::SaveToXML(tinyxml2::XMLElement* element) {
     if (element == nullptr) return;
     int wideLength = static_cast<int>(length_);
     int byteCount = wideLength == 0 ? 0
-                                    : WideCharToMultiByte(CP_UTF8, 0, text_, wideLength, nullptr,
-                                                          0, nullptr, nullptr);
+                                    : WideCharToMultiByte(CP_UTF8, 0, text_, wideLength, nullptr, 0,
+                                                          nullptr, nullptr);
     delete[] utf8Text_;
     utf8Text_ = new char[static_cast<std::size_t>(byteCount) + 1];
     if (byteCount > 0) {

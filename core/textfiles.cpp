@@ -35,7 +35,8 @@ std::u16string UnicodeFolder(const FolderBuffer& buffer) {
 }  // namespace
 
 FCFileStream::FCFileStream(const char* folder, const char* fileName)
-    : folderPath_(folder == nullptr ? "" : folder), fileName_(fileName == nullptr ? "" : fileName) {}
+    : folderPath_(folder == nullptr ? "" : folder),
+      fileName_(fileName == nullptr ? "" : fileName) {}
 
 FCFileStream::FCFileStream(const FolderBuffer& folder, const char* fileName)
     : folderBuffer_(folder), fileName_(fileName == nullptr ? "" : fileName) {}

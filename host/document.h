@@ -19,12 +19,12 @@ namespace host {
 // Where a piece of the document lives. Every kind of document state has a space of its own so
 // that edits journal them alike and none can fall into another.
 enum class Space : std::uint8_t {
-    Records,    // kind: type code; key: the record's key order
-    Frames,     // key: FrameOrder(staff, measure, layer index); bytes: the entry records
-    Parts,      // key: part ID; bytes: the part's staff IDs in score order (16-bit each)
-    Selection,  // key: part ID; bytes: the part's selected region (20-byte region record)
-    StaffNames, // key: staff ID; bytes: the name as UTF-8
-    MusicXML,   // kind and key: what host/musicxml/ keeps of a score that the records do not hold
+    Records,     // kind: type code; key: the record's key order
+    Frames,      // key: FrameOrder(staff, measure, layer index); bytes: the entry records
+    Parts,       // key: part ID; bytes: the part's staff IDs in score order (16-bit each)
+    Selection,   // key: part ID; bytes: the part's selected region (20-byte region record)
+    StaffNames,  // key: staff ID; bytes: the name as UTF-8
+    MusicXML,    // kind and key: what host/musicxml/ keeps of a score that the records do not hold
 };
 
 // One piece that an edit can change, and its state: absent, or its bytes.
@@ -46,8 +46,7 @@ public:
     // The smallest key of the type greater than `after`.
     std::optional<KeyOrder> NextKey(std::uint32_t tag, KeyOrder after) const;
     // The greatest key of the type within [lowest, highest].
-    std::optional<KeyOrder> HighestKey(std::uint32_t tag, KeyOrder lowest,
-                                       KeyOrder highest) const;
+    std::optional<KeyOrder> HighestKey(std::uint32_t tag, KeyOrder lowest, KeyOrder highest) const;
     std::vector<std::pair<KeyOrder, Bytes>> Records(std::uint32_t tag) const;
     // The type codes of which the document holds records.
     std::vector<std::uint32_t> RecordTags() const;

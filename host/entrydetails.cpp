@@ -33,8 +33,8 @@ bool DeletedByEdit(const Document& document, const Journal& edit, std::uint16_t 
 void AddDanglingShapes(const Document& document, std::vector<std::string>& lines) {
     for (const auto& [key, data] : document.Records(SmartShapeTag)) {
         if ((Read32(data.data() + 2) & EntryAttachedShape) == 0) continue;
-        for (auto [end, offset] : {std::pair{"left", LeftSegmentEntry},
-                                   std::pair{"right", RightSegmentEntry}}) {
+        for (auto [end, offset] :
+             {std::pair{"left", LeftSegmentEntry}, std::pair{"right", RightSegmentEntry}}) {
             std::uint32_t entry = Read32(data.data() + offset);
             if (document.HoldsEntry(entry)) continue;
             lines.push_back("smart shape " + std::to_string(GroupOf(key)) + ": its " + end +

@@ -4,7 +4,8 @@
 // What the host holds to:
 // - The host never deletes a record on its own: whoever erases an entry deletes or re-homes its
 //   details, the smart shapes attached to it and their marks and center shapes. What still
-//   points at an entry no cell holds when an edit ends is a protocol violation (DanglingAttachments).
+//   points at an entry no cell holds when an edit ends is a protocol violation
+//   (DanglingAttachments).
 // - A flag bit without a record is harmless: the host looks and finds nothing.
 // - A record whose entry lacks its kind's flag, or whose entry no cell holds, is one the host
 //   would never show. The host does not refuse making such a record (the plug-in saves the

@@ -135,8 +135,7 @@ bool CheckHostFields(HostState& state, const char* function, const LentFrame& le
 LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* frame) {
     LentFrame* lent = FindLent(state, function, frame);
     if (lent == nullptr || !CheckCurrent(state, function, *lent) ||
-        !CheckBuffers(state, function, *lent) ||
-        !CheckHostFields(state, function, *lent) ||
+        !CheckBuffers(state, function, *lent) || !CheckHostFields(state, function, *lent) ||
         !CheckWritable(state, function, *lent) || !CheckNormalized(state, function, *lent)) {
         return nullptr;
     }
@@ -341,8 +340,8 @@ extern "C" fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t in
     entries.assign(lent->entries.begin(), lent->entries.begin() + index * EntrySize);
     entries.resize(entries.size() + static_cast<std::size_t>(count) * EntrySize, 0);
     entries.insert(entries.end(), lent->entries.begin() + index * EntrySize, lent->entries.end());
-    std::vector<TupletSpan> tuplets = AfterInsertion(
-        DecodeTuplets(lent->tuplets.data(), lent->header.tupletCount), index, count);
+    std::vector<TupletSpan> tuplets =
+        AfterInsertion(DecodeTuplets(lent->tuplets.data(), lent->header.tupletCount), index, count);
     lent->entries = std::move(entries);
     lent->tuplets = Exact(EncodeTuplets(tuplets));
     Attach(*lent);

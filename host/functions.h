@@ -14,54 +14,54 @@
 #define ZK_HOST_EXPORT
 #endif
 
-#define ZK_HOST_FUNCTIONS(X)        \
-    X(FX_LoadEData)                 \
-    X(FX_SaveEData)                 \
-    X(FX_CreateEData)               \
-    X(FX_DeleteEData)               \
-    X(FX_NextEData)                 \
-    X(FX_LoadTGF)                   \
-    X(FX_SaveTGF)                   \
-    X(FX_FreeTGF)                   \
-    X(FX_InsertEXENTRY)             \
-    X(FX_DeleteEXENTRY)             \
-    X(FX_SlotToInst)                \
-    X(FX_InstToSlot)                \
-    X(FX_GetMaxLayers)              \
-    X(FX_GetShowLayer)              \
-    X(FX_GetCurERegions)            \
-    X(FX_SetCurERegion)             \
-    X(FX_RedrawMusic)               \
-    X(FX_CopyCutMusic)              \
-    X(FX_InsertMergeMusic)          \
-    X(FX_DisposeFinClipFileToken)   \
-    X(FX_ExecuteMenuItem)           \
-    X(FX_GetCurrentPartID)          \
-    X(FX_SetCurrentPartID)          \
-    X(FX_GetNextPartID)             \
-    X(FX_NoteToMidi)                \
-    X(FX_MidiNoteToString)          \
-    X(FX_GetEntryMetrics2009a)      \
-    X(FX_GetEntryMetrics2014)       \
-    X(FX_FreeEntryMetrics)          \
-    X(FX_GetCurrentEnigmaDocument)  \
-    X(FX_GetFinalePath)             \
-    X(FX_GetPercMapRefData)         \
-    X(FX_StartFinaleEdit)           \
-    X(FX_StartFinaleEdit_UTF16)     \
-    X(FX_EndFinaleEdit)             \
-    X(FX_CancelFinaleEdit)          \
-    X(FX_GetCurrentWindow)          \
-    X(FX_Dialog)                    \
-    X(FX_EndDialog)                 \
-    X(FX_EnableDlgItem)             \
-    X(FX_GetDlgItemVal)             \
-    X(FX_SetDlgItemVal)             \
-    X(FX_GetDlgItemUser)            \
-    X(FX_SetDlgItemUser)            \
-    X(FX_GetDlgString)              \
-    X(FX_GetDlgString_UTF16)        \
-    X(FX_SetDlgString)              \
+#define ZK_HOST_FUNCTIONS(X) \
+    X(FX_LoadEData) \
+    X(FX_SaveEData) \
+    X(FX_CreateEData) \
+    X(FX_DeleteEData) \
+    X(FX_NextEData) \
+    X(FX_LoadTGF) \
+    X(FX_SaveTGF) \
+    X(FX_FreeTGF) \
+    X(FX_InsertEXENTRY) \
+    X(FX_DeleteEXENTRY) \
+    X(FX_SlotToInst) \
+    X(FX_InstToSlot) \
+    X(FX_GetMaxLayers) \
+    X(FX_GetShowLayer) \
+    X(FX_GetCurERegions) \
+    X(FX_SetCurERegion) \
+    X(FX_RedrawMusic) \
+    X(FX_CopyCutMusic) \
+    X(FX_InsertMergeMusic) \
+    X(FX_DisposeFinClipFileToken) \
+    X(FX_ExecuteMenuItem) \
+    X(FX_GetCurrentPartID) \
+    X(FX_SetCurrentPartID) \
+    X(FX_GetNextPartID) \
+    X(FX_NoteToMidi) \
+    X(FX_MidiNoteToString) \
+    X(FX_GetEntryMetrics2009a) \
+    X(FX_GetEntryMetrics2014) \
+    X(FX_FreeEntryMetrics) \
+    X(FX_GetCurrentEnigmaDocument) \
+    X(FX_GetFinalePath) \
+    X(FX_GetPercMapRefData) \
+    X(FX_StartFinaleEdit) \
+    X(FX_StartFinaleEdit_UTF16) \
+    X(FX_EndFinaleEdit) \
+    X(FX_CancelFinaleEdit) \
+    X(FX_GetCurrentWindow) \
+    X(FX_Dialog) \
+    X(FX_EndDialog) \
+    X(FX_EnableDlgItem) \
+    X(FX_GetDlgItemVal) \
+    X(FX_SetDlgItemVal) \
+    X(FX_GetDlgItemUser) \
+    X(FX_SetDlgItemUser) \
+    X(FX_GetDlgString) \
+    X(FX_GetDlgString_UTF16) \
+    X(FX_SetDlgString) \
     X(FX_SetDlgString_UTF16)
 
 extern "C" {
@@ -70,9 +70,8 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_LoadEData(std::uint32_t tag, void* keys, vo
                                                std::int32_t* size, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_SaveEData(std::uint32_t tag, void* keys, const void* buffer,
                                                std::int32_t size, fx::Stamp stamp);
-ZK_HOST_EXPORT fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys,
-                                                 const void* buffer, std::int32_t size,
-                                                 fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, const void* buffer,
+                                                 std::int32_t size, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_NextEData(std::uint32_t tag, void* keys, void* buffer,
                                                std::int32_t* size, fx::Stamp stamp);
@@ -102,8 +101,7 @@ ZK_HOST_EXPORT std::uint32_t FXAPI FX_CopyCutMusic(const void* request, std::int
                                                    fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_InsertMergeMusic(std::uint32_t token, const void* request,
                                                       std::int32_t mode, fx::Stamp stamp);
-ZK_HOST_EXPORT fx::Result16 FXAPI FX_DisposeFinClipFileToken(std::uint32_t token,
-                                                             fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_DisposeFinClipFileToken(std::uint32_t token, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::Stamp stamp);
 
 ZK_HOST_EXPORT std::int32_t FXAPI FX_GetCurrentPartID(fx::Stamp stamp);
@@ -121,8 +119,7 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetEntryMetrics2009a(std::int16_t staffID,
                                                           std::int32_t entryNumber, void* buffer,
                                                           std::int32_t reserved,
                                                           std::int32_t refresh, fx::Stamp stamp);
-ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetEntryMetrics2014(std::int16_t staffID,
-                                                         std::int16_t measure,
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetEntryMetrics2014(std::int16_t staffID, std::int16_t measure,
                                                          std::int32_t entryNumber, void* buffer,
                                                          std::int32_t reserved,
                                                          std::int32_t refresh, fx::Stamp stamp);
@@ -141,9 +138,8 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_EndFinaleEdit(fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_CancelFinaleEdit(fx::Stamp stamp);
 
 ZK_HOST_EXPORT HWND FXAPI FX_GetCurrentWindow(fx::Stamp stamp);
-ZK_HOST_EXPORT std::int32_t FXAPI FX_Dialog(std::int32_t templateID,
-                                            fx::DialogProcedure procedure, HWND owner,
-                                            std::int32_t reserved, void* userData,
+ZK_HOST_EXPORT std::int32_t FXAPI FX_Dialog(std::int32_t templateID, fx::DialogProcedure procedure,
+                                            HWND owner, std::int32_t reserved, void* userData,
                                             fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_EndDialog(HWND dialog, fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_EnableDlgItem(HWND dialog, std::int32_t item,
@@ -162,8 +158,8 @@ ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetDlgString(HWND dialog, std::int32_t item
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_GetDlgString_UTF16(HWND dialog, std::int32_t item,
                                                         WCHAR* buffer, std::int32_t maximum,
                                                         fx::Stamp stamp);
-ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgString(HWND dialog, std::int32_t item,
-                                                  const char* text, fx::Stamp stamp);
+ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgString(HWND dialog, std::int32_t item, const char* text,
+                                                  fx::Stamp stamp);
 ZK_HOST_EXPORT fx::Result16 FXAPI FX_SetDlgString_UTF16(HWND dialog, std::int32_t item,
                                                         const WCHAR* text, fx::Stamp stamp);
 }

@@ -107,15 +107,16 @@ std::optional<bool> ComputeStem(const Document& document, std::uint16_t staffID,
             for (int other = 0; other < MaximumLayers; ++other) {
                 if (other != layer && HasNoteEntry(layers[other])) otherLayerHasNotes = true;
             }
-            const Bytes* spec = StaffSpecAt(document, staffID, measure,
-                                            static_cast<std::int32_t>(Read32(entry + entryfield::Position)));
+            const Bytes* staffSpec =
+                StaffSpecAt(document, staffID, measure,
+                            static_cast<std::int32_t>(Read32(entry + entryfield::Position)));
             StemSituation situation{entry,
                                     layer,
                                     HasVoiceTwo(layers[layer]),
                                     otherLayerHasNotes,
-                                    CellKeyWord(document, staffID, measure, spec),
+                                    CellKeyWord(document, staffID, measure, staffSpec),
                                     MiddleCPosition(document, ClefOf(document, staffID, measure)),
-                                    TranspositionSteps(Word(spec, StaffTranspositionOffset))};
+                                    TranspositionSteps(Word(staffSpec, StaffTranspositionOffset))};
             return StemPointsUp(situation);
         }
     }
@@ -128,10 +129,12 @@ fx::Result16 FillMetrics(const char* function, bool newerLayout, std::int16_t st
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if ((state.hostVersion >= NewLayoutHost) != newerLayout) {
-        return Refuse(state, function, "not the metrics function of host " + Hex(state.hostVersion));
+        return Refuse(state, function,
+                      "not the metrics function of host " + Hex(state.hostVersion));
     }
     if (buffer == nullptr) return Refuse(state, function, "no buffer");
-    if (reserved != 0) return Refuse(state, function, "reserved argument " + std::to_string(reserved));
+    if (reserved != 0)
+        return Refuse(state, function, "reserved argument " + std::to_string(reserved));
     MetricsMemory& memory = MemoryFor(state);
     if (memory.filled.contains(buffer)) {
         return Refuse(state, function, "the buffer holds metrics that were not freed");

@@ -27,10 +27,10 @@ int FloorModulo(int value, int divisor) { return value - FloorDivide(value, divi
 int LetterOfStepAboveC(int step) { return (step + LetterC) % Letters; }
 
 // Names of the twelve semitones above C, spelled each way.
-constexpr const char* SharpNames[12] = {"C", "C#", "D", "D#", "E", "F",
-                                        "F#", "G", "G#", "A", "A#", "B"};
-constexpr const char* FlatNames[12] = {"C", "Db", "D", "Eb", "E", "F",
-                                       "Gb", "G", "Ab", "A", "Bb", "B"};
+constexpr const char* SharpNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                        "F#", "G",  "G#", "A",  "A#", "B"};
+constexpr const char* FlatNames[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
+                                       "Gb", "G",  "Ab", "A",  "Bb", "B"};
 
 }  // namespace
 

@@ -58,8 +58,8 @@ bool IsNamedPercussionCode(const Document& document, std::uint32_t tag) {
     return false;
 }
 
-std::optional<RecordCall> CheckRecordCall(HostState& state, const char* function,
-                                          std::uint32_t tag, const void* keys, fx::Stamp stamp) {
+std::optional<RecordCall> CheckRecordCall(HostState& state, const char* function, std::uint32_t tag,
+                                          const void* keys, fx::Stamp stamp) {
     if (keys == nullptr) {
         Refuse(state, function, "no key block for " + DescribeTag(tag));
         return std::nullopt;
@@ -92,11 +92,14 @@ std::optional<RecordCall> CheckRecordCall(HostState& state, const char* function
 // The bytes of the key block after the kind's fields.
 int KeyBytesUsed(KeyKind kind) {
     switch (kind) {
-    case KeyKind::Other: return 4;
-    case KeyKind::Detail:
-    case KeyKind::CellDetail:
-    case KeyKind::EntryDetail: return 6;
-    case KeyKind::StaffPosition: return 8;
+        case KeyKind::Other:
+            return 4;
+        case KeyKind::Detail:
+        case KeyKind::CellDetail:
+        case KeyKind::EntryDetail:
+            return 6;
+        case KeyKind::StaffPosition:
+            return 8;
     }
     return 8;
 }
@@ -107,17 +110,19 @@ std::span<const int> NumberFields(KeyKind kind) {
     static constexpr int threeFields[] = {0, 2, 4};
     static constexpr int inci[] = {4};
     switch (kind) {
-    case KeyKind::Other:
-    case KeyKind::StaffPosition: return cmperAndInci;
-    case KeyKind::Detail:
-    case KeyKind::CellDetail: return threeFields;
-    case KeyKind::EntryDetail: return inci;
+        case KeyKind::Other:
+        case KeyKind::StaffPosition:
+            return cmperAndInci;
+        case KeyKind::Detail:
+        case KeyKind::CellDetail:
+            return threeFields;
+        case KeyKind::EntryDetail:
+            return inci;
     }
     return {};
 }
 
-bool CheckKeys(HostState& state, const char* function, const RecordCall& call,
-               bool mayAssign) {
+bool CheckKeys(HostState& state, const char* function, const RecordCall& call, bool mayAssign) {
     KeyKind kind = call.type->keys;
     for (int i = KeyBytesUsed(kind); i < static_cast<int>(call.keys.size()); ++i) {
         if (call.keys[static_cast<std::size_t>(i)] == 0) continue;
@@ -137,8 +142,7 @@ bool CheckKeys(HostState& state, const char* function, const RecordCall& call,
     return true;
 }
 
-bool CheckSize(HostState& state, const char* function, const RecordCall& call,
-               std::int32_t size) {
+bool CheckSize(HostState& state, const char* function, const RecordCall& call, std::int32_t size) {
     if (size == call.layout.size) return true;
     Refuse(state, function,
            "size " + std::to_string(size) + " for " + Describe(*call.type, call.tag) +

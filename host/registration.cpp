@@ -13,7 +13,7 @@
 namespace host {
 namespace {
 
-#define ZK_HOST_SIGNATURE_CHECK(name)                                   \
+#define ZK_HOST_SIGNATURE_CHECK(name) \
     static_assert(std::is_same_v<decltype(&name), fx::name##_Function>, \
                   #name " differs from the plug-in's function list");
 ZK_HOST_FUNCTIONS(ZK_HOST_SIGNATURE_CHECK)

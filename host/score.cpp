@@ -112,8 +112,8 @@ std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint1
 }
 
 std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document& document,
-                                                                   std::uint16_t staffID,
-                                                                   std::uint16_t measure) {
+                                                                  std::uint16_t staffID,
+                                                                  std::uint16_t measure) {
     std::vector<std::pair<std::int32_t, std::uint16_t>> changes;
     for (std::uint16_t inci = 0;; ++inci) {
         const Bytes* change = document.FindRecord(
@@ -149,7 +149,8 @@ std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                      Bytes entries) {
     LayOut(entries, TupletsOf(document, entries), ClefOf(document, staffID, measure));
-    std::vector<std::pair<std::int32_t, std::uint16_t>> changes = ClefChangesOf(document, staffID, measure);
+    std::vector<std::pair<std::int32_t, std::uint16_t>> changes =
+        ClefChangesOf(document, staffID, measure);
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint8_t* entry = EntryAt(entries, i);
         auto position = static_cast<std::int32_t>(Read32(entry + entryfield::Position));

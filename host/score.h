@@ -65,8 +65,8 @@ const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::u
 std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint16_t measure);
 // The clef changes within a cell: position and clef, by rising position.
 std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document& document,
-                                                                   std::uint16_t staffID,
-                                                                   std::uint16_t measure);
+                                                                  std::uint16_t staffID,
+                                                                  std::uint16_t measure);
 
 // The stored entry records of a cell's layer, none when it holds no entries.
 Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,

@@ -76,8 +76,8 @@ extern "C" fx::Result16 FXAPI FX_ExecuteMenuItem(std::int32_t command, fx::Stamp
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
     if (command != RespaceCommand && command != TieMergeCommand) {
-        return Refuse(state, function, "menu command " + std::to_string(command) +
-                                           " is none the host knows");
+        return Refuse(state, function,
+                      "menu command " + std::to_string(command) + " is none the host knows");
     }
     state.menuCommands.push_back(
         {command, state.currentPart, SelectionOf(state.document, state.currentPart)});

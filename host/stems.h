@@ -16,13 +16,13 @@ namespace host {
 constexpr int MiddleLinePosition = -4;
 
 struct StemSituation {
-    const std::uint8_t* entry;     // the entry record
-    int layerIndex;                // 0 to 3
-    bool layerHasVoiceTwo;         // some entry of the entry's layer is a voice-2 entry
-    bool otherLayerHasNotes;       // another layer of the cell holds a note entry
-    std::uint16_t keyWord;         // the key of the cell
-    int middleCPosition;           // the clef's staff position of middle C
-    int transpositionSteps;        // of the staff
+    const std::uint8_t* entry;  // the entry record
+    int layerIndex;             // 0 to 3
+    bool layerHasVoiceTwo;      // some entry of the entry's layer is a voice-2 entry
+    bool otherLayerHasNotes;    // another layer of the cell holds a note entry
+    std::uint16_t keyWord;      // the key of the cell
+    int middleCPosition;        // the clef's staff position of middle C
+    int transpositionSteps;     // of the staff
 };
 
 bool StemPointsUp(const StemSituation& situation);

@@ -55,7 +55,7 @@ std::string ToUtf8(const std::u16string& text) {
 
 bool WritePathBuffer(std::uint32_t hostVersion, const std::u16string& path, void* buffer) {
     return hostVersion < FirstUnicodeHost ? WriteTerminated(ToEightBit(path), buffer)
-                                             : WriteTerminated(path, buffer);
+                                          : WriteTerminated(path, buffer);
 }
 
 }  // namespace host

@@ -76,14 +76,13 @@ int __FCBrowserRegionBase::ForEach(FCIteratorHandler* handler) {
 }
 
 // An empty region has measure 0 at both ends; there is no such measure to walk.
-int __FCBrowserRegionBase::ForEachCell(FCIteratorHandler* handler,
-                                       const FCMusicRegion* region) {
+int __FCBrowserRegionBase::ForEachCell(FCIteratorHandler* handler, const FCMusicRegion* region) {
     if (region == nullptr || region->IsEmpty()) return 0;
     int processed = 0;
     for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
         for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
-            std::int16_t staffID = fx::SlotToInst(static_cast<std::int16_t>(slot),
-                                                  region->GetStartStaffList());
+            std::int16_t staffID =
+                fx::SlotToInst(static_cast<std::int16_t>(slot), region->GetStartStaffList());
             FCCell cell(measure, staffID);
             if (!ProcessCell(&cell, handler, region)) return processed;
             ++processed;

@@ -188,9 +188,7 @@ public:
     FCDotMod* CreateElement() override { return new FCDotMod; }
     std::uint32_t GetTag() override { return 0x6564646F; }
     std::int32_t GetDataSize() override { return sizeof data_; }
-    void SetNoteFlag(FCNote* note, bool on) override {
-        SetNoteEntryFlagBit(note, NoteFlagBit, on);
-    }
+    void SetNoteFlag(FCNote* note, bool on) override { SetNoteEntryFlagBit(note, NoteFlagBit, on); }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
 private:
@@ -213,9 +211,7 @@ public:
     FCTieMod* CreateElement() override { return new FCTieMod; }
     std::uint32_t GetTag() override { return CustomTagOr(0x45035473); }
     std::int32_t GetDataSize() override { return sizeof data_; }
-    void SetNoteFlag(FCNote* note, bool on) override {
-        SetNoteEntryFlagBit(note, NoteFlagBit, on);
-    }
+    void SetNoteFlag(FCNote* note, bool on) override { SetNoteEntryFlagBit(note, NoteFlagBit, on); }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
 private:
@@ -232,9 +228,7 @@ public:
     std::uint32_t GetTag() override { return 0x45024168; }
     fx::Stamp GetVersionStamp() override;
     std::int32_t GetDataSize() override { return sizeof data_; }
-    void SetNoteFlag(FCNote* note, bool on) override {
-        SetNoteEntryFlagBit(note, NoteFlagBit, on);
-    }
+    void SetNoteFlag(FCNote* note, bool on) override { SetNoteEntryFlagBit(note, NoteFlagBit, on); }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
 private:
@@ -251,9 +245,7 @@ public:
     std::uint32_t GetTag() override { return 0x4502636E; }
     fx::Stamp GetVersionStamp() override;
     std::int32_t GetDataSize() override { return sizeof data_; }
-    void SetNoteFlag(FCNote* note, bool on) override {
-        SetNoteEntryFlagBit(note, NoteFlagBit, on);
-    }
+    void SetNoteFlag(FCNote* note, bool on) override { SetNoteEntryFlagBit(note, NoteFlagBit, on); }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
 private:
@@ -269,9 +261,7 @@ public:
     FCPercussionNoteMod* CreateElement() override { return new FCPercussionNoteMod; }
     std::uint32_t GetTag() override { return 0x65646E43; }
     std::int32_t GetDataSize() override { return sizeof data_; }
-    void SetNoteFlag(FCNote* note, bool on) override {
-        SetNoteEntryFlagBit(note, NoteFlagBit, on);
-    }
+    void SetNoteFlag(FCNote* note, bool on) override { SetNoteEntryFlagBit(note, NoteFlagBit, on); }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
     std::uint16_t GetNoteType() { return Field16(NoteTypeOffset); }
@@ -293,9 +283,7 @@ public:
     std::uint32_t GetTag() override { return 0x65646163; }
     fx::Stamp GetVersionStamp() override { return 0x07000000; }
     std::int32_t GetDataSize() override { return sizeof data_; }
-    void SetNoteFlag(FCNote* note, bool on) override {
-        SetNoteEntryFlagBit(note, NoteFlagBit, on);
-    }
+    void SetNoteFlag(FCNote* note, bool on) override { SetNoteEntryFlagBit(note, NoteFlagBit, on); }
     bool HasNoteFlag(FCNote* note) override { return NoteEntryFlagBit(note, NoteFlagBit); }
 
 private:

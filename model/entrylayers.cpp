@@ -67,8 +67,7 @@ bool HasUnnumberedRecord(const fx::Frame* frame) {
 }
 
 // Appends one entry per record of the frame, chained after previous; gives the last one.
-FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame,
-                                FCNoteEntry* previous) {
+FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame, FCNoteEntry* previous) {
     for (int index = 0; index < frame->entryCount; ++index) {
         auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous);
         entries->Add(entry);
@@ -131,11 +130,16 @@ fx::Frame* FCNoteEntryCell::GetFrame(int layerIndex) const {
 
 bool FCNoteEntryCell::WantsLayer(int layerIndex) const {
     switch (layerSelection_) {
-        case NoLayers: return false;
-        case HiddenLayers: return !HostShowsLayer(layerIndex);
-        case AllLayers: return true;
-        case ShownLayers: return HostShowsLayer(layerIndex);
-        default: break;
+        case NoLayers:
+            return false;
+        case HiddenLayers:
+            return !HostShowsLayer(layerIndex);
+        case AllLayers:
+            return true;
+        case ShownLayers:
+            return HostShowsLayer(layerIndex);
+        default:
+            break;
     }
     if (layerSelection_ >= 1 && layerSelection_ <= 4) return layerIndex == layerSelection_ - 1;
     return (layerSelection_ >> (8 + layerIndex) & 1) != 0;
@@ -214,8 +218,7 @@ void FCNoteEntryCell::FreeFrames() {
 
 // ---- FCNoteEntryLayer ----
 
-FCNoteEntryLayer::FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure,
-                                   int lastMeasure)
+FCNoteEntryLayer::FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure, int lastMeasure)
     : layerIndex_(layerIndex),
       staffID_(staffID),
       firstMeasure_(std::max(firstMeasure, 1)),

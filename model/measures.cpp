@@ -88,8 +88,7 @@ int _FCCompositeTimeSigElements::GetGroupCount() const {
     return groups;
 }
 
-const CompositeElement* _FCCompositeTimeSigElements::FindGroupElement(int group,
-                                                                       int index) const {
+const CompositeElement* _FCCompositeTimeSigElements::FindGroupElement(int group, int index) const {
     if (group < 0 || index < 0) return nullptr;
     int currentGroup = -1;
     int indexInGroup = 0;

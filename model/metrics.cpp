@@ -9,7 +9,6 @@
 
 namespace {
 
-
 bool refreshFlag = false;
 
 }  // namespace
@@ -22,8 +21,8 @@ bool FCEntryMetrics::GetRefreshFlag() { return refreshFlag; }
 
 bool FCEntryMetrics::LoadFor(const FCNoteEntry* entry) {
     if (entry == nullptr) return false;
-    FCCurrentStaffSpec spec;
-    if (!spec.LoadForEntry(entry)) return false;
+    FCCurrentStaffSpec staffSpec;
+    if (!staffSpec.LoadForEntry(entry)) return false;
     Free();
     auto staffID = entry->GetStaff();
     auto measure = entry->GetMeasure();

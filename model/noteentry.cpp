@@ -113,7 +113,9 @@ void FCNote::SetDisplacement(std::int16_t displacement) {
     bytes::Write16(record_, DisplacementOffset, static_cast<std::uint16_t>(displacement));
 }
 
-std::int16_t FCNote::GetRaiseLower() const { return bytes::ReadSigned16(record_, RaiseLowerOffset); }
+std::int16_t FCNote::GetRaiseLower() const {
+    return bytes::ReadSigned16(record_, RaiseLowerOffset);
+}
 
 void FCNote::SetRaiseLower(std::int16_t raiseLower) {
     bytes::Write16(record_, RaiseLowerOffset, static_cast<std::uint16_t>(raiseLower));
@@ -140,9 +142,9 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous)
     : record_(static_cast<std::uint8_t*>(record)),
       frame_(frame),
       measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
-      staffID_(frame != nullptr ? fx::SlotToInst(static_cast<std::int16_t>(frame->slot),
-                                                 frame->staffList)
-                                : 0),
+      staffID_(frame != nullptr
+                   ? fx::SlotToInst(static_cast<std::int16_t>(frame->slot), frame->staffList)
+                   : 0),
       previous_(previous) {
     if (previous != nullptr) previous->SetNext(this);
     BuildNotes();
@@ -483,8 +485,8 @@ bool FCNoteEntry::IsInTuplet() const {
     for (int tuplet = 0; tuplet < frame_->tupletCount; ++tuplet) {
         const std::uint8_t* element = frame_->tuplets + fx::TupletElementSize * tuplet;
         int first = std::max<int>(bytes::ReadSigned16(element, TupletFirstOffset), 0);
-        int last = std::min<int>(bytes::ReadSigned16(element, TupletLastOffset),
-                                 frame_->entryCount - 1);
+        int last =
+            std::min<int>(bytes::ReadSigned16(element, TupletLastOffset), frame_->entryCount - 1);
         for (int index = first; index <= last; ++index) {
             if (bytes::Read32(FrameRecord(frame_, index), NumberOffset) == number) return true;
         }

@@ -59,16 +59,15 @@ bool DeleteShapesAttachedTo(FCNoteEntry* entry) {
 }
 
 bool IsOnPercussionStaff(const FCNoteEntry* entry) {
-    FCCurrentStaffSpec spec;
-    return spec.LoadForEntry(entry) && spec.IsPercussion();
+    FCCurrentStaffSpec staffSpec;
+    return staffSpec.LoadForEntry(entry) && staffSpec.IsPercussion();
 }
 
 }  // namespace
 
 bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
-    if (!CopyRecordsOfKind<FCArticulations>(source, this) ||
-        !CopyEntryAlteration(source, this)) {
+    if (!CopyRecordsOfKind<FCArticulations>(source, this) || !CopyEntryAlteration(source, this)) {
         return false;
     }
     if (!NotesCorrespond(source, this)) return true;
@@ -90,8 +89,7 @@ bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
 bool FCNoteEntry::DeleteAttachments() {
     std::uint32_t number = GetEntryNumber();
     if (number == 0) return true;
-    return DeleteShapesAttachedTo(this) &&
-           DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
+    return DeleteShapesAttachedTo(this) && DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
            DeleteRecordsOfKind<FCTuplet>(number) && DeleteRecordsOfKind<FCArticulation>(number) &&
            DeleteRecordsOfKind<FCEntryAlterMod>(number) && DeleteRecordsOfKind<FCBeamMod>(number) &&
            DeleteRecordsOfKind<FCBrokenBeamMod>(number) &&

@@ -44,8 +44,8 @@ std::unique_ptr<FCKeySignature> KeyOf(std::optional<std::uint16_t> keyWord) {
     return key;
 }
 
-bool LoadStaffSpec(FCCurrentStaffSpec& spec, const FCNote* note) {
-    return note->GetEntry() != nullptr && spec.LoadForEntry(note->GetEntry());
+bool LoadStaffSpec(FCCurrentStaffSpec& staffSpec, const FCNote* note) {
+    return note->GetEntry() != nullptr && staffSpec.LoadForEntry(note->GetEntry());
 }
 
 bool InSameCell(const FCNote* note, const FCNote* other) {
@@ -77,8 +77,8 @@ std::int32_t NoteNameOctaveShift() {
 }
 
 // The layout notes of the percussion staff that the staff specification names; null without.
-std::unique_ptr<FCPercussionLayoutNotes> LayoutNotesOf(FCCurrentStaffSpec& spec) {
-    std::unique_ptr<FCPercussionStaff> percussion(spec.CreatePercussionStaff());
+std::unique_ptr<FCPercussionLayoutNotes> LayoutNotesOf(FCCurrentStaffSpec& staffSpec) {
+    std::unique_ptr<FCPercussionStaff> percussion(staffSpec.CreatePercussionStaff());
     if (percussion == nullptr) return nullptr;
     return std::unique_ptr<FCPercussionLayoutNotes>(percussion->CreateLayoutNotes());
 }
@@ -92,10 +92,10 @@ std::optional<std::uint16_t> PercussionNoteType(FCNote* note) {
 
 // The staff position of the layout's sound for the note, any copy of it; none when the note
 // has no sound of the layout.
-std::optional<std::int32_t> LayoutPositionOfSound(FCNote* note, FCCurrentStaffSpec& spec) {
+std::optional<std::int32_t> LayoutPositionOfSound(FCNote* note, FCCurrentStaffSpec& staffSpec) {
     std::optional<std::uint16_t> noteType = PercussionNoteType(note);
     if (!noteType) return std::nullopt;
-    std::unique_ptr<FCPercussionLayoutNotes> layout = LayoutNotesOf(spec);
+    std::unique_ptr<FCPercussionLayoutNotes> layout = LayoutNotesOf(staffSpec);
     if (layout == nullptr) return std::nullopt;
     FCPercussionLayoutNote* sound = layout->FindByNoteTypeBase(*noteType);
     if (sound == nullptr) return std::nullopt;
@@ -163,8 +163,9 @@ bool FCNote::IsSamePitch(FCNote* other) {
 }
 
 std::int16_t FCNote::CalcMIDIKey() {
-    FCCurrentStaffSpec spec;
-    bool keyIgnored = LoadStaffSpec(spec, this) && spec.HasOption(FCStaff::KeyIgnoredForMidi);
+    FCCurrentStaffSpec staffSpec;
+    bool keyIgnored =
+        LoadStaffSpec(staffSpec, this) && staffSpec.HasOption(FCStaff::KeyIgnoredForMidi);
     std::uint16_t keyWord = keyIgnored ? 0 : CellKeyWord(this).value_or(0);
     return fx::NoteToMidi(GetRecord(), keyWord);
 }
@@ -173,14 +174,15 @@ std::int16_t FCNote::CalcStaffPosition() {
     const FCNoteEntry* entry = GetEntry();
     if (entry == nullptr) return GetDisplacement();
     std::int32_t middleC = MiddleCPositionOfClef(entry->GetClefIndex());
-    FCCurrentStaffSpec spec;
-    bool specLoaded = LoadStaffSpec(spec, this);
-    if (specLoaded && spec.IsPercussion()) {
-        std::optional<std::int32_t> laid = LayoutPositionOfSound(this, spec);
+    FCCurrentStaffSpec staffSpec;
+    bool specLoaded = LoadStaffSpec(staffSpec, this);
+    if (specLoaded && staffSpec.IsPercussion()) {
+        std::optional<std::int32_t> laid = LayoutPositionOfSound(this, staffSpec);
         if (laid) return static_cast<std::int16_t>(*laid - LayoutPositionOffset);
         return static_cast<std::int16_t>(middleC + GetDisplacement());
     }
-    std::int32_t transposition = specLoaded ? TranspositionSteps(spec.GetTranspositionWord()) : 0;
+    std::int32_t transposition =
+        specLoaded ? TranspositionSteps(staffSpec.GetTranspositionWord()) : 0;
     std::int32_t tonicStep = KeyOf(CellKeyWord(this))->GetTonicStep();
     // The major key of seven flats gives its tonic C as step 7, but its displacements count from
     // Cb4 as note names set them (Cb4 is 0), so the step taken here is the letter's own.
@@ -191,9 +193,10 @@ std::int16_t FCNote::CalcStaffPosition() {
 bool FCNote::SetFromNoteName(const FCString* name) {
     std::optional<NoteName> parsed = ParseNoteName(name);
     if (!parsed) return false;
-    FCCurrentStaffSpec spec;
-    if (!LoadStaffSpec(spec, this)) return false;
-    auto key = KeyOf(spec.IsPercussion() ? std::optional<std::uint16_t>(0) : CellKeyWord(this));
+    FCCurrentStaffSpec staffSpec;
+    if (!LoadStaffSpec(staffSpec, this)) return false;
+    auto key =
+        KeyOf(staffSpec.IsPercussion() ? std::optional<std::uint16_t>(0) : CellKeyWord(this));
     std::int32_t alteration = parsed->accidentals;
     // The record holds the alteration against the key's own accidental on the letter.
     if (key->FlattensLetter(parsed->letter)) ++alteration;
@@ -218,9 +221,9 @@ void FCNote::SetFromMIDIKey(std::int16_t midiKey) {
 }
 
 FCNote* FCNoteEntry::FindLowestStaffNote() {
-    FCCurrentStaffSpec spec;
-    if (!spec.LoadForEntry(this)) return nullptr;
-    std::unique_ptr<FCPercussionStaff> percussion(spec.CreatePercussionStaff());
+    FCCurrentStaffSpec staffSpec;
+    if (!staffSpec.LoadForEntry(this)) return nullptr;
+    std::unique_ptr<FCPercussionStaff> percussion(staffSpec.CreatePercussionStaff());
     if (percussion == nullptr) return nullptr;
     std::unique_ptr<FCPercussionLayoutNotes> layout(percussion->CreateLayoutNotes());
     FCNote* lowestNote = nullptr;

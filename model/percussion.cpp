@@ -104,7 +104,8 @@ void AppendMapNotes(const tinyxml2::XMLElement* list, FCPercussionMapNotes* note
         auto number = static_cast<std::uint32_t>(ChildInteger(note, "Number"));
         auto noteType = static_cast<std::uint16_t>(ChildInteger(note, "PercNoteType"));
         if (number == 0 || noteType == 0) continue;
-        notes->Add(new FCPercussionMapNote(number, noteType, TextFromUtf8(ChildText(note, "Name"))));
+        notes->Add(
+            new FCPercussionMapNote(number, noteType, TextFromUtf8(ChildText(note, "Name"))));
     }
 }
 
@@ -253,15 +254,32 @@ FCPercussionNoteType* FCPercussionNoteTypes::ParseNoteType(const FCString* line)
     for (std::size_t index = 0; index < fields.size(); ++index) {
         const FCString& field = fields[index];
         switch (index) {
-        case 0: noteType->SetNumber(field.GetInteger()); break;
-        case 1: noteType->SetAlternateNumber(field.GetInteger()); break;
-        case 2: noteType->SetName(field); break;
-        case 3: noteType->SetFourthField(field.GetInteger()); break;
-        case 4: noteType->SetFifthField(field.GetInteger()); break;
-        case 5: noteType->SetSixthField(field.GetInteger()); break;
-        case 6: noteType->SetSeventhField(field.GetInteger()); break;
-        case 7: noteType->SetFlag(field.GetInteger() != 0); break;
-        default: break;
+            case 0:
+                noteType->SetNumber(field.GetInteger());
+                break;
+            case 1:
+                noteType->SetAlternateNumber(field.GetInteger());
+                break;
+            case 2:
+                noteType->SetName(field);
+                break;
+            case 3:
+                noteType->SetFourthField(field.GetInteger());
+                break;
+            case 4:
+                noteType->SetFifthField(field.GetInteger());
+                break;
+            case 5:
+                noteType->SetSixthField(field.GetInteger());
+                break;
+            case 6:
+                noteType->SetSeventhField(field.GetInteger());
+                break;
+            case 7:
+                noteType->SetFlag(field.GetInteger() != 0);
+                break;
+            default:
+                break;
         }
     }
     if (noteType->GetNumber() == 0 || noteType->GetSixthField() == 0 ||

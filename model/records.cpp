@@ -164,9 +164,8 @@ bool __FCEntryDetail::DeleteAllOfEntry(std::uint32_t entryNumber) {
     SetEntryDetailKeys(entryNumber, 0);
     bool atRecord = LoadWithCurrentKeys();
     for (;;) {
-        if (!atRecord &&
-            (fx::NextEData(GetTag(), KeyBlock(), GetVersionStamp()) == 0 ||
-             GetItemEntryNumber() != entryNumber)) {
+        if (!atRecord && (fx::NextEData(GetTag(), KeyBlock(), GetVersionStamp()) == 0 ||
+                          GetItemEntryNumber() != entryNumber)) {
             return true;
         }
         if (!DeleteData()) return false;
@@ -257,8 +256,7 @@ bool __FCEntryDetailNoteID::NoteEntryFlagBit(FCNote* note, int bit) {
     return note != nullptr && note->GetEntry() != nullptr && note->GetEntry()->GetFlagBit(bit);
 }
 
-void __FCCellDetail::SetCellKeys(std::uint16_t staffID, std::uint16_t measure,
-                                 std::uint16_t inci) {
+void __FCCellDetail::SetCellKeys(std::uint16_t staffID, std::uint16_t measure, std::uint16_t inci) {
     SetKey16(0, staffID);
     SetKey16(2, measure);
     SetKey16(4, inci);

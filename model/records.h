@@ -51,7 +51,8 @@ inline void Write16(void* buffer, int offset, std::uint16_t value) {
 
 inline void Write32(void* buffer, int offset, std::uint32_t value) {
     auto* at = static_cast<std::uint8_t*>(buffer) + offset;
-    for (int index = 0; index < 4; ++index) at[index] = static_cast<std::uint8_t>(value >> 8 * index);
+    for (int index = 0; index < 4; ++index)
+        at[index] = static_cast<std::uint8_t>(value >> 8 * index);
 }
 
 }  // namespace bytes
@@ -104,7 +105,9 @@ protected:
     // For a record filled in by the plug-in itself, so that it can be saved without a load.
     void TakeDataSizeAsLoaded() { loadedSize_ = GetDataSize(); }
     // The code of a custom kind: the object's custom code when set, else the kind's own.
-    std::uint32_t CustomTagOr(std::uint32_t tag) const { return customTag_ != 0 ? customTag_ : tag; }
+    std::uint32_t CustomTagOr(std::uint32_t tag) const {
+        return customTag_ != 0 ? customTag_ : tag;
+    }
 
     void* KeyBlock() { return keys_; }
     std::uint16_t Key16(int offset) const { return bytes::Read16(keys_, offset); }

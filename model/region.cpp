@@ -136,7 +136,9 @@ std::int16_t FCMusicRegion::GetStartSlot() const {
     return bytes::ReadSigned16(record_, StartSlotOffset);
 }
 
-std::int16_t FCMusicRegion::GetEndSlot() const { return bytes::ReadSigned16(record_, EndSlotOffset); }
+std::int16_t FCMusicRegion::GetEndSlot() const {
+    return bytes::ReadSigned16(record_, EndSlotOffset);
+}
 
 std::int16_t FCMusicRegion::StartMeasureField() const {
     return bytes::ReadSigned16(record_, StartMeasureOffset);

@@ -84,9 +84,7 @@ bool FCSmartShape::SaveMeasureIndex(std::uint16_t shapeNumber) {
     return true;
 }
 
-bool FCSmartShape::SaveMeasureIndex() {
-    return IsLoaded() && SaveMeasureIndex(GetItemNo());
-}
+bool FCSmartShape::SaveMeasureIndex() { return IsLoaded() && SaveMeasureIndex(GetItemNo()); }
 
 bool FCSmartShape::DeleteMeasureIndex(int firstMeasure, int lastMeasure) {
     for (int measure = std::max(firstMeasure, 0); measure <= lastMeasure; ++measure) {
@@ -121,8 +119,8 @@ bool FCSmartShape::DeleteWithIndex(FCNoteEntry* leftEntry, FCNoteEntry* rightEnt
     int last = std::max(GetLeftSegment()->GetMeasure(), GetRightSegment()->GetMeasure());
     if (!DeleteMeasureIndex(first, last)) return false;
     if (IsEntryAttached()) {
-        for (auto [segment, entry] : {std::pair{GetLeftSegment(), leftEntry},
-                                      std::pair{GetRightSegment(), rightEntry}}) {
+        for (auto [segment, entry] :
+             {std::pair{GetLeftSegment(), leftEntry}, std::pair{GetRightSegment(), rightEntry}}) {
             if (entry != nullptr && entry->GetEntryNumber() != segment->GetEntryNumber()) {
                 entry = nullptr;
             }
@@ -137,8 +135,15 @@ bool FCSmartShape::DeleteWithIndex(FCNoteEntry* leftEntry, FCNoteEntry* rightEnt
 
 bool FCSmartShape::IsSlur() {
     switch (GetShapeType()) {
-        case 0: case 1: case 8: case 9: case 15: case 16: return true;
-        default: return false;
+        case 0:
+        case 1:
+        case 8:
+        case 9:
+        case 15:
+        case 16:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -233,8 +238,7 @@ std::uint16_t FCCenterSmartShape::SaveNewForShape(std::uint16_t shapeNumber) {
     return GetSecondNumber();
 }
 
-void FCSmartShapeMeasureMark::FillNew(std::uint16_t shapeNumber,
-                                      std::uint16_t centerShapeNumber) {
+void FCSmartShapeMeasureMark::FillNew(std::uint16_t shapeNumber, std::uint16_t centerShapeNumber) {
     std::memset(data_, 0, sizeof data_);
     SetField16(0, shapeNumber);
     SetField16(2, centerShapeNumber);

@@ -212,7 +212,7 @@ public:
     // marks by walking their increments from 0, so the others are written again without a gap.
     // When the entry is given (loaded) and has no marks left, it loses its smart-shape bit.
     [[nodiscard]] static bool DeleteMarkOf(std::uint32_t entryNumber, std::uint16_t shapeNumber,
-                             FCNoteEntry* entry = nullptr);
+                                           FCNoteEntry* entry = nullptr);
 };
 
 // An expression of a measure, on one staff and for all layers or one.

@@ -36,8 +36,7 @@ bool FCCurrentStaffSpec::LoadForEntry(const FCNoteEntry* entry) {
 }
 
 FCPart::FCPart(std::int32_t partID)
-    : partID_(static_cast<std::uint16_t>(partID > HighestPartID ? fx::GetCurrentPartID()
-                                                                 : partID)),
+    : partID_(static_cast<std::uint16_t>(partID > HighestPartID ? fx::GetCurrentPartID() : partID)),
       document_(fx::GetCurrentEnigmaDocument()) {}
 
 bool FCPart::IsSameClass(const __FCBase* other) const {
@@ -144,7 +143,8 @@ void FCSystemStaff::CopyData(__FCBaseData* other) {
 
 bool FCSystemStaff::SaveStaffValue() {
     _FCSystemStaffValue record;
-    if (staffValue_ != DefaultStaffValue) return record.Write(GetItemCmper(), GetStaff(), staffValue_);
+    if (staffValue_ != DefaultStaffValue)
+        return record.Write(GetItemCmper(), GetStaff(), staffValue_);
     // The default is kept by having no record at all.
     if (!record.Load(GetItemCmper(), GetStaff())) return true;
     return record.DeleteData();

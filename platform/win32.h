@@ -856,8 +856,8 @@ extern "C" {
 
 // user32: windows
 ZK_IMPORT HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
-                                      DWORD style, int x, int y, int width, int height,
-                                      HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+                                      DWORD style, int x, int y, int width, int height, HWND parent,
+                                      HMENU menu, HINSTANCE instance, LPVOID param);
 ZK_IMPORT HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate,
                                                  HWND owner, DLGPROC dialogProc, LPARAM initParam);
 ZK_IMPORT BOOL WINAPI DestroyWindow(HWND window);

@@ -47,8 +47,16 @@ constexpr DialogItem TaskDialogItems[] = {
 
 // WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, DS_SETFONT, DS_FIXEDSYS; the
 // font's character set is DEFAULT_CHARSET.
-constexpr Dialog TaskDialogTemplate{TaskDialogID, 0x90CC0048, 0, 20, 40, 320, 190, "ZK Lamello",
-                                    DialogFont{8, 0, 0, 1, "MS Sans Serif"}, TaskDialogItems};
+constexpr Dialog TaskDialogTemplate{TaskDialogID,
+                                    0x90CC0048,
+                                    0,
+                                    20,
+                                    40,
+                                    320,
+                                    190,
+                                    "ZK Lamello",
+                                    DialogFont{8, 0, 0, 1, "MS Sans Serif"},
+                                    TaskDialogItems};
 
 constexpr VersionString VersionStrings[] = {
     {"FileDescription", "ZK Lamello plug-in for Finale"},

@@ -10,7 +10,7 @@ build="${ZK_BUILD_DIR:-$root/build}"
 verovio="verovio@6.3.0"
 
 packages=(
-  cmake g++ pkg-config
+  cmake g++ pkg-config clang-format
   googletest libgtest-dev libbenchmark-dev libtinyxml2-dev valgrind
   libzip-dev libxml2-utils
   clang libclang-rt-dev

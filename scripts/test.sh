@@ -82,6 +82,9 @@ heading "setup"
 bash scripts/setup.sh
 mkdir -p "$logs"
 
+heading "format"
+count_step "format" bash scripts/check-format.sh || true
+
 heading "native build with sanitizers"
 if count_step "native build" build_native; then
   heading "native tests"

@@ -56,113 +56,115 @@ using DialogProcedure = std::int32_t(FXAPI*)(HWND window, UINT message, WPARAM w
 }  // namespace fx
 
 // X(name, result, (parameters), (argument names)) for every Finale function the plug-in uses.
-#define ZK_FINALE_FUNCTIONS(X)                                                                   \
-    X(FX_LoadEData, fx::Result16,                                                                \
-      (std::uint32_t tag, void* keys, void* buffer, std::int32_t* size, fx::Stamp stamp),         \
-      (tag, keys, buffer, size, stamp))                                                          \
-    X(FX_SaveEData, fx::Result16,                                                                \
-      (std::uint32_t tag, void* keys, const void* buffer, std::int32_t size, fx::Stamp stamp),    \
-      (tag, keys, buffer, size, stamp))                                                          \
-    X(FX_CreateEData, fx::Result16,                                                              \
-      (std::uint32_t tag, void* keys, const void* buffer, std::int32_t size, fx::Stamp stamp),    \
-      (tag, keys, buffer, size, stamp))                                                          \
-    X(FX_DeleteEData, fx::Result16, (std::uint32_t tag, void* keys, fx::Stamp stamp),            \
-      (tag, keys, stamp))                                                                        \
-    X(FX_NextEData, fx::Result16,                                                                \
-      (std::uint32_t tag, void* keys, void* buffer, std::int32_t* size, fx::Stamp stamp),         \
-      (tag, keys, buffer, size, stamp))                                                          \
-    X(FX_LoadTGF, fx::Frame*,                                                                    \
-      (std::int32_t staffList, std::int16_t slot, std::int16_t measure, std::int16_t layerIndex,  \
-       std::int16_t loadFlag, fx::Stamp stamp),                                                  \
-      (staffList, slot, measure, layerIndex, loadFlag, stamp))                                   \
-    X(FX_SaveTGF, fx::Result16, (fx::Frame * frame, fx::Stamp stamp), (frame, stamp))            \
-    X(FX_FreeTGF, fx::Result16, (fx::Frame * frame, fx::Stamp stamp), (frame, stamp))            \
-    X(FX_InsertEXENTRY, fx::Result16,                                                            \
-      (fx::Frame * frame, std::int32_t index, std::int32_t count, fx::Stamp stamp),              \
-      (frame, index, count, stamp))                                                              \
-    X(FX_DeleteEXENTRY, fx::Result16,                                                            \
-      (fx::Frame * frame, std::int32_t index, std::int32_t count, fx::Stamp stamp),              \
-      (frame, index, count, stamp))                                                              \
+#define ZK_FINALE_FUNCTIONS(X) \
+    X(FX_LoadEData, fx::Result16, \
+      (std::uint32_t tag, void* keys, void* buffer, std::int32_t* size, fx::Stamp stamp), \
+      (tag, keys, buffer, size, stamp)) \
+    X(FX_SaveEData, fx::Result16, \
+      (std::uint32_t tag, void* keys, const void* buffer, std::int32_t size, fx::Stamp stamp), \
+      (tag, keys, buffer, size, stamp)) \
+    X(FX_CreateEData, fx::Result16, \
+      (std::uint32_t tag, void* keys, const void* buffer, std::int32_t size, fx::Stamp stamp), \
+      (tag, keys, buffer, size, stamp)) \
+    X(FX_DeleteEData, fx::Result16, (std::uint32_t tag, void* keys, fx::Stamp stamp), \
+      (tag, keys, stamp)) \
+    X(FX_NextEData, fx::Result16, \
+      (std::uint32_t tag, void* keys, void* buffer, std::int32_t* size, fx::Stamp stamp), \
+      (tag, keys, buffer, size, stamp)) \
+    X(FX_LoadTGF, fx::Frame*, \
+      (std::int32_t staffList, std::int16_t slot, std::int16_t measure, std::int16_t layerIndex, \
+       std::int16_t loadFlag, fx::Stamp stamp), \
+      (staffList, slot, measure, layerIndex, loadFlag, stamp)) \
+    X(FX_SaveTGF, fx::Result16, (fx::Frame * frame, fx::Stamp stamp), (frame, stamp)) \
+    X(FX_FreeTGF, fx::Result16, (fx::Frame * frame, fx::Stamp stamp), (frame, stamp)) \
+    X(FX_InsertEXENTRY, fx::Result16, \
+      (fx::Frame * frame, std::int32_t index, std::int32_t count, fx::Stamp stamp), \
+      (frame, index, count, stamp)) \
+    X(FX_DeleteEXENTRY, fx::Result16, \
+      (fx::Frame * frame, std::int32_t index, std::int32_t count, fx::Stamp stamp), \
+      (frame, index, count, stamp)) \
     X(FX_SlotToInst, std::int16_t, (std::int16_t slot, std::int32_t staffList, fx::Stamp stamp), \
-      (slot, staffList, stamp))                                                                  \
-    X(FX_InstToSlot, std::int16_t,                                                               \
-      (std::int16_t staffID, std::int32_t staffList, fx::Stamp stamp), (staffID, staffList, stamp)) \
-    X(FX_GetMaxLayers, std::int16_t, (fx::Stamp stamp), (stamp))                                 \
-    X(FX_GetShowLayer, std::int16_t, (std::int16_t layerIndex, fx::Stamp stamp),                 \
-      (layerIndex, stamp))                                                                       \
-    X(FX_GetCurERegions, fx::Result16,                                                           \
-      (std::uint32_t * unused, void* regionA, void* regionB, fx::Stamp stamp),                   \
-      (unused, regionA, regionB, stamp))                                                         \
-    X(FX_SetCurERegion, fx::Result16, (const void* region, fx::Stamp stamp), (region, stamp))    \
-    X(FX_RedrawMusic, fx::Result16, (const void* region, fx::Stamp stamp), (region, stamp))      \
+      (slot, staffList, stamp)) \
+    X(FX_InstToSlot, std::int16_t, \
+      (std::int16_t staffID, std::int32_t staffList, fx::Stamp stamp), \
+      (staffID, staffList, stamp)) \
+    X(FX_GetMaxLayers, std::int16_t, (fx::Stamp stamp), (stamp)) \
+    X(FX_GetShowLayer, std::int16_t, (std::int16_t layerIndex, fx::Stamp stamp), \
+      (layerIndex, stamp)) \
+    X(FX_GetCurERegions, fx::Result16, \
+      (std::uint32_t * unused, void* regionA, void* regionB, fx::Stamp stamp), \
+      (unused, regionA, regionB, stamp)) \
+    X(FX_SetCurERegion, fx::Result16, (const void* region, fx::Stamp stamp), (region, stamp)) \
+    X(FX_RedrawMusic, fx::Result16, (const void* region, fx::Stamp stamp), (region, stamp)) \
     X(FX_CopyCutMusic, std::uint32_t, (const void* request, std::int32_t mode, fx::Stamp stamp), \
-      (request, mode, stamp))                                                                    \
-    X(FX_InsertMergeMusic, fx::Result16,                                                         \
-      (std::uint32_t token, const void* request, std::int32_t mode, fx::Stamp stamp),            \
-      (token, request, mode, stamp))                                                             \
-    X(FX_DisposeFinClipFileToken, fx::Result16, (std::uint32_t token, fx::Stamp stamp),          \
-      (token, stamp))                                                                            \
+      (request, mode, stamp)) \
+    X(FX_InsertMergeMusic, fx::Result16, \
+      (std::uint32_t token, const void* request, std::int32_t mode, fx::Stamp stamp), \
+      (token, request, mode, stamp)) \
+    X(FX_DisposeFinClipFileToken, fx::Result16, (std::uint32_t token, fx::Stamp stamp), \
+      (token, stamp)) \
     X(FX_ExecuteMenuItem, fx::Result16, (std::int32_t command, fx::Stamp stamp), (command, stamp)) \
-    X(FX_NoteToMidi, std::int16_t, (const void* noteRecord, std::uint16_t keyWord, fx::Stamp stamp), \
-      (noteRecord, keyWord, stamp))                                                              \
-    X(FX_MidiNoteToString, fx::Result16,                                                         \
-      (std::int16_t midiKey, char* buffer, std::int32_t bufferSize, std::int32_t flag,           \
-       fx::Stamp stamp),                                                                         \
-      (midiKey, buffer, bufferSize, flag, stamp))                                                \
-    X(FX_GetEntryMetrics2009a, fx::Result16,                                                     \
-      (std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber, void* buffer,       \
-       std::int32_t reserved, std::int32_t refresh, fx::Stamp stamp),                            \
-      (staffID, measure, entryNumber, buffer, reserved, refresh, stamp))                         \
-    X(FX_GetEntryMetrics2014, fx::Result16,                                                      \
-      (std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber, void* buffer,       \
-       std::int32_t reserved, std::int32_t refresh, fx::Stamp stamp),                            \
-      (staffID, measure, entryNumber, buffer, reserved, refresh, stamp))                         \
-    X(FX_FreeEntryMetrics, fx::Result16, (void* buffer, fx::Stamp stamp), (buffer, stamp))       \
-    X(FX_GetPercMapRefData, fx::Result16,                                                        \
-      (std::int32_t mapNumber, void* pathBuffer, char* nameBuffer, std::int32_t nameSize,        \
-       fx::Stamp stamp),                                                                         \
-      (mapNumber, pathBuffer, nameBuffer, nameSize, stamp))                                      \
-    X(FX_GetCurrentEnigmaDocument, std::int16_t, (fx::Stamp stamp), (stamp))                     \
-    X(FX_GetCurrentWindow, HWND, (fx::Stamp stamp), (stamp))                                     \
-    X(FX_GetCurrentPartID, std::int32_t, (fx::Stamp stamp), (stamp))                             \
+    X(FX_NoteToMidi, std::int16_t, \
+      (const void* noteRecord, std::uint16_t keyWord, fx::Stamp stamp), \
+      (noteRecord, keyWord, stamp)) \
+    X(FX_MidiNoteToString, fx::Result16, \
+      (std::int16_t midiKey, char* buffer, std::int32_t bufferSize, std::int32_t flag, \
+       fx::Stamp stamp), \
+      (midiKey, buffer, bufferSize, flag, stamp)) \
+    X(FX_GetEntryMetrics2009a, fx::Result16, \
+      (std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber, void* buffer, \
+       std::int32_t reserved, std::int32_t refresh, fx::Stamp stamp), \
+      (staffID, measure, entryNumber, buffer, reserved, refresh, stamp)) \
+    X(FX_GetEntryMetrics2014, fx::Result16, \
+      (std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber, void* buffer, \
+       std::int32_t reserved, std::int32_t refresh, fx::Stamp stamp), \
+      (staffID, measure, entryNumber, buffer, reserved, refresh, stamp)) \
+    X(FX_FreeEntryMetrics, fx::Result16, (void* buffer, fx::Stamp stamp), (buffer, stamp)) \
+    X(FX_GetPercMapRefData, fx::Result16, \
+      (std::int32_t mapNumber, void* pathBuffer, char* nameBuffer, std::int32_t nameSize, \
+       fx::Stamp stamp), \
+      (mapNumber, pathBuffer, nameBuffer, nameSize, stamp)) \
+    X(FX_GetCurrentEnigmaDocument, std::int16_t, (fx::Stamp stamp), (stamp)) \
+    X(FX_GetCurrentWindow, HWND, (fx::Stamp stamp), (stamp)) \
+    X(FX_GetCurrentPartID, std::int32_t, (fx::Stamp stamp), (stamp)) \
     X(FX_SetCurrentPartID, fx::Result16, (std::int32_t partID, fx::Stamp stamp), (partID, stamp)) \
-    X(FX_GetNextPartID, std::int32_t, (std::int32_t partID, fx::Stamp stamp), (partID, stamp))   \
-    X(FX_GetFinalePath, fx::Result16, (std::int32_t pathKind, void* buffer, fx::Stamp stamp),    \
-      (pathKind, buffer, stamp))                                                                 \
-    X(FX_StartFinaleEdit, fx::Result16, (const char* name, fx::Stamp stamp), (name, stamp))      \
+    X(FX_GetNextPartID, std::int32_t, (std::int32_t partID, fx::Stamp stamp), (partID, stamp)) \
+    X(FX_GetFinalePath, fx::Result16, (std::int32_t pathKind, void* buffer, fx::Stamp stamp), \
+      (pathKind, buffer, stamp)) \
+    X(FX_StartFinaleEdit, fx::Result16, (const char* name, fx::Stamp stamp), (name, stamp)) \
     X(FX_StartFinaleEdit_UTF16, fx::Result16, (const WCHAR* name, fx::Stamp stamp), (name, stamp)) \
-    X(FX_EndFinaleEdit, fx::Result16, (fx::Stamp stamp), (stamp))                                \
-    X(FX_CancelFinaleEdit, fx::Result16, (fx::Stamp stamp), (stamp))                             \
-    X(FX_Dialog, std::int32_t,                                                                   \
+    X(FX_EndFinaleEdit, fx::Result16, (fx::Stamp stamp), (stamp)) \
+    X(FX_CancelFinaleEdit, fx::Result16, (fx::Stamp stamp), (stamp)) \
+    X(FX_Dialog, std::int32_t, \
       (std::int32_t templateID, fx::DialogProcedure procedure, HWND owner, std::int32_t reserved, \
-       void* userData, fx::Stamp stamp),                                                         \
-      (templateID, procedure, owner, reserved, userData, stamp))                                 \
-    X(FX_EndDialog, fx::Result16, (HWND dialog, fx::Stamp stamp), (dialog, stamp))               \
-    X(FX_EnableDlgItem, fx::Result16,                                                            \
-      (HWND dialog, std::int32_t item, std::int32_t enable, fx::Stamp stamp),                    \
-      (dialog, item, enable, stamp))                                                             \
-    X(FX_GetDlgItemVal, std::int32_t,                                                            \
-      (HWND dialog, std::int32_t item, std::int32_t kind, fx::Stamp stamp),                      \
-      (dialog, item, kind, stamp))                                                               \
-    X(FX_SetDlgItemVal, fx::Result16,                                                            \
-      (HWND dialog, std::int32_t item, std::int32_t kind, std::int32_t value, fx::Stamp stamp),  \
-      (dialog, item, kind, value, stamp))                                                        \
-    X(FX_GetDlgItemUser, std::int32_t, (HWND dialog, std::int32_t item, fx::Stamp stamp),        \
-      (dialog, item, stamp))                                                                     \
-    X(FX_SetDlgItemUser, fx::Result16,                                                           \
-      (HWND dialog, std::int32_t item, std::int32_t value, fx::Stamp stamp),                     \
-      (dialog, item, value, stamp))                                                              \
-    X(FX_GetDlgString, fx::Result16,                                                             \
-      (HWND dialog, std::int32_t item, char* buffer, std::int32_t maximum, fx::Stamp stamp),     \
-      (dialog, item, buffer, maximum, stamp))                                                    \
-    X(FX_GetDlgString_UTF16, fx::Result16,                                                       \
-      (HWND dialog, std::int32_t item, WCHAR* buffer, std::int32_t maximum, fx::Stamp stamp),    \
-      (dialog, item, buffer, maximum, stamp))                                                    \
-    X(FX_SetDlgString, fx::Result16,                                                             \
-      (HWND dialog, std::int32_t item, const char* text, fx::Stamp stamp),                       \
-      (dialog, item, text, stamp))                                                               \
-    X(FX_SetDlgString_UTF16, fx::Result16,                                                       \
-      (HWND dialog, std::int32_t item, const WCHAR* text, fx::Stamp stamp),                      \
+       void* userData, fx::Stamp stamp), \
+      (templateID, procedure, owner, reserved, userData, stamp)) \
+    X(FX_EndDialog, fx::Result16, (HWND dialog, fx::Stamp stamp), (dialog, stamp)) \
+    X(FX_EnableDlgItem, fx::Result16, \
+      (HWND dialog, std::int32_t item, std::int32_t enable, fx::Stamp stamp), \
+      (dialog, item, enable, stamp)) \
+    X(FX_GetDlgItemVal, std::int32_t, \
+      (HWND dialog, std::int32_t item, std::int32_t kind, fx::Stamp stamp), \
+      (dialog, item, kind, stamp)) \
+    X(FX_SetDlgItemVal, fx::Result16, \
+      (HWND dialog, std::int32_t item, std::int32_t kind, std::int32_t value, fx::Stamp stamp), \
+      (dialog, item, kind, value, stamp)) \
+    X(FX_GetDlgItemUser, std::int32_t, (HWND dialog, std::int32_t item, fx::Stamp stamp), \
+      (dialog, item, stamp)) \
+    X(FX_SetDlgItemUser, fx::Result16, \
+      (HWND dialog, std::int32_t item, std::int32_t value, fx::Stamp stamp), \
+      (dialog, item, value, stamp)) \
+    X(FX_GetDlgString, fx::Result16, \
+      (HWND dialog, std::int32_t item, char* buffer, std::int32_t maximum, fx::Stamp stamp), \
+      (dialog, item, buffer, maximum, stamp)) \
+    X(FX_GetDlgString_UTF16, fx::Result16, \
+      (HWND dialog, std::int32_t item, WCHAR * buffer, std::int32_t maximum, fx::Stamp stamp), \
+      (dialog, item, buffer, maximum, stamp)) \
+    X(FX_SetDlgString, fx::Result16, \
+      (HWND dialog, std::int32_t item, const char* text, fx::Stamp stamp), \
+      (dialog, item, text, stamp)) \
+    X(FX_SetDlgString_UTF16, fx::Result16, \
+      (HWND dialog, std::int32_t item, const WCHAR* text, fx::Stamp stamp), \
       (dialog, item, text, stamp))
 
 namespace fx {

@@ -76,13 +76,9 @@ Frame* LoadTGF(std::int32_t staffList, std::int16_t slot, std::int16_t measure,
                   layerIndex, loadFlag, ApiStamp);
 }
 
-Result16 SaveTGF(Frame* frame) {
-    return CallOr(Bound().FX_SaveTGF, Result16{0}, frame, ApiStamp);
-}
+Result16 SaveTGF(Frame* frame) { return CallOr(Bound().FX_SaveTGF, Result16{0}, frame, ApiStamp); }
 
-Result16 FreeTGF(Frame* frame) {
-    return CallOr(Bound().FX_FreeTGF, Result16{0}, frame, ApiStamp);
-}
+Result16 FreeTGF(Frame* frame) { return CallOr(Bound().FX_FreeTGF, Result16{0}, frame, ApiStamp); }
 
 Result16 InsertEXENTRY(Frame* frame, std::int32_t index, std::int32_t count) {
     return CallOr(Bound().FX_InsertEXENTRY, Result16{0}, frame, index, count, ApiStamp);
@@ -100,9 +96,7 @@ std::int16_t InstToSlot(std::int16_t staffID, std::int32_t staffList) {
     return CallOr(Bound().FX_InstToSlot, std::int16_t{0}, staffID, staffList, ApiStamp);
 }
 
-std::int16_t GetMaxLayers() {
-    return CallOr(Bound().FX_GetMaxLayers, std::int16_t{4}, ApiStamp);
-}
+std::int16_t GetMaxLayers() { return CallOr(Bound().FX_GetMaxLayers, std::int16_t{4}, ApiStamp); }
 
 std::int16_t GetShowLayer(std::int16_t layerIndex) {
     return CallOr(Bound().FX_GetShowLayer, std::int16_t{0}, layerIndex, ApiStamp);
@@ -146,16 +140,14 @@ Result16 MidiNoteToString(std::int16_t midiKey, char* buffer, std::int32_t buffe
                   ApiStamp);
 }
 
-Result16 GetEntryMetrics2009a(std::int16_t staffID, std::int16_t measure,
-                              std::int32_t entryNumber, void* buffer, std::int32_t reserved,
-                              std::int32_t refresh) {
+Result16 GetEntryMetrics2009a(std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber,
+                              void* buffer, std::int32_t reserved, std::int32_t refresh) {
     return CallOr(Bound().FX_GetEntryMetrics2009a, Result16{0}, staffID, measure, entryNumber,
                   buffer, reserved, refresh, ApiStamp);
 }
 
-Result16 GetEntryMetrics2014(std::int16_t staffID, std::int16_t measure,
-                             std::int32_t entryNumber, void* buffer, std::int32_t reserved,
-                             std::int32_t refresh) {
+Result16 GetEntryMetrics2014(std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber,
+                             void* buffer, std::int32_t reserved, std::int32_t refresh) {
     return CallOr(Bound().FX_GetEntryMetrics2014, Result16{0}, staffID, measure, entryNumber,
                   buffer, reserved, refresh, ApiStamp);
 }

@@ -44,12 +44,10 @@ std::int16_t NoteToMidi(const void* noteRecord, std::uint16_t keyWord);
 Result16 MidiNoteToString(std::int16_t midiKey, char* buffer, std::int32_t bufferSize,
                           std::int32_t flag);
 
-Result16 GetEntryMetrics2009a(std::int16_t staffID, std::int16_t measure,
-                              std::int32_t entryNumber, void* buffer, std::int32_t reserved,
-                              std::int32_t refresh);
-Result16 GetEntryMetrics2014(std::int16_t staffID, std::int16_t measure,
-                             std::int32_t entryNumber, void* buffer, std::int32_t reserved,
-                             std::int32_t refresh);
+Result16 GetEntryMetrics2009a(std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber,
+                              void* buffer, std::int32_t reserved, std::int32_t refresh);
+Result16 GetEntryMetrics2014(std::int16_t staffID, std::int16_t measure, std::int32_t entryNumber,
+                             void* buffer, std::int32_t reserved, std::int32_t refresh);
 Result16 FreeEntryMetrics(void* buffer);
 
 Result16 GetPercMapRefData(std::int32_t mapNumber, void* pathBuffer, char* nameBuffer,

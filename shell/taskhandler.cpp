@@ -60,8 +60,7 @@ void RespaceRegion(const FCMusicRegion& region) {
     fx::ExecuteMenuItem(RespaceCommand);
 }
 
-void RespacePart(const FCPart& part, const FCMusicRegion& selection,
-                 const FCSystemStaves& staves) {
+void RespacePart(const FCPart& part, const FCMusicRegion& selection, const FCSystemStaves& staves) {
     std::int32_t previousPart = fx::GetCurrentPartID();
     bool switched = part.GetDocument() == fx::GetCurrentEnigmaDocument() &&
                     part.GetPartID() != previousPart && fx::SetCurrentPartID(part.GetPartID()) != 0;

@@ -1,6 +1,5 @@
 #include "taskwindow/catalogue.h"
 
-
 const TaskRow TaskTable[TaskCount] = {
     {1001, 1, "Copy", "Copies the contents from one source layer to another destination layer."},
     {1002, 1, "Move",
@@ -86,7 +85,8 @@ void FCTaskContainerCollection::Build(bool offerFlaggedGroups) {
         if (group.flagged != 0 && !offerFlaggedGroups) continue;
         auto* container = new FCTaskContainer(group.name, group.groupID);
         for (const TaskRow& task : TaskTable) {
-            if (task.groupID == group.groupID) container->Add(new FCTaskElement(task.name, task.taskID));
+            if (task.groupID == group.groupID)
+                container->Add(new FCTaskElement(task.name, task.taskID));
         }
         Add(container);
     }

@@ -137,9 +137,9 @@ void FCLamelloWindow::CreateControls() {
 FCControl* FCLamelloWindow::OptionControlAt(int index) const {
     const TaskOptionControls& o = options_;
     FCControl* const controls[OptionControlCount] = {
-        o.Label1, o.Popup1, o.Label2, o.Edit1,     o.Check1,   o.Check2,   o.Check3,
-        o.Popup2, o.Edit2,  o.Label3, o.Popup3,    o.Label4,   o.Edit3,    o.Label5,
-        o.DataList1,        o.ListBox1, o.DataList2, o.Popup4};
+        o.Label1, o.Popup1, o.Label2,    o.Edit1,    o.Check1,    o.Check2,
+        o.Check3, o.Popup2, o.Edit2,     o.Label3,   o.Popup3,    o.Label4,
+        o.Edit3,  o.Label5, o.DataList1, o.ListBox1, o.DataList2, o.Popup4};
     return controls[index];
 }
 
@@ -306,8 +306,7 @@ std::int32_t FCLamelloWindow::GetSelectedTaskRow() {
         const FCTreeNode* node = taskTree_->GetSelectedNode();
         return node != nullptr ? FindTaskRow(node->GetUserValue()) : -1;
     }
-    const FCTaskContainer* container =
-        containers_.GetItemAt(groupPopup_->GetSelectedItem() - 1);
+    const FCTaskContainer* container = containers_.GetItemAt(groupPopup_->GetSelectedItem() - 1);
     if (container == nullptr) return -1;
     const FCTaskElement* element = container->GetItemAt(taskPopup_->GetSelectedItem() - 1);
     return element != nullptr ? FindTaskRow(element->GetTaskID()) : -1;
@@ -318,8 +317,7 @@ std::int32_t FCLamelloWindow::GetSelectedGroupRow() {
         const FCTreeNode* node = taskTree_->GetSelectedNode();
         return node != nullptr ? FindGroupRow(node->GetUserValue()) : -1;
     }
-    const FCTaskContainer* container =
-        containers_.GetItemAt(groupPopup_->GetSelectedItem() - 1);
+    const FCTaskContainer* container = containers_.GetItemAt(groupPopup_->GetSelectedItem() - 1);
     return container != nullptr ? FindGroupRow(container->GetGroupID()) : -1;
 }
 
@@ -359,7 +357,8 @@ void FCLamelloWindow::TaskChanged() {
 }
 
 void FCLamelloWindow::HideOptionControls() {
-    for (int index = 0; index < OptionControlCount; ++index) OptionControlAt(index)->SetVisible(false);
+    for (int index = 0; index < OptionControlCount; ++index)
+        OptionControlAt(index)->SetVisible(false);
 }
 
 void FCLamelloWindow::ShowDescription(const char* text) {
@@ -393,7 +392,8 @@ void FCLamelloWindow::ShowTaskControls(std::int32_t taskID) {
 }
 
 void FCLamelloWindow::RefreshControlStates(std::int32_t taskID) {
-    for (int index = 0; index < OptionControlCount; ++index) OptionControlAt(index)->SetEnabled(true);
+    for (int index = 0; index < OptionControlCount; ++index)
+        OptionControlAt(index)->SetEnabled(true);
     std::unique_ptr<FCLMTaskBlockHandler> handler(CreateTaskHandler(taskID, ui_, options_));
     if (handler != nullptr) handler->UpdateControls();
 }
@@ -401,8 +401,8 @@ void FCLamelloWindow::RefreshControlStates(std::int32_t taskID) {
 bool FCLamelloWindow::HandleCommand(FCControl* control) {
     if (control == nullptr) return false;
     const TaskOptionControls& o = options_;
-    if (control == o.Popup1 || control == o.Check1 || control == o.Check2 ||
-        control == o.Check3 || control == o.Popup2 || control == o.Popup3) {
+    if (control == o.Popup1 || control == o.Check1 || control == o.Check2 || control == o.Check3 ||
+        control == o.Popup2 || control == o.Popup3) {
         RefreshControlStates(shownTaskID_);
         return true;
     }

@@ -108,9 +108,7 @@ void SetPair(FCSettingsPairs& pairs, const char* key, const FCString& value) {
     pairs.Set(&keyText, &value);
 }
 
-bool IsBlank(char16_t unit) {
-    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
-}
+bool IsBlank(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
 
 // Saturates rather than overflows: a value beyond 32 bits has no meaning to any option.
 std::int32_t ConvertDecimal(std::u16string_view units) {

@@ -32,7 +32,9 @@ void FCControl::SetEnabled(bool enable) {
 
 bool FCControl::IsEnabled() { return IsWindowEnabled(GetItemWindow()) != FALSE; }
 
-void FCControl::SetVisible(bool visible) { ShowWindow(GetItemWindow(), visible ? SW_SHOW : SW_HIDE); }
+void FCControl::SetVisible(bool visible) {
+    ShowWindow(GetItemWindow(), visible ? SW_SHOW : SW_HIDE);
+}
 
 void FCControl::SetText(FCString* text) {
     FCString empty;

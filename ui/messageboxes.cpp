@@ -49,9 +49,12 @@ std::int32_t FCUI::AskYesNo(const char* message, const char* caption) {
 
 std::int32_t FCUI::AskYesNo(const FCString* message, const FCString* caption) {
     switch (Show(message, caption, "Yes/No?", MB_YESNO)) {
-        case IDYES: return AnsweredYes;
-        case IDNO: return AnsweredNo;
-        default: return AnsweredOther;
+        case IDYES:
+            return AnsweredYes;
+        case IDNO:
+            return AnsweredNo;
+        default:
+            return AnsweredOther;
     }
 }
 

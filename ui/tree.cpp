@@ -76,8 +76,8 @@ FCTreeNode* FCCtrlTree::AddNode(FCTreeNode* parent, const FCString* text) {
 }
 
 FCTreeNode* FCCtrlTree::GetSelectedNode() {
-    auto item = reinterpret_cast<HTREEITEM>(
-        SendMessageW(GetItemWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(GetItemWindow(), TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (item == nullptr) return nullptr;
     return FindNodeByItem(item);
 }
@@ -89,18 +89,21 @@ bool FCCtrlTree::SelectNode(FCTreeNode* node) {
 }
 
 FCTreeNode* FCCtrlTree::FindNodeByValue(std::int32_t value) const {
-    return FindBelow(root_, [value](const FCTreeNode* node) { return node->GetUserValue() == value; });
+    return FindBelow(root_,
+                     [value](const FCTreeNode* node) { return node->GetUserValue() == value; });
 }
 
 FCTreeNode* FCCtrlTree::FindNodeByItem(HTREEITEM item) const {
     if (item == nullptr) return nullptr;
-    return FindBelow(root_, [item](const FCTreeNode* node) { return node->GetItemHandle() == item; });
+    return FindBelow(root_,
+                     [item](const FCTreeNode* node) { return node->GetItemHandle() == item; });
 }
 
 bool FCCtrlTree::ContainsNode(const FCTreeNode* node) const {
     if (node == nullptr) return false;
     if (node == root_) return true;
-    return FindBelow(root_, [node](const FCTreeNode* candidate) { return candidate == node; }) != nullptr;
+    return FindBelow(root_, [node](const FCTreeNode* candidate) { return candidate == node; }) !=
+           nullptr;
 }
 
 void FCCtrlTree::RemoveChildren(FCTreeNode* node) {

@@ -15,9 +15,7 @@ public:
     ~FCTreeNode() override;
     const char* ClassName() const override { return "FCTreeNode"; }
 
-    FCTreeNode* GetChildAt(int index) const {
-        return static_cast<FCTreeNode*>(GetItemAt(index));
-    }
+    FCTreeNode* GetChildAt(int index) const { return static_cast<FCTreeNode*>(GetItemAt(index)); }
     // The task window keeps a group or task identifier here.
     std::int32_t GetUserValue() const { return userValue_; }
     void SetUserValue(std::int32_t value) { userValue_ = value; }

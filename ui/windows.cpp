@@ -99,8 +99,7 @@ std::int32_t FXAPI FCUserWindow::FrameworkDialogProc(HWND dialog, UINT message, 
     return static_cast<FCUserWindow*>(window)->HandleMessage(dialog, message, wParam, lParam);
 }
 
-std::int32_t FCUserWindow::HandleMessage(HWND dialog, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+std::int32_t FCUserWindow::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             handle_ = dialog;
@@ -144,10 +143,17 @@ std::int32_t FCUserWindow::Command(WPARAM wParam) {
     FCControl* control = FindControl(LOWORD(wParam));
     if (control != nullptr) {
         switch (control->GetCommandKind()) {
-            case FCControl::OkCommand: OkPressed(); return 1;
-            case FCControl::CancelCommand: CancelPressed(); return 1;
-            case FCControl::ThirdCommand: ThirdCommandPressed(); return 1;
-            default: break;
+            case FCControl::OkCommand:
+                OkPressed();
+                return 1;
+            case FCControl::CancelCommand:
+                CancelPressed();
+                return 1;
+            case FCControl::ThirdCommand:
+                ThirdCommandPressed();
+                return 1;
+            default:
+                break;
         }
     }
     return HandleCommand(control) ? 1 : 0;

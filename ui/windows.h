@@ -27,8 +27,8 @@ public:
     virtual void HandleSpin(FCControl* control, std::int32_t delta);
     virtual void HandleTimer(WPARAM timerID);
     virtual void HandleActivate(bool active);
-    virtual void HandleResize(std::int32_t newWidth, std::int32_t newHeight,
-                              std::int32_t oldWidth, std::int32_t oldHeight);
+    virtual void HandleResize(std::int32_t newWidth, std::int32_t newHeight, std::int32_t oldWidth,
+                              std::int32_t oldHeight);
     virtual bool HandleNotify(WPARAM wParam, LPARAM lParam);
 
     // The procedure handed to FX_Dialog; Finale passes the window object back as the last

@@ -25,26 +25,34 @@ constexpr int LayersPerStaff = host::MaximumLayers;
 constexpr int SlurNumbers = 16;
 
 const std::set<std::string>& OrnamentNames() {
-    static const std::set<std::string> names = {
-        "trill-mark",  "turn",         "delayed-turn",     "inverted-turn",
-        "delayed-inverted-turn", "vertical-turn", "inverted-vertical-turn", "shake",
-        "mordent",     "inverted-mordent", "schleifer",    "haydn"};
+    static const std::set<std::string> names = {"trill-mark",
+                                                "turn",
+                                                "delayed-turn",
+                                                "inverted-turn",
+                                                "delayed-inverted-turn",
+                                                "vertical-turn",
+                                                "inverted-vertical-turn",
+                                                "shake",
+                                                "mordent",
+                                                "inverted-mordent",
+                                                "schleifer",
+                                                "haydn"};
     return names;
 }
 
 const std::set<std::string>& ArticulationNames() {
     static const std::set<std::string> names = {
-        "accent", "strong-accent", "staccato", "tenuto", "detached-legato", "staccatissimo",
-        "spiccato", "scoop", "plop", "doit", "falloff", "breath-mark", "caesura", "stress",
-        "unstress", "soft-accent"};
+        "accent",   "strong-accent", "staccato", "tenuto",     "detached-legato", "staccatissimo",
+        "spiccato", "scoop",         "plop",     "doit",       "falloff",         "breath-mark",
+        "caesura",  "stress",        "unstress", "soft-accent"};
     return names;
 }
 
 const std::set<std::string>& DynamicNames() {
     static const std::set<std::string> names = {
-        "p", "pp", "ppp", "pppp", "ppppp", "pppppp", "f", "ff", "fff", "ffff", "fffff", "ffffff",
-        "mp", "mf", "sf", "sfp", "sfpp", "fp", "rf", "rfz", "sfz", "sffz", "fz", "n", "pf",
-        "sfzp"};
+        "p",    "pp",    "ppp",    "pppp", "ppppp", "pppppp", "f",   "ff",   "fff",
+        "ffff", "fffff", "ffffff", "mp",   "mf",    "sf",     "sfp", "sfpp", "fp",
+        "rf",   "rfz",   "sfz",    "sffz", "fz",    "n",      "pf",  "sfzp"};
     return names;
 }
 
@@ -158,7 +166,8 @@ private:
         }
     }
 
-    std::optional<host::TupletDescription> TupletRecord(std::uint32_t entry, std::uint16_t n) const {
+    std::optional<host::TupletDescription> TupletRecord(std::uint32_t entry,
+                                                        std::uint16_t n) const {
         auto record = finale_.Record(host::TupletTag, host::EntryDetailKey(entry, n));
         if (!record || record->size() != host::TupletDescriptionSize) return std::nullopt;
         host::TupletDescription description;
@@ -262,15 +271,16 @@ private:
                 continue;
             }
             if (type != SlurShape || !attached) {
-                Warn("", measure, "smart shape " + Number(shape) + " of type " + Number(type) +
-                                      " not exported");
+                Warn("", measure,
+                     "smart shape " + Number(shape) + " of type " + Number(type) + " not exported");
                 continue;
             }
             std::uint32_t left = host::Read32(record.data() + 10);
             std::uint32_t right = host::Read32(record.data() + 40);
             if (!EntryExists(left) || !EntryExists(right)) {
-                Warn("", measure, "slur " + Number(shape) +
-                                      " left out: an entry it is attached to no longer exists");
+                Warn("", measure,
+                     "slur " + Number(shape) +
+                         " left out: an entry it is attached to no longer exists");
                 continue;
             }
             int number = shape % SlurNumbers + 1;
@@ -281,7 +291,8 @@ private:
 
     // A measure-attached spanner's two ends, each written where its staff, measure and
     // position are; an end on a staff or measure the score no longer has leaves it out.
-    void CollectSpanner(std::uint16_t shape, const SpannerShape& spanner, const host::Bytes& record) {
+    void CollectSpanner(std::uint16_t shape, const SpannerShape& spanner,
+                        const host::Bytes& record) {
         std::vector<SpannerEnd> ends;
         for (int at : {6, 36}) {
             std::uint16_t staffID = host::Read16(record.data() + at);
@@ -290,8 +301,9 @@ private:
             const auto& order = finale_.StaffOrder();
             if (std::find(order.begin(), order.end(), staffID) == order.end() || measure < 1 ||
                 measure > measures_ || position < 0) {
-                Warn("", measure, spanner.element + " " + Number(shape) +
-                                      " left out: an end lies outside the score");
+                Warn("", measure,
+                     spanner.element + " " + Number(shape) +
+                         " left out: an end lies outside the score");
                 return;
             }
             ends.push_back({&spanner, shape % SlurNumbers + 1, at == 6, staffID, measure,
@@ -311,8 +323,9 @@ private:
             for (const auto& [keys, record] : finale_.Records(kind.tag)) {
                 std::uint32_t entry = host::Read32(keys.data());
                 if (!EntryExists(entry)) {
-                    Warn("", 0, std::string(kind.what) + " of entry " + Number(entry) +
-                                    " left out: the entry no longer exists");
+                    Warn("", 0,
+                         std::string(kind.what) + " of entry " + Number(entry) +
+                             " left out: the entry no longer exists");
                 }
             }
         }
@@ -321,8 +334,8 @@ private:
     std::vector<std::pair<host::KeyBlock, host::Bytes>> ExpressionsOf(int measure) const {
         std::vector<std::pair<host::KeyBlock, host::Bytes>> found;
         for (std::uint16_t inci = 0;; ++inci) {
-            auto record = finale_.Record(
-                ExpressionTag, host::OtherKey(static_cast<std::uint16_t>(measure), inci));
+            auto record = finale_.Record(ExpressionTag,
+                                         host::OtherKey(static_cast<std::uint16_t>(measure), inci));
             if (!record) break;
             found.push_back({host::OtherKey(static_cast<std::uint16_t>(measure), inci), *record});
         }
@@ -359,7 +372,8 @@ private:
 
     // Time and key.
     host::Bytes MeasureRecord(int measure) const {
-        return *finale_.Record(host::MeasureTag, host::OtherKey(static_cast<std::uint16_t>(measure)));
+        return *finale_.Record(host::MeasureTag,
+                               host::OtherKey(static_cast<std::uint16_t>(measure)));
     }
 
     TimeOut TimeOf(int measure) const {
@@ -371,7 +385,8 @@ private:
         TimeOut time;
         if ((flags & CompositeTopFlag) == 0) {
             int unit = std::gcd(beatDuration, 4096);
-            time.signatures.push_back({Number(std::int64_t{beats} * beatDuration / unit), 4096 / unit});
+            time.signatures.push_back(
+                {Number(std::int64_t{beats} * beatDuration / unit), 4096 / unit});
             time.length = std::int64_t{beats} * beatDuration;
             return time;
         }
@@ -382,8 +397,8 @@ private:
         }
         for (std::size_t g = 0; g < counts.size(); ++g) {
             int duration = g < durations.size() ? durations[g]
-                           : durations.empty() ? beatDuration
-                                               : durations.back();
+                           : durations.empty()  ? beatDuration
+                                                : durations.back();
             int type = 4096 / std::max(1, std::gcd(duration, 4096));
             std::string count = Number(std::int64_t{counts[g]} * duration / (4096 / type));
             if (!time.signatures.empty() && time.signatures.back().second == type) {
@@ -407,7 +422,8 @@ private:
             std::size_t end = std::min(written->find(' ', at), written->size());
             std::string signature = written->substr(at, end - at);
             std::size_t slash = signature.find('/');
-            time.signatures.push_back({signature.substr(0, slash), std::stoi(signature.substr(slash + 1))});
+            time.signatures.push_back(
+                {signature.substr(0, slash), std::stoi(signature.substr(slash + 1))});
             at = end + 1;
         }
         return time;
@@ -416,7 +432,8 @@ private:
     std::vector<int> CompositeValues(std::uint32_t tag, int number, int size, int perRecord) const {
         std::vector<int> values;
         for (std::uint16_t inci = 0;; ++inci) {
-            auto record = finale_.Record(tag, host::OtherKey(static_cast<std::uint16_t>(number), inci));
+            auto record =
+                finale_.Record(tag, host::OtherKey(static_cast<std::uint16_t>(number), inci));
             if (!record) break;
             for (int e = 0; e < perRecord; ++e) {
                 int value = static_cast<std::int16_t>(host::Read16(record->data() + size * e));
@@ -430,9 +447,11 @@ private:
     std::uint16_t KeyOf(std::uint16_t staffID, int measure) const {
         auto staff = finale_.Record(host::StaffTag, host::OtherKey(staffID));
         if (staff && (host::Read16(staff->data() + 22) & CellKeysAllowed) != 0) {
-            auto cell = finale_.Record(IndependentCellTag,
-                                       host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
-            if (cell && (host::Read16(cell->data() + 8) & OwnKeyFlag) != 0) return host::Read16(cell->data());
+            auto cell =
+                finale_.Record(IndependentCellTag,
+                               host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
+            if (cell && (host::Read16(cell->data() + 8) & OwnKeyFlag) != 0)
+                return host::Read16(cell->data());
         }
         return host::Read16(MeasureRecord(measure).data() + 2);
     }
@@ -442,14 +461,17 @@ private:
         return staff && (host::Read16(staff->data() + 10) & PercussionStaffFlag) != 0;
     }
 
-    std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChanges(std::uint16_t staffID, int measure) const {
+    std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChanges(std::uint16_t staffID,
+                                                                    int measure) const {
         std::vector<std::pair<std::int32_t, std::uint16_t>> changes;
         for (std::uint16_t inci = 0;; ++inci) {
-            auto change = finale_.Record(host::ClefChangeTag,
-                                         host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure), inci));
+            auto change = finale_.Record(
+                host::ClefChangeTag,
+                host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure), inci));
             if (!change) break;
-            changes.push_back({static_cast<std::int32_t>(host::Read32(change->data() + host::ClefChangePosition)),
-                               host::Read16(change->data() + host::ClefChangeClef)});
+            changes.push_back(
+                {static_cast<std::int32_t>(host::Read32(change->data() + host::ClefChangePosition)),
+                 host::Read16(change->data() + host::ClefChangeClef)});
         }
         return changes;
     }
@@ -471,8 +493,8 @@ private:
     }
 
     std::uint16_t ClefOf(std::uint16_t staffID, int measure) const {
-        auto hold = finale_.Record(host::FrameHoldTag,
-                                   host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
+        auto hold = finale_.Record(
+            host::FrameHoldTag, host::CellDetailKey(staffID, static_cast<std::uint16_t>(measure)));
         if (hold) return host::Read16(hold->data());
         auto staff = finale_.Record(host::StaffTag, host::OtherKey(staffID));
         return staff ? (*staff)[12] : 0;
@@ -484,7 +506,8 @@ private:
             auto mod = finale_.Record(PercussionNoteTag, host::EntryDetailKey(entry, inci));
             if (!mod) return std::nullopt;
             if (host::Read16(mod->data()) != noteID) continue;
-            return KeptDefinition(finale_, DefinitionKind::Instrument, host::Read16(mod->data() + 2));
+            return KeptDefinition(finale_, DefinitionKind::Instrument,
+                                  host::Read16(mod->data() + 2));
         }
     }
 
@@ -496,7 +519,8 @@ private:
                 for (const EntryOut& entry : cell.out) {
                     int count = host::Read16(entry.record + host::entryfield::NoteCount);
                     for (int n = 0; n < count; ++n) {
-                        std::uint16_t id = host::Read16(host::NoteAt(entry.record, n) + host::notefield::ID);
+                        std::uint16_t id =
+                            host::Read16(host::NoteAt(entry.record, n) + host::notefield::ID);
                         auto text = InstrumentOf(host::Read32(entry.record), id);
                         if (text && text->find('\t') != 0) {
                             std::size_t tab = text->find('\t');
@@ -542,8 +566,10 @@ private:
                     auto cell = cells_.find({part.staves[s], m, layer});
                     if (cell == cells_.end()) continue;
                     MoveTo(cursor, {});
-                    CellVoice voiceOne{static_cast<int>(s), layer, Voice(static_cast<int>(s), layer), false};
-                    WriteCell(part, voiceOne, m, cell->second, tiedFrom[{part.staves[s], layer}], cursor);
+                    CellVoice voiceOne{static_cast<int>(s), layer,
+                                       Voice(static_cast<int>(s), layer), false};
+                    WriteCell(part, voiceOne, m, cell->second, tiedFrom[{part.staves[s], layer}],
+                              cursor);
                     if (!HasVoiceTwo(cell->second)) continue;
                     CellVoice voiceTwo{static_cast<int>(s), layer,
                                        VoiceTwoNumber(part, static_cast<int>(s), layer, m), true};
@@ -575,7 +601,8 @@ private:
         bool timeChanged = first || !(time == ShownTimeOf(measure - 1));
         std::vector<std::size_t> clefs;
         for (std::size_t s = 0; s < part.staves.size(); ++s) {
-            if (first || ClefOf(part.staves[s], measure) != ClefAtEnd(part.staves[s], measure - 1)) {
+            if (first ||
+                ClefOf(part.staves[s], measure) != ClefAtEnd(part.staves[s], measure - 1)) {
                 clefs.push_back(s);
             }
         }
@@ -596,7 +623,8 @@ private:
             }
             printer_.CloseElement();
         }
-        if (first && part.staves.size() > 1) Element("staves", Number(static_cast<std::int64_t>(part.staves.size())));
+        if (first && part.staves.size() > 1)
+            Element("staves", Number(static_cast<std::int64_t>(part.staves.size())));
         for (std::size_t s : clefs) WriteClef(part, s, ClefOf(part.staves[s], measure));
         printer_.CloseElement();
     }
@@ -605,19 +633,23 @@ private:
         const std::vector<Clef>& list = ClefList();
         const Clef& clef = number < list.size() ? list[number] : list.front();
         printer_.OpenElement("clef");
-        if (part.staves.size() > 1) printer_.PushAttribute("number", Number(static_cast<std::int64_t>(staff + 1)).c_str());
+        if (part.staves.size() > 1)
+            printer_.PushAttribute("number", Number(static_cast<std::int64_t>(staff + 1)).c_str());
         Element("sign", clef.sign);
         if (clef.sign != "percussion" && clef.sign != "none") Element("line", Number(clef.line));
         if (clef.octaveChange != 0) Element("clef-octave-change", Number(clef.octaveChange));
         printer_.CloseElement();
     }
 
-    static std::string Voice(int staff, int layer) { return Number(staff * LayersPerStaff + layer + 1); }
+    static std::string Voice(int staff, int layer) {
+        return Number(staff * LayersPerStaff + layer + 1);
+    }
 
     // Voice 2 of layer 1 is the staff's second voice, numbered as layer 2 unless layer 2 has
     // music of its own in the measure; then a number past all the layers' numbers.
     std::string VoiceTwoNumber(const PartOut& part, int staff, int layer, int measure) const {
-        if (layer == 0 && !cells_.count({part.staves[static_cast<std::size_t>(staff)], measure, 1})) {
+        if (layer == 0 &&
+            !cells_.count({part.staves[static_cast<std::size_t>(staff)], measure, 1})) {
             return Voice(staff, 1);
         }
         auto staves = static_cast<int>(part.staves.size());
@@ -645,8 +677,10 @@ private:
         for (const EntryOut& entry : cell.out) {
             if (IsVoiceTwo(entry.record) != voice.second) continue;
             MoveTo(cursor, entry.onset);
-            bool rest = (host::Read32(entry.record + host::entryfield::Flags) & host::NoteEntryFlag) == 0;
-            bool wholeMeasure = lone && rest && entry.played == ExactTime{TimeOf(measure).length, 1};
+            bool rest =
+                (host::Read32(entry.record + host::entryfield::Flags) & host::NoteEntryFlag) == 0;
+            bool wholeMeasure =
+                lone && rest && entry.played == ExactTime{TimeOf(measure).length, 1};
             WriteEntry(part, voice, entry, key, wholeMeasure, tiedFrom);
             cursor = cursor + entry.played;
         }
@@ -678,8 +712,9 @@ private:
                 if (wholeMeasure) printer_.PushAttribute("measure", "yes");
                 printer_.CloseElement();
             } else {
-                KeyRelative relative{static_cast<std::int16_t>(host::Read16(note + host::notefield::Displacement)),
-                                     static_cast<std::int16_t>(host::Read16(note + host::notefield::Alteration))};
+                KeyRelative relative{
+                    static_cast<std::int16_t>(host::Read16(note + host::notefield::Displacement)),
+                    static_cast<std::int16_t>(host::Read16(note + host::notefield::Alteration))};
                 WritePitch(SpelledInKey(relative, key), percussion);
                 midi = host::MidiKeyOf(relative.displacement, relative.alteration, key);
                 tieStop = tiedFrom.count(midi) > 0;
@@ -693,7 +728,8 @@ private:
                 auto instrument = InstrumentOf(number, host::Read16(note + host::notefield::ID));
                 if (instrument && instrument->find('\t') != 0) {
                     printer_.OpenElement("instrument");
-                    printer_.PushAttribute("id", instrument->substr(0, instrument->find('\t')).c_str());
+                    printer_.PushAttribute("id",
+                                           instrument->substr(0, instrument->find('\t')).c_str());
                     printer_.CloseElement();
                 }
             }
@@ -744,8 +780,9 @@ private:
 
     bool HasNotations(const EntryOut& entry, bool firstNote, bool tie) const {
         std::uint32_t number = host::Read32(entry.record);
-        bool marks = firstNote && (!entry.starts.empty() || !entry.stops.empty() || slurs_.count(number) ||
-                                   finale_.Record(ArticulationTag, host::EntryDetailKey(number, 0)));
+        bool marks =
+            firstNote && (!entry.starts.empty() || !entry.stops.empty() || slurs_.count(number) ||
+                          finale_.Record(ArticulationTag, host::EntryDetailKey(number, 0)));
         return tie || marks;
     }
 
@@ -826,13 +863,14 @@ private:
             } else if (name && OrnamentNames().count(*name)) {
                 ornaments.push_back(*name);
             } else {
-                Warn("", 0, "articulation definition " + Number(definition) + " of entry " +
-                                Number(entry) + " has no MusicXML name; left out");
+                Warn("", 0,
+                     "articulation definition " + Number(definition) + " of entry " +
+                         Number(entry) + " has no MusicXML name; left out");
             }
         }
-        for (auto [group, names] : {std::pair{"articulations", &articulations},
-                                    std::pair{"ornaments", &ornaments},
-                                    std::pair{"technical", static_cast<std::vector<std::string>*>(nullptr)}}) {
+        for (auto [group, names] :
+             {std::pair{"articulations", &articulations}, std::pair{"ornaments", &ornaments},
+              std::pair{"technical", static_cast<std::vector<std::string>*>(nullptr)}}) {
             if ((names == nullptr || names->empty()) && !marks.count(group)) continue;
             printer_.OpenElement(group);
             if (names != nullptr) {
@@ -888,7 +926,8 @@ private:
             printer_.OpenElement(end->spanner->element.c_str());
             printer_.PushAttribute("type", end->start ? end->spanner->startType.c_str() : "stop");
             printer_.PushAttribute("number", Number(end->number).c_str());
-            if (end->spanner->size != 0) printer_.PushAttribute("size", Number(end->spanner->size).c_str());
+            if (end->spanner->size != 0)
+                printer_.PushAttribute("size", Number(end->spanner->size).c_str());
             if (end->spanner->element == "pedal") printer_.PushAttribute("line", "yes");
             if (end->spanner->element == "bracket") printer_.PushAttribute("line-end", "none");
             printer_.CloseElement();

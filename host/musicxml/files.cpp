@@ -84,7 +84,8 @@ bool AddMember(zip_t* archive, const char* name, const std::string& text, bool s
         zip_source_free(source);
         return false;
     }
-    if (stored) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    if (stored)
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     return true;
 }
 

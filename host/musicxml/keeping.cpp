@@ -66,8 +66,8 @@ std::optional<std::string> KeptDefinition(const host::Finale& finale, Definition
 }
 
 std::uint16_t DefinitionFor(host::Finale& finale, DefinitionKind kind, const std::string& text) {
-    const auto& kept = DocumentOf(finale).Pieces(host::Space::MusicXML,
-                                                 static_cast<std::uint32_t>(kind));
+    const auto& kept =
+        DocumentOf(finale).Pieces(host::Space::MusicXML, static_cast<std::uint32_t>(kind));
     std::uint16_t last = 0;
     for (const auto& [number, bytes] : kept) {
         if (std::string(bytes.begin(), bytes.end()) == text) {

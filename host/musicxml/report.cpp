@@ -8,8 +8,9 @@ namespace musicxml {
 std::string Describe(const Place& place) {
     std::string text;
     if (!place.part.empty()) text += "part " + place.part;
-    if (place.measure > 0) text += (text.empty() ? "" : ", ") + std::string("measure ") +
-                                   std::to_string(place.measure);
+    if (place.measure > 0)
+        text +=
+            (text.empty() ? "" : ", ") + std::string("measure ") + std::to_string(place.measure);
     return text;
 }
 
@@ -55,7 +56,8 @@ std::vector<std::string> Gathered(const Warnings& warnings) {
         const std::set<int>& where = measures[kind];
         std::string line = (kind.first.empty() ? "" : "part " + kind.first + ": ") + kind.second;
         if (!where.empty()) {
-            line += std::string(where.size() > 1 ? " in measures " : " in measure ") + Ranges(where);
+            line +=
+                std::string(where.size() > 1 ? " in measures " : " in measure ") + Ranges(where);
         }
         lines.push_back(line);
     }

@@ -43,7 +43,7 @@ std::string TimeText(const host::Bytes& record) {
 
 std::string KeyText(std::uint16_t word) {
     int fifths = FifthsOf(word);
-    std::string text = fifths == 0 ? "no sharps or flats"
+    std::string text = fifths == 0  ? "no sharps or flats"
                        : fifths > 0 ? std::to_string(fifths) + " sharp" + (fifths > 1 ? "s" : "")
                                     : std::to_string(-fifths) + " flat" + (fifths < -1 ? "s" : "");
     return text + (IsMinorKey(word) ? " minor" : " major");
@@ -69,7 +69,8 @@ void Count(const host::Bytes& entries, Counts& counts) {
         counts.noteHeads += notes;
         if (notes > 1) ++counts.chords;
         for (int n = 0; n < notes; ++n) {
-            if ((host::Read32(host::NoteAt(entry, n) + host::notefield::Flags) & host::TieFlag) != 0) {
+            if ((host::Read32(host::NoteAt(entry, n) + host::notefield::Flags) & host::TieFlag) !=
+                0) {
                 ++counts.ties;
             }
         }
@@ -127,7 +128,8 @@ std::string DescribeScore(const host::Finale& finale) {
             time += " (written " + *written + ")";
         }
         if (time != lastTime) out << "  measure " << m << ": time " << time << "\n";
-        if (!lastKey || key != *lastKey) out << "  measure " << m << ": key " << KeyText(key) << "\n";
+        if (!lastKey || key != *lastKey)
+            out << "  measure " << m << ": key " << KeyText(key) << "\n";
         lastTime = time;
         lastKey = key;
     }
@@ -164,9 +166,9 @@ std::string EntryMarks(const host::Finale& finale, std::uint32_t entry) {
     for (std::uint16_t inci = 0;; ++inci) {
         auto record = finale.Record(ArticulationTag, host::EntryDetailKey(entry, inci));
         if (!record) break;
-        names.insert(KeptDefinition(finale, DefinitionKind::Articulation,
-                                    host::Read16(record->data()))
-                         .value_or("?"));
+        names.insert(
+            KeptDefinition(finale, DefinitionKind::Articulation, host::Read16(record->data()))
+                .value_or("?"));
     }
     std::string text;
     for (const std::string& name : names) {
@@ -203,7 +205,8 @@ std::string MusicOf(const host::Finale& finale) {
             out << " m" << m << " clef " << (hold ? host::Read16(hold->data()) : 0);
             if (cellKey) out << " key " << host::Read16(cellKey->data());
             for (std::uint16_t inci = 0;; ++inci) {
-                auto change = finale.Record(host::ClefChangeTag, host::CellDetailKey(staffID, measure, inci));
+                auto change =
+                    finale.Record(host::ClefChangeTag, host::CellDetailKey(staffID, measure, inci));
                 if (!change) break;
                 out << " clef " << host::Read16(change->data() + host::ClefChangeClef) << " at "
                     << host::Read32(change->data() + host::ClefChangePosition);
@@ -242,7 +245,8 @@ std::string MusicOf(const host::Finale& finale) {
     for (const std::string& shape : shapes) out << shape << "\n";
     for (int m = 1; m <= measures; ++m) {
         for (std::uint16_t inci = 0;; ++inci) {
-            auto record = finale.Record(ExpressionTag, host::OtherKey(static_cast<std::uint16_t>(m), inci));
+            auto record =
+                finale.Record(ExpressionTag, host::OtherKey(static_cast<std::uint16_t>(m), inci));
             if (!record) break;
             out << "expression m" << m << " at " << host::Read32(record->data() + 4) << " staff "
                 << host::Read16(record->data() + 8) << " layer "
@@ -271,8 +275,9 @@ std::string FirstDifference(const std::string& before, const std::string& after)
             std::size_t at = 0;
             while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
             std::size_t from = at > 40 ? at - 40 : 0;
-            return "line " + std::to_string(line) + ": \"" + (moreA ? a.substr(from, 80) : "(end)") +
-                   "\" became \"" + (moreB ? b.substr(from, 80) : "(end)") + "\"";
+            return "line " + std::to_string(line) + ": \"" +
+                   (moreA ? a.substr(from, 80) : "(end)") + "\" became \"" +
+                   (moreB ? b.substr(from, 80) : "(end)") + "\"";
         }
     }
 }

@@ -13,19 +13,19 @@ struct TypeName {
 };
 
 constexpr std::array<TypeName, 14> TypeNames{{{"maxima", 32768},
-                                               {"long", 16384},
-                                               {"breve", 8192},
-                                               {"whole", 4096},
-                                               {"half", 2048},
-                                               {"quarter", 1024},
-                                               {"eighth", 512},
-                                               {"16th", 256},
-                                               {"32nd", 128},
-                                               {"64th", 64},
-                                               {"128th", 32},
-                                               {"256th", 16},
-                                               {"512th", 8},
-                                               {"1024th", 4}}};
+                                              {"long", 16384},
+                                              {"breve", 8192},
+                                              {"whole", 4096},
+                                              {"half", 2048},
+                                              {"quarter", 1024},
+                                              {"eighth", 512},
+                                              {"16th", 256},
+                                              {"32nd", 128},
+                                              {"64th", 64},
+                                              {"128th", 32},
+                                              {"256th", 16},
+                                              {"512th", 8},
+                                              {"1024th", 4}}};
 
 int FloorDivide(int value, int divisor) {
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
@@ -76,13 +76,13 @@ std::optional<WrittenValue> WrittenValueOf(int edus) {
 // The first five are the clefs every score has (treble, alto, tenor, bass, percussion).
 const std::vector<Clef>& ClefList() {
     static const std::vector<Clef> clefs = {
-        MakeClef("G", 2, 0),  MakeClef("C", 3, 0),  MakeClef("C", 4, 0),
-        MakeClef("F", 4, 0),  MakeClef("percussion", 3, 0),
-        MakeClef("G", 2, -1), MakeClef("G", 2, 1),  MakeClef("F", 4, -1),
-        MakeClef("F", 4, 1),  MakeClef("F", 3, 0),  MakeClef("F", 5, 0),
-        MakeClef("C", 1, 0),  MakeClef("C", 2, 0),  MakeClef("C", 5, 0),
-        MakeClef("G", 1, 0),  MakeClef("G", 2, -2), MakeClef("G", 2, 2),
-        MakeClef("TAB", 5, 0), MakeClef("none", 3, 0)};
+        MakeClef("G", 2, 0),   MakeClef("C", 3, 0),          MakeClef("C", 4, 0),
+        MakeClef("F", 4, 0),   MakeClef("percussion", 3, 0), MakeClef("G", 2, -1),
+        MakeClef("G", 2, 1),   MakeClef("F", 4, -1),         MakeClef("F", 4, 1),
+        MakeClef("F", 3, 0),   MakeClef("F", 5, 0),          MakeClef("C", 1, 0),
+        MakeClef("C", 2, 0),   MakeClef("C", 5, 0),          MakeClef("G", 1, 0),
+        MakeClef("G", 2, -2),  MakeClef("G", 2, 2),          MakeClef("TAB", 5, 0),
+        MakeClef("none", 3, 0)};
     return clefs;
 }
 
@@ -157,7 +157,9 @@ constexpr char FieldSeparator = '\x1f';
 
 }  // namespace
 
-std::string MarkText(const NoteMark& mark) { return MarkPrefix + mark.group + FieldSeparator + mark.xml; }
+std::string MarkText(const NoteMark& mark) {
+    return MarkPrefix + mark.group + FieldSeparator + mark.xml;
+}
 
 std::optional<NoteMark> MarkOfText(const std::string& text) {
     if (text.rfind(MarkPrefix, 0) != 0) return std::nullopt;

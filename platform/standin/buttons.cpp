@@ -66,10 +66,17 @@ private:
 
     void Clicked(Window& window) {
         switch (Type(window)) {
-            case BS_AUTOCHECKBOX: check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
-            case BS_AUTO3STATE: check_ = (check_ + 1) % 3; break;
-            case BS_AUTORADIOBUTTON: check_ = BST_CHECKED; break;
-            default: break;
+            case BS_AUTOCHECKBOX:
+                check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+                break;
+            case BS_AUTO3STATE:
+                check_ = (check_ + 1) % 3;
+                break;
+            case BS_AUTORADIOBUTTON:
+                check_ = BST_CHECKED;
+                break;
+            default:
+                break;
         }
         CommandParent(window, BN_CLICKED);
     }

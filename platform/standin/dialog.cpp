@@ -39,7 +39,8 @@ RECT DialogRect(const DialogTemplate& dialog, DWORD exStyle, HWND owner, BaseUni
     if ((dialog.style & DS_ABSALIGN) == 0 && IsWindow(owner)) ClientToScreen(owner, &origin);
     LONG width = rect.right - rect.left;
     LONG height = rect.bottom - rect.top;
-    LONG left = std::max<LONG>(0, std::min<LONG>(rect.left + origin.x, Metric(SM_CXSCREEN) - width));
+    LONG left =
+        std::max<LONG>(0, std::min<LONG>(rect.left + origin.x, Metric(SM_CXSCREEN) - width));
     LONG top = std::max<LONG>(0, std::min<LONG>(rect.top + origin.y, Metric(SM_CYSCREEN) - height));
     return {left, top, left + width, top + height};
 }
@@ -71,7 +72,8 @@ HWND FirstTabStop(const Window& dialog) {
 class Dialog : public WindowBehaviour {
 public:
     LRESULT Procedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam) override {
-        auto procedure = reinterpret_cast<DLGPROC>(window.dialogData[DWLP_DLGPROC / sizeof(LONG_PTR)]);
+        auto procedure =
+            reinterpret_cast<DLGPROC>(window.dialogData[DWLP_DLGPROC / sizeof(LONG_PTR)]);
         HWND handle = window.handle;
         if (procedure != nullptr) {
             INT_PTR handled = procedure(handle, message, wParam, lParam);
@@ -117,7 +119,8 @@ private:
 
     static void RestoreFocus(Window& window) {
         HWND target = window.lastFocus;
-        if (!IsWithin(target, window.handle) || !AcceptsInput(target)) target = FirstTabStop(window);
+        if (!IsWithin(target, window.handle) || !AcceptsInput(target))
+            target = FirstTabStop(window);
         if (target != nullptr && GetFocus() != target) ChangeFocus(target);
     }
 };
@@ -142,7 +145,8 @@ extern "C" HWND WINAPI CreateDialogIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dia
     if (!read || !read->className.empty() || !read->menu.empty()) return nullptr;
     const DialogTemplate& dialog = *read;
     BaseUnits units = UnitsFor(dialog);
-    DWORD exStyle = dialog.exStyle | ((dialog.style & DS_MODALFRAME) != 0 ? WS_EX_DLGMODALFRAME : 0);
+    DWORD exStyle =
+        dialog.exStyle | ((dialog.style & DS_MODALFRAME) != 0 ? WS_EX_DLGMODALFRAME : 0);
 
     WindowDescription description;
     description.className = DialogClass;

@@ -1,6 +1,5 @@
 #include "platform/standin/dialogtemplate.h"
 
-
 namespace win32standin {
 namespace {
 
@@ -164,7 +163,8 @@ std::optional<DialogTemplate> ReadDialogTemplate(const void* bytes, std::size_t 
         dialog.charset = reader.Byte();
         dialog.typeface = reader.String();
     }
-    for (WORD i = 0; i < itemCount && !reader.Failed(); ++i) dialog.items.push_back(ReadItem(reader));
+    for (WORD i = 0; i < itemCount && !reader.Failed(); ++i)
+        dialog.items.push_back(ReadItem(reader));
     if (reader.Failed()) return {};
     return dialog;
 }

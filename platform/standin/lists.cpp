@@ -27,8 +27,9 @@ public:
     LRESULT Add(std::u16string_view text, bool sorted) {
         auto place = items_.end();
         if (sorted) {
-            place = std::find_if(items_.begin(), items_.end(),
-                                 [&](const Item& item) { return Lowered(item.text) > Lowered(text); });
+            place = std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
+                return Lowered(item.text) > Lowered(text);
+            });
         }
         LRESULT index = place - items_.begin();
         items_.insert(place, Item{std::u16string(text), 0});
@@ -85,15 +86,15 @@ public:
 
     // The messages the two classes share under their own numbers.
     struct Messages {
-        UINT add, insert, remove, reset, count, getSelection, setSelection, getText,
-            getTextLength, getData, setData;
+        UINT add, insert, remove, reset, count, getSelection, setSelection, getText, getTextLength,
+            getData, setData;
     };
 
     bool Handles(const Messages& messages, UINT message) const {
-        for (UINT known : {messages.add, messages.insert, messages.remove, messages.reset,
-                           messages.count, messages.getSelection, messages.setSelection,
-                           messages.getText, messages.getTextLength, messages.getData,
-                           messages.setData}) {
+        for (UINT known :
+             {messages.add, messages.insert, messages.remove, messages.reset, messages.count,
+              messages.getSelection, messages.setSelection, messages.getText,
+              messages.getTextLength, messages.getData, messages.setData}) {
             if (known == message) return true;
         }
         return false;
@@ -137,21 +138,19 @@ private:
 int ItemHeight(const Window& window) { return window.units.y; }
 
 constexpr StringList::Messages comboMessages{
-    CB_ADDSTRING,  CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
-    CB_GETCOUNT,   CB_GETCURSEL,    CB_SETCURSEL,    CB_GETLBTEXT,
-    CB_GETLBTEXTLEN, CB_GETITEMDATA, CB_SETITEMDATA};
+    CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,   CB_GETCURSEL,
+    CB_SETCURSEL, CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_GETITEMDATA,  CB_SETITEMDATA};
 
 constexpr StringList::Messages listBoxMessages{
-    LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
-    LB_GETCOUNT,   LB_GETCURSEL,    LB_SETCURSEL,    LB_GETTEXT,
-    LB_GETTEXTLEN, LB_GETITEMDATA,  LB_SETITEMDATA};
+    LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,   LB_GETCURSEL,
+    LB_SETCURSEL, LB_GETTEXT,      LB_GETTEXTLEN,   LB_GETITEMDATA,  LB_SETITEMDATA};
 
 class ComboBox : public WindowBehaviour {
 public:
     LRESULT Procedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam) override {
         if (list_.Handles(comboMessages, message)) {
-            LRESULT result =
-                list_.Handle(comboMessages, (window.style & CBS_SORT) != 0, message, wParam, lParam);
+            LRESULT result = list_.Handle(comboMessages, (window.style & CBS_SORT) != 0, message,
+                                          wParam, lParam);
             ShowSelection(window);
             return result;
         }

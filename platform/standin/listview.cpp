@@ -82,9 +82,11 @@ public:
             case LVM_GETITEMTEXTA:
                 return GetItemText(window, wParam, *reinterpret_cast<LVITEMA*>(lParam));
             case LVM_SETITEMSTATE:
-                return SetItemStateMessage(window, wParam, *reinterpret_cast<const LVITEMW*>(lParam));
+                return SetItemStateMessage(window, wParam,
+                                           *reinterpret_cast<const LVITEMW*>(lParam));
             case LVM_GETITEMSTATE:
-                return wParam < items_.size() ? items_[wParam].state & static_cast<UINT>(lParam) : 0;
+                return wParam < items_.size() ? items_[wParam].state & static_cast<UINT>(lParam)
+                                              : 0;
             case LVM_GETITEMCOUNT:
                 return static_cast<LRESULT>(items_.size());
             case LVM_GETNEXTITEM:
@@ -95,7 +97,8 @@ public:
                 DeleteAllItems(window);
                 return TRUE;
             case LVM_SETEXTENDEDLISTVIEWSTYLE:
-                return SetExtendedStyle(window, static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+                return SetExtendedStyle(window, static_cast<DWORD>(wParam),
+                                        static_cast<DWORD>(lParam));
             case LVM_GETEXTENDEDLISTVIEWSTYLE:
                 return extendedStyle_;
             case LVM_GETITEMRECT:
@@ -147,7 +150,8 @@ private:
         if ((request.mask & LVIF_PARAM) != 0) item.param = request.lParam;
         if ((request.mask & LVIF_STATE) != 0) item.state = request.state & request.stateMask;
         if (HasCheckBoxes() && (item.state & LVIS_STATEIMAGEMASK) == 0) item.state |= Unchecked;
-        std::size_t position = std::min<std::size_t>(static_cast<std::size_t>(request.iItem), items_.size());
+        std::size_t position =
+            std::min<std::size_t>(static_cast<std::size_t>(request.iItem), items_.size());
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), item);
         NMLISTVIEW inserted{};
         inserted.iItem = static_cast<int>(position);
@@ -174,7 +178,8 @@ private:
         info.item.cchTextMax = static_cast<int>(buffer.size());
         HWND handle = window.handle;
         NotifyParent(window, info.hdr, code);
-        if (Lookup(handle) == nullptr || info.item.pszText == nullptr || IsCallback(info.item.pszText)) {
+        if (Lookup(handle) == nullptr || info.item.pszText == nullptr ||
+            IsCallback(info.item.pszText)) {
             return {};
         }
         std::u16string text = TextFrom(info.item.pszText);
@@ -205,11 +210,14 @@ private:
 
     template <typename ItemType>
     LRESULT GetItem(Window& window, ItemType& request) {
-        if (request.iItem < 0 || static_cast<std::size_t>(request.iItem) >= items_.size()) return FALSE;
+        if (request.iItem < 0 || static_cast<std::size_t>(request.iItem) >= items_.size())
+            return FALSE;
         auto index = static_cast<std::size_t>(request.iItem);
         if ((request.mask & LVIF_PARAM) != 0) request.lParam = items_[index].param;
-        if ((request.mask & LVIF_STATE) != 0) request.state = items_[index].state & request.stateMask;
-        if ((request.mask & LVIF_TEXT) != 0 && request.pszText != nullptr && request.cchTextMax > 0) {
+        if ((request.mask & LVIF_STATE) != 0)
+            request.state = items_[index].state & request.stateMask;
+        if ((request.mask & LVIF_TEXT) != 0 && request.pszText != nullptr &&
+            request.cchTextMax > 0) {
             CopyText(Text(window, index, request.iSubItem), request.pszText,
                      static_cast<std::size_t>(request.cchTextMax));
         }
@@ -218,7 +226,8 @@ private:
 
     template <typename ItemType>
     LRESULT GetItemText(Window& window, WPARAM index, ItemType& request) {
-        if (index >= items_.size() || request.pszText == nullptr || request.cchTextMax <= 0) return 0;
+        if (index >= items_.size() || request.pszText == nullptr || request.cchTextMax <= 0)
+            return 0;
         return CopyText(Text(window, index, request.iSubItem), request.pszText,
                         static_cast<std::size_t>(request.cchTextMax));
     }
@@ -272,7 +281,8 @@ private:
 
     LRESULT NextItem(int start, UINT flags) const {
         UINT wanted = flags & (LVNI_SELECTED | LVNI_FOCUSED);
-        for (std::size_t index = static_cast<std::size_t>(std::max(start + 1, 0)); index < items_.size(); ++index) {
+        for (std::size_t index = static_cast<std::size_t>(std::max(start + 1, 0));
+             index < items_.size(); ++index) {
             if ((items_[index].state & wanted) == wanted) return static_cast<LRESULT>(index);
         }
         return -1;
@@ -348,7 +358,8 @@ private:
         if (Lookup(handle) == nullptr) return;
         int row = RowAt(point);
         if (row < 0) {
-            for (std::size_t index = 0; index < items_.size() && Lookup(handle) != nullptr; ++index) {
+            for (std::size_t index = 0; index < items_.size() && Lookup(handle) != nullptr;
+                 ++index) {
                 SetItemState(window, index, 0, LVIS_SELECTED);
             }
             return;
@@ -371,7 +382,8 @@ private:
         NMITEMACTIVATE activation{};
         activation.iItem = RowAt(point);
         activation.ptAction = point;
-        if (activation.iItem >= 0) activation.lParam = items_[static_cast<std::size_t>(activation.iItem)].param;
+        if (activation.iItem >= 0)
+            activation.lParam = items_[static_cast<std::size_t>(activation.iItem)].param;
         NotifyParent(window, activation.hdr, code);
     }
 

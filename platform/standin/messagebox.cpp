@@ -10,10 +10,14 @@ namespace {
 
 int DecliningAnswer(UINT type) {
     switch (type & MB_TYPEMASK) {
-        case MB_OK: return IDOK;
-        case MB_YESNO: return IDNO;
-        case MB_ABORTRETRYIGNORE: return IDABORT;
-        default: return IDCANCEL;
+        case MB_OK:
+            return IDOK;
+        case MB_YESNO:
+            return IDNO;
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        default:
+            return IDCANCEL;
     }
 }
 
@@ -32,8 +36,8 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
     MessageBoxRecord record;
     record.owner = owner;
     record.text = std::u16string(TextAt(reinterpret_cast<LPARAM>(text)));
-    record.caption = caption != nullptr ? std::u16string(TextAt(reinterpret_cast<LPARAM>(caption)))
-                                        : u"Error";
+    record.caption =
+        caption != nullptr ? std::u16string(TextAt(reinterpret_cast<LPARAM>(caption))) : u"Error";
     record.type = type;
 
     HWND previouslyActive = system.active;

@@ -71,7 +71,6 @@ void UnregisterModule(const std::string& name) {
 
 }  // namespace win32standin
 
-
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     if (moduleName == nullptr) return nullptr;
     return reinterpret_cast<HMODULE>(win32standin::FindRegistered(moduleName));

@@ -60,14 +60,16 @@ public:
             case TVM_EXPAND:
                 return Expand(window, reinterpret_cast<HTREEITEM>(lParam), wParam) ? TRUE : FALSE;
             case TVM_GETITEMRECT:
-                return ItemRect(window, wParam != 0, *reinterpret_cast<RECT*>(lParam)) ? TRUE : FALSE;
+                return ItemRect(window, wParam != 0, *reinterpret_cast<RECT*>(lParam)) ? TRUE
+                                                                                       : FALSE;
             case TVM_GETCOUNT:
                 return static_cast<LRESULT>(items_.size());
             case TVM_GETNEXTITEM:
                 return reinterpret_cast<LRESULT>(Next(wParam, reinterpret_cast<HTREEITEM>(lParam)));
             case TVM_SELECTITEM:
                 if (wParam != TVGN_CARET) return FALSE;
-                return Select(window, reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN) ? TRUE : FALSE;
+                return Select(window, reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN) ? TRUE
+                                                                                        : FALSE;
             case TVM_GETITEMW:
                 return GetItem(*reinterpret_cast<TVITEMW*>(lParam)) ? TRUE : FALSE;
             case TVM_GETITEMA:
@@ -120,7 +122,8 @@ private:
         const auto& request = insertion.item;
         if ((request.mask & TVIF_TEXT) != 0) item.text = TextFrom(request.pszText);
         if ((request.mask & TVIF_PARAM) != 0) item.param = request.lParam;
-        if ((request.mask & TVIF_STATE) != 0) item.state = request.state & request.stateMask & ~TVIS_SELECTED;
+        if ((request.mask & TVIF_STATE) != 0)
+            item.state = request.state & request.stateMask & ~TVIS_SELECTED;
         auto handle = reinterpret_cast<HTREEITEM>(NextHandleValue());
         siblings.insert(place, handle);
         items_.emplace(handle, std::move(item));
@@ -138,7 +141,8 @@ private:
     }
 
     template <typename Notification>
-    LRESULT NotifySelection(Window& window, UINT code, UINT action, HTREEITEM oldItem, HTREEITEM newItem) {
+    LRESULT NotifySelection(Window& window, UINT code, UINT action, HTREEITEM oldItem,
+                            HTREEITEM newItem) {
         Notification notification{};
         notification.action = action;
         Describe(notification.itemOld, oldItem, Find(oldItem));
@@ -146,10 +150,11 @@ private:
         return NotifyParent(window, notification.hdr, code);
     }
 
-    LRESULT NotifyTree(Window& window, UINT unicodeCode, UINT ansiCode, UINT action, HTREEITEM oldItem,
-                       HTREEITEM newItem) {
-        return unicode_ ? NotifySelection<NMTREEVIEWW>(window, unicodeCode, action, oldItem, newItem)
-                        : NotifySelection<NMTREEVIEWA>(window, ansiCode, action, oldItem, newItem);
+    LRESULT NotifyTree(Window& window, UINT unicodeCode, UINT ansiCode, UINT action,
+                       HTREEITEM oldItem, HTREEITEM newItem) {
+        return unicode_
+                   ? NotifySelection<NMTREEVIEWW>(window, unicodeCode, action, oldItem, newItem)
+                   : NotifySelection<NMTREEVIEWA>(window, ansiCode, action, oldItem, newItem);
     }
 
     bool Select(Window& window, HTREEITEM handle, UINT action) {
@@ -162,7 +167,8 @@ private:
             if (Lookup(self) == nullptr) return false;
         }
         HTREEITEM old = selected_;
-        if (NotifyTree(window, TVN_SELCHANGINGW, TVN_SELCHANGINGA, action, old, handle) != 0) return false;
+        if (NotifyTree(window, TVN_SELCHANGINGW, TVN_SELCHANGINGA, action, old, handle) != 0)
+            return false;
         if (Lookup(self) == nullptr || (handle != nullptr && Find(handle) == nullptr)) return false;
         if (Item* previous = Find(old)) previous->state &= ~TVIS_SELECTED;
         if (Item* next = Find(handle)) next->state |= TVIS_SELECTED;
@@ -178,8 +184,8 @@ private:
         bool expand = (code & TVE_TOGGLE) == TVE_TOGGLE ? !expanded : (code & TVE_EXPAND) != 0;
         if (expand == expanded) return true;
         HWND self = window.handle;
-        if (NotifyTree(window, TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDINGA, expand ? TVE_EXPAND : TVE_COLLAPSE,
-                       nullptr, handle) != 0) {
+        if (NotifyTree(window, TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDINGA,
+                       expand ? TVE_EXPAND : TVE_COLLAPSE, nullptr, handle) != 0) {
             return false;
         }
         if (Lookup(self) == nullptr || (item = Find(handle)) == nullptr) return false;
@@ -218,7 +224,8 @@ private:
         }
         HWND self = window.handle;
         if (std::find(doomed.begin(), doomed.end(), selected_) != doomed.end()) {
-            HTREEITEM next = handle == nullptr || handle == TVI_ROOT ? nullptr : SelectionAfterDeleting(handle);
+            HTREEITEM next =
+                handle == nullptr || handle == TVI_ROOT ? nullptr : SelectionAfterDeleting(handle);
             if (next != nullptr) {
                 Select(window, next, TVC_UNKNOWN);
             } else {
@@ -286,7 +293,8 @@ private:
     bool GetItem(ItemType& request) {
         Item* item = Find(request.hItem);
         if (item == nullptr) return false;
-        if ((request.mask & TVIF_TEXT) != 0 && request.pszText != nullptr && request.cchTextMax > 0) {
+        if ((request.mask & TVIF_TEXT) != 0 && request.pszText != nullptr &&
+            request.cchTextMax > 0) {
             CopyText(item->text, request.pszText, static_cast<std::size_t>(request.cchTextMax));
         }
         if ((request.mask & TVIF_PARAM) != 0) request.lParam = item->param;

@@ -47,7 +47,8 @@ private:
         change.iPos = position_;
         change.iDelta = direction;
         HWND handle = window.handle;
-        if (NotifyParent(window, change.hdr, UDN_DELTAPOS) != 0 || Lookup(handle) == nullptr) return;
+        if (NotifyParent(window, change.hdr, UDN_DELTAPOS) != 0 || Lookup(handle) == nullptr)
+            return;
         int target = position_ + change.iDelta;
         int low = std::min(minimum_, maximum_);
         int high = std::max(minimum_, maximum_);

@@ -39,7 +39,9 @@ POINT Middle(HWND window) {
     return {client.right / 2, client.bottom / 2};
 }
 
-POINT MiddleOf(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+POINT MiddleOf(const RECT& rect) {
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
 
 bool ListViewRect(HWND listView, int row, int code, RECT& rect) {
     rect = RECT{code, 0, 0, 0};
@@ -109,7 +111,8 @@ bool Click(HWND control) { return ClickAt(control, Middle(control)); }
 
 bool PickComboItem(HWND comboBox, int index) {
     Window* combo = Lookup(comboBox);
-    if (combo == nullptr || index < 0 || index >= SendMessageW(comboBox, CB_GETCOUNT, 0, 0)) return false;
+    if (combo == nullptr || index < 0 || index >= SendMessageW(comboBox, CB_GETCOUNT, 0, 0))
+        return false;
     int itemHeight = combo->units.y;
     RECT field{};
     GetClientRect(comboBox, &field);
@@ -152,7 +155,8 @@ bool DoubleClickListViewRow(HWND listView, int row) {
 bool SelectTreeItem(HWND treeView, HTREEITEM item) {
     if (!Reachable(treeView)) return false;
     std::vector<HTREEITEM> ancestors;
-    for (HTREEITEM above = ParentOf(treeView, item); above != nullptr; above = ParentOf(treeView, above)) {
+    for (HTREEITEM above = ParentOf(treeView, item); above != nullptr;
+         above = ParentOf(treeView, above)) {
         ancestors.insert(ancestors.begin(), above);
     }
     for (HTREEITEM ancestor : ancestors) {

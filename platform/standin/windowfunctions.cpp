@@ -31,10 +31,10 @@ void ClampToSizingLimits(const Window& window, WINDOWPOS& position) {
     if ((position.flags & SWP_NOSIZE) != 0 || (window.style & WS_MINIMIZE) != 0) return;
     if (!HasSizingLimits(window)) return;
     MINMAXINFO limits = AskSizingLimits(window);
-    position.cx = std::max<int>(std::min<int>(position.cx, limits.ptMaxTrackSize.x),
-                                limits.ptMinTrackSize.x);
-    position.cy = std::max<int>(std::min<int>(position.cy, limits.ptMaxTrackSize.y),
-                                limits.ptMinTrackSize.y);
+    position.cx =
+        std::max<int>(std::min<int>(position.cx, limits.ptMaxTrackSize.x), limits.ptMinTrackSize.x);
+    position.cy =
+        std::max<int>(std::min<int>(position.cy, limits.ptMaxTrackSize.y), limits.ptMinTrackSize.y);
 }
 
 void SendMoveAndSize(Window& window, UINT flags) {
@@ -189,10 +189,14 @@ LONG_PTR ReadWindowData(HWND handle, int index) {
     Window* window = Lookup(handle);
     if (window == nullptr) return 0;
     switch (index) {
-        case GWL_STYLE: return static_cast<LONG>(window->style);
-        case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
-        case GWL_ID: return window->id;
-        case GWLP_USERDATA: return window->userData;
+        case GWL_STYLE:
+            return static_cast<LONG>(window->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(window->exStyle);
+        case GWL_ID:
+            return window->id;
+        case GWLP_USERDATA:
+            return window->userData;
         default: {
             LONG_PTR* slot = DialogSlot(*window, index);
             return slot != nullptr ? *slot : 0;
@@ -205,10 +209,18 @@ LONG_PTR WriteWindowData(HWND handle, int index, LONG_PTR value) {
     if (window == nullptr) return 0;
     LONG_PTR previous = ReadWindowData(handle, index);
     switch (index) {
-        case GWL_STYLE: window->style = static_cast<DWORD>(value); break;
-        case GWL_EXSTYLE: window->exStyle = static_cast<DWORD>(value); break;
-        case GWL_ID: window->id = static_cast<int>(value); break;
-        case GWLP_USERDATA: window->userData = value; break;
+        case GWL_STYLE:
+            window->style = static_cast<DWORD>(value);
+            break;
+        case GWL_EXSTYLE:
+            window->exStyle = static_cast<DWORD>(value);
+            break;
+        case GWL_ID:
+            window->id = static_cast<int>(value);
+            break;
+        case GWLP_USERDATA:
+            window->userData = value;
+            break;
         default:
             if (LONG_PTR* slot = DialogSlot(*window, index)) *slot = value;
             break;
@@ -229,7 +241,7 @@ bool ReturnsText(UINT message) {
 
 LRESULT SendReturningText(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     bool windowText = message == WM_GETTEXT;
-    UINT lengthMessage = windowText                  ? WM_GETTEXTLENGTH
+    UINT lengthMessage = windowText                ? WM_GETTEXTLENGTH
                          : message == CB_GETLBTEXT ? CB_GETLBTEXTLEN
                                                    : LB_GETTEXTLEN;
     LRESULT length = Dispatch(handle, lengthMessage, windowText ? 0 : wParam, 0);
@@ -262,10 +274,17 @@ LRESULT DefaultProcedure(Window& window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: Dispatch(window.handle, WM_CLOSE, 0, 0); break;
-                case SC_MINIMIZE: ShowWindow(window.handle, SW_MINIMIZE); break;
-                case SC_RESTORE: ShowWindow(window.handle, SW_RESTORE); break;
-                default: break;
+                case SC_CLOSE:
+                    Dispatch(window.handle, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(window.handle, SW_MINIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(window.handle, SW_RESTORE);
+                    break;
+                default:
+                    break;
             }
             return 0;
         case WM_WINDOWPOSCHANGING:
@@ -296,7 +315,8 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
     description.rect = {x, y, x + width, y + height};
     description.parent = parent;
     description.owner = parent;
-    description.id = (style & WS_CHILD) != 0 ? static_cast<int>(reinterpret_cast<UINT_PTR>(menu)) : 0;
+    description.id =
+        (style & WS_CHILD) != 0 ? static_cast<int>(reinterpret_cast<UINT_PTR>(menu)) : 0;
     if (Window* above = Lookup(parent)) description.units = above->units;
     description.createParam = reinterpret_cast<LPARAM>(param);
     HWND handle = CreateWindowObject(description);
@@ -526,8 +546,8 @@ extern "C" BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y,
     if (!frameChanged && oldSize.x == newSize.x && oldSize.y == newSize.y) {
         position.flags |= ClientDidNotSize;
     }
-    bool activate = (flags & SWP_NOACTIVATE) == 0 && IsTopLevel(*found) &&
-                    (found->style & WS_VISIBLE) != 0;
+    bool activate =
+        (flags & SWP_NOACTIVATE) == 0 && IsTopLevel(*found) && (found->style & WS_VISIBLE) != 0;
     if (activate) Activate(window, WA_ACTIVE);
     Dispatch(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
     return TRUE;
@@ -560,8 +580,7 @@ extern "C" BOOL WINAPI EndDeferWindowPos(HDWP positions) {
     std::vector<WINDOWPOS> moves = std::move(found->second);
     deferred.erase(found);
     for (const WINDOWPOS& move : moves) {
-        SetWindowPos(move.hwnd, move.hwndInsertAfter, move.x, move.y, move.cx, move.cy,
-                     move.flags);
+        SetWindowPos(move.hwnd, move.hwndInsertAfter, move.x, move.y, move.cx, move.cy, move.flags);
     }
     return TRUE;
 }
@@ -588,14 +607,14 @@ extern "C" LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam,
     return Dispatch(window, message, wParam, lParam);
 }
 
-extern "C" LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int itemID, UINT message,
-                                              WPARAM wParam, LPARAM lParam) {
+extern "C" LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int itemID, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
     HWND item = GetDlgItem(dialog, itemID);
     return item != nullptr ? SendMessageW(item, message, wParam, lParam) : 0;
 }
 
-extern "C" LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int itemID, UINT message,
-                                              WPARAM wParam, LPARAM lParam) {
+extern "C" LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int itemID, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
     HWND item = GetDlgItem(dialog, itemID);
     return item != nullptr ? SendMessageA(item, message, wParam, lParam) : 0;
 }

@@ -34,11 +34,9 @@ std::unique_ptr<WindowBehaviour> MakeBehaviour(std::u16string_view className) {
         std::unique_ptr<WindowBehaviour> (*make)();
     };
     static const Maker makers[] = {
-        {u"#32770", MakeDialog},        {u"STATIC", MakeStatic},
-        {u"BUTTON", MakeButton},        {u"EDIT", MakeEdit},
-        {u"COMBOBOX", MakeComboBox},    {u"LISTBOX", MakeListBox},
-        {WC_LISTVIEWW, MakeListView},   {WC_TREEVIEWW, MakeTreeView},
-        {UPDOWN_CLASSW, MakeUpDown},
+        {u"#32770", MakeDialog},      {u"STATIC", MakeStatic},      {u"BUTTON", MakeButton},
+        {u"EDIT", MakeEdit},          {u"COMBOBOX", MakeComboBox},  {u"LISTBOX", MakeListBox},
+        {WC_LISTVIEWW, MakeListView}, {WC_TREEVIEWW, MakeTreeView}, {UPDOWN_CLASSW, MakeUpDown},
     };
     for (const Maker& maker : makers) {
         if (SameClassName(maker.name, className)) return maker.make();
@@ -176,31 +174,55 @@ void Activate(HWND newActive, WORD how) {
 // Classic Windows style at 96 dots per inch on a 1920 x 1080 screen.
 int Metric(int index) {
     switch (index) {
-        case SM_CXSCREEN: return 1920;
-        case SM_CYSCREEN: return 1080;
-        case SM_CXVSCROLL: return 16;
-        case SM_CYHSCROLL: return 16;
-        case SM_CYCAPTION: return 19;
-        case SM_CXBORDER: return 1;
-        case SM_CYBORDER: return 1;
-        case SM_CXDLGFRAME: return 3;
-        case SM_CYDLGFRAME: return 3;
-        case SM_CXFRAME: return 4;
-        case SM_CYFRAME: return 4;
-        case SM_CXMINTRACK: return 112;
-        case SM_CYMINTRACK: return 27;
-        case SM_CXEDGE: return 2;
-        case SM_CYEDGE: return 2;
-        case SM_CXMINIMIZED: return 160;
-        case SM_CYMINIMIZED: return 24;
-        case SM_CXMAXTRACK: return 1932;
-        case SM_CYMAXTRACK: return 1092;
+        case SM_CXSCREEN:
+            return 1920;
+        case SM_CYSCREEN:
+            return 1080;
+        case SM_CXVSCROLL:
+            return 16;
+        case SM_CYHSCROLL:
+            return 16;
+        case SM_CYCAPTION:
+            return 19;
+        case SM_CXBORDER:
+            return 1;
+        case SM_CYBORDER:
+            return 1;
+        case SM_CXDLGFRAME:
+            return 3;
+        case SM_CYDLGFRAME:
+            return 3;
+        case SM_CXFRAME:
+            return 4;
+        case SM_CYFRAME:
+            return 4;
+        case SM_CXMINTRACK:
+            return 112;
+        case SM_CYMINTRACK:
+            return 27;
+        case SM_CXEDGE:
+            return 2;
+        case SM_CYEDGE:
+            return 2;
+        case SM_CXMINIMIZED:
+            return 160;
+        case SM_CYMINIMIZED:
+            return 24;
+        case SM_CXMAXTRACK:
+            return 1932;
+        case SM_CYMAXTRACK:
+            return 1092;
         // One monitor, the screen above.
-        case SM_XVIRTUALSCREEN: return 0;
-        case SM_YVIRTUALSCREEN: return 0;
-        case SM_CXVIRTUALSCREEN: return 1920;
-        case SM_CYVIRTUALSCREEN: return 1080;
-        default: return 0;
+        case SM_XVIRTUALSCREEN:
+            return 0;
+        case SM_YVIRTUALSCREEN:
+            return 0;
+        case SM_CXVIRTUALSCREEN:
+            return 1920;
+        case SM_CYVIRTUALSCREEN:
+            return 1080;
+        default:
+            return 0;
     }
 }
 
@@ -260,8 +282,8 @@ std::u16string Widen(const char* text) {
 std::string Narrow(std::u16string_view text) {
     if (text.empty()) return {};
     int wideLength = static_cast<int>(text.size());
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wideLength, nullptr, 0, nullptr,
-                                     nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), wideLength, narrow.data(), length, nullptr,
                         nullptr);

@@ -21,7 +21,7 @@ constexpr std::int32_t TransposeTask = FCNoteEntryProcessingHandler::TransposeTa
 constexpr std::int32_t SplitUnisonsTask = FCNoteEntryProcessingHandler::SplitUnisonsTask;
 constexpr std::int32_t SingleNotehead = FCNoteEntryProcessingHandler::SingleNotehead;
 
-constexpr PopupItem IntervalItems[] = {{0, "Second"}, {1, "Third"}, {2, "Fourth"}, {3, "Fifth"},
+constexpr PopupItem IntervalItems[] = {{0, "Second"}, {1, "Third"},   {2, "Fourth"}, {3, "Fifth"},
                                        {4, "Sixth"},  {5, "Seventh"}, {6, "Octave"}};
 constexpr PopupItem ReferenceItems[] = {{0, "Top note (add above)"},
                                         {1, "Bottom note (add below)"},
@@ -35,8 +35,10 @@ constexpr PopupItem DeleteModeItems[] = {{0, "Octave top"},
                                          {5, "Unison"},
                                          {6, "Custom line(s) from top"},
                                          {7, "Custom line(s) from bottom"}};
-constexpr PopupItem DropMethodItems[] = {
-    {0, "Drop 2nd"}, {1, "Drop 3rd"}, {2, "Drop 4th"}, {3, "Drop 2nd+4th"}};
+constexpr PopupItem DropMethodItems[] = {{0, "Drop 2nd"},
+                                         {1, "Drop 3rd"},
+                                         {2, "Drop 4th"},
+                                         {3, "Drop 2nd+4th"}};
 constexpr PopupItem KeepModeItems[] = {{0, "Top line"},
                                        {1, "Bottom line"},
                                        {2, "Top+Bottom lines"},
@@ -50,20 +52,13 @@ constexpr PopupItem TransposeLineItems[] = {{0, "Full chord"},
                                             {4, "Custom line(s) from top"},
                                             {5, "Custom line(s) from bottom"}};
 constexpr PopupItem SplitDirectionItems[] = {{0, "Upwards"}, {1, "Downwards"}};
-constexpr PopupItem ProcessNotesItems[] = {{0, "Any Note"},
-                                           {1, "On Beats"},
-                                           {2, "Off Beats"},
-                                           {3, "Whole Notes"},
-                                           {4, "Half Notes"},
-                                           {5, "Quarter Notes"},
-                                           {6, "8th Notes"},
-                                           {7, "16th Notes"},
-                                           {8, "32nd Notes"},
-                                           {SingleNotehead, "Single Notehead"},
-                                           {10, "2 Noteheads"},
-                                           {11, "3 Noteheads"},
-                                           {12, "4 Noteheads"},
-                                           {13, "More than 4 Noteheads"}};
+constexpr PopupItem ProcessNotesItems[] = {{0, "Any Note"},     {1, "On Beats"},
+                                           {2, "Off Beats"},    {3, "Whole Notes"},
+                                           {4, "Half Notes"},   {5, "Quarter Notes"},
+                                           {6, "8th Notes"},    {7, "16th Notes"},
+                                           {8, "32nd Notes"},   {SingleNotehead, "Single Notehead"},
+                                           {10, "2 Noteheads"}, {11, "3 Noteheads"},
+                                           {12, "4 Noteheads"}, {13, "More than 4 Noteheads"}};
 constexpr PopupItem ChordProcessNotesItems[] = {{0, "Any Note"},
                                                 {1, "On Beats"},
                                                 {2, "Off Beats"},

@@ -59,7 +59,7 @@ bool HoldsPitch(const FCNoteEntry* entry, std::int16_t displacement, std::int16_
 // Whether another note of the entry lies the given steps away with the same alteration.
 bool HasOctaveOf(const FCNoteEntry* entry, const FCNote* note, std::int16_t steps) {
     return HoldsPitch(entry, static_cast<std::int16_t>(note->GetDisplacement() + steps),
-                        note->GetRaiseLower());
+                      note->GetRaiseLower());
 }
 
 bool MarkAllExcept(FCNoteEntry* entry, const std::vector<FCNote*>& kept) {
@@ -82,8 +82,9 @@ bool OnBeat(FCNoteEntry* entry) {
 
 // Percussion staves and staves that the chord tasks are to leave alone.
 bool IsChordStaff(const FCNoteEntry* entry) {
-    FCCurrentStaffSpec spec;
-    return spec.LoadForEntry(entry) && !spec.IsPercussion() && !spec.HasFlag(FCStaff::LeftAloneFlag);
+    FCCurrentStaffSpec staffSpec;
+    return staffSpec.LoadForEntry(entry) && !staffSpec.IsPercussion() &&
+           !staffSpec.HasFlag(FCStaff::LeftAloneFlag);
 }
 
 }  // namespace
@@ -125,14 +126,22 @@ bool FCNoteEntryProcessingHandler::TakesPart(FCNoteEntry* entry) const {
 
 bool FCNoteEntryProcessingHandler::RunTask(FCNoteEntry* entry) {
     switch (task_) {
-        case AddTask: return AddLine(entry);
-        case DeleteTask: return DeleteLines(entry);
-        case DropTask: return DropLines(entry);
-        case KeepTask: return KeepLines(entry);
-        case RotateTask: return RotateChord(entry);
-        case TransposeTask: return TransposeLines(entry);
-        case SplitUnisonsTask: return SplitUnisons(entry);
-        default: return false;
+        case AddTask:
+            return AddLine(entry);
+        case DeleteTask:
+            return DeleteLines(entry);
+        case DropTask:
+            return DropLines(entry);
+        case KeepTask:
+            return KeepLines(entry);
+        case RotateTask:
+            return RotateChord(entry);
+        case TransposeTask:
+            return TransposeLines(entry);
+        case SplitUnisonsTask:
+            return SplitUnisons(entry);
+        default:
+            return false;
     }
 }
 
@@ -224,8 +233,10 @@ bool FCNoteEntryProcessingHandler::DeleteLines(FCNoteEntry* entry) {
             return marked;
         }
         case 6:
-        case 7: return MarkListedLines(entry, options_.deleteMode == 6);
-        default: return false;
+        case 7:
+            return MarkListedLines(entry, options_.deleteMode == 6);
+        default:
+            return false;
     }
 }
 
@@ -265,7 +276,8 @@ bool FCNoteEntryProcessingHandler::DropLines(FCNoteEntry* entry) {
             if (!allowed(4)) return false;
             dropped = {fromTop[1], fromTop.back()};
             break;
-        default: return false;
+        default:
+            return false;
     }
     for (FCNote* note : dropped) MoveNote(note, -OctaveSteps);
     return true;
@@ -277,13 +289,16 @@ bool FCNoteEntryProcessingHandler::KeepLines(FCNoteEntry* entry) {
         case 0:
         case 1:
             if (count < 2) return false;
-            return MarkAllExcept(entry, {options_.keepLine == 0 ? TopNote(entry) : BottomNote(entry)});
+            return MarkAllExcept(entry,
+                                 {options_.keepLine == 0 ? TopNote(entry) : BottomNote(entry)});
         case 2:
             if (count < 3) return false;
             return MarkAllExcept(entry, {TopNote(entry), BottomNote(entry)});
         case 3:
-        case 4: return KeepListedLines(entry, options_.keepLine == 3);
-        default: return false;
+        case 4:
+            return KeepListedLines(entry, options_.keepLine == 3);
+        default:
+            return false;
     }
 }
 
@@ -339,7 +354,8 @@ bool FCNoteEntryProcessingHandler::TransposeLines(FCNoteEntry* entry) {
             }
             break;
         }
-        default: return false;
+        default:
+            return false;
     }
     for (FCNote* note : chosen) MoveNote(note, distance);
     return !chosen.empty();

@@ -37,8 +37,7 @@ public:
 
     int GetCount() const { return expressions_.GetCount(); }
     FCExpression* Live(int index) const {
-        return deleted_[static_cast<std::size_t>(index)] ? nullptr
-                                                         : expressions_.GetItemAt(index);
+        return deleted_[static_cast<std::size_t>(index)] ? nullptr : expressions_.GetItemAt(index);
     }
     bool Delete(int index) {
         if (!expressions_.GetItemAt(index)->DeleteData()) return false;

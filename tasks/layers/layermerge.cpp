@@ -162,10 +162,10 @@ bool FCMergeLayersProcessor::PlanLayerPair(const FCNoteEntryLayer* earlier,
 FCMergeLayersProcessor::ChordPlan FCMergeLayersProcessor::PlanChord(FCNoteEntry* earlier,
                                                                     FCNoteEntry* later) const {
     ChordPlan plan;
-    FCCurrentStaffSpec spec;
-    bool loaded = spec.LoadForEntry(later);
-    plan.percussion = loaded && spec.IsPercussion();
-    bool pitchUnisons = !plan.percussion && !(loaded && spec.HasFlag(FCStaff::LeftAloneFlag));
+    FCCurrentStaffSpec staffSpec;
+    bool loaded = staffSpec.LoadForEntry(later);
+    plan.percussion = loaded && staffSpec.IsPercussion();
+    bool pitchUnisons = !plan.percussion && !(loaded && staffSpec.HasFlag(FCStaff::LeftAloneFlag));
     for (int index = 0; index < later->GetCount(); ++index) {
         FCNote* note = later->GetItemAt(index);
         // The chord grows as notes join it, so a note is also measured against those that
@@ -179,8 +179,8 @@ FCMergeLayersProcessor::ChordPlan FCMergeLayersProcessor::PlanChord(FCNoteEntry*
     return plan;
 }
 
-FCNote* FCMergeLayersProcessor::FindUnisonInChord(FCNoteEntry* chord, FCNote* note,
-                                                  bool percussion, bool pitchUnisons) const {
+FCNote* FCMergeLayersProcessor::FindUnisonInChord(FCNoteEntry* chord, FCNote* note, bool percussion,
+                                                  bool pitchUnisons) const {
     if (percussion) return FindPercussionUnison(chord, note);
     if (pitchUnisons) return chord->FindSamePitchNote(note);
     return nullptr;
@@ -240,8 +240,7 @@ bool FCMergeLayersProcessor::HasSeveralLayers(const FCNoteEntryCell* cell) {
 
 Outcome FCMergeLayersProcessor::CenterRestsOfStaff(int staffID) {
     bool changed = false;
-    for (int measure = region_->GetStartMeasure(); measure <= region_->GetEndMeasure();
-         ++measure) {
+    for (int measure = region_->GetStartMeasure(); measure <= region_->GetEndMeasure(); ++measure) {
         FCNoteEntryCell cell(measure, staffID);
         cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
         if (!cell.Load() || HasSeveralLayers(&cell) || !CenterRestsOfCell(&cell)) continue;

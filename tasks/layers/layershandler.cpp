@@ -184,9 +184,10 @@ bool FCLayersBlockHandler::Validate() {
     region.SetCurrentSelection();
     std::int32_t task = GetTaskID();
     if (!TakesPartialMeasures(task) && !region.IsEmpty() && !region.IsFullMeasures()) {
-        GetUI()->AlertError("Partial region selections are not allowed for this task. Please "
-                            "select full measures and try again.",
-                            "Partial Measure Region");
+        GetUI()->AlertError(
+            "Partial region selections are not allowed for this task. Please "
+            "select full measures and try again.",
+            "Partial Measure Region");
         return false;
     }
     std::int32_t ticked = CountCheckedRows(controls_.DataList1);
@@ -205,9 +206,10 @@ bool FCLayersBlockHandler::Validate() {
         return false;
     }
     if (region.IsEmpty()) {
-        GetUI()->AlertInfo("This task requires a selected region. Please select a region in the "
-                           "document and try again.",
-                           "No Selected Region");
+        GetUI()->AlertInfo(
+            "This task requires a selected region. Please select a region in the "
+            "document and try again.",
+            "No Selected Region");
         return false;
     }
     return true;

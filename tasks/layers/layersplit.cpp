@@ -64,8 +64,8 @@ bool AreLayersShownUpTo(int layerIndex) {
 }
 
 bool IsOnPercussionStaff(const FCNoteEntry* entry) {
-    FCCurrentStaffSpec spec;
-    return spec.LoadForEntry(entry) && spec.IsPercussion();
+    FCCurrentStaffSpec staffSpec;
+    return staffSpec.LoadForEntry(entry) && staffSpec.IsPercussion();
 }
 
 // False only when the entry had an alteration and its copy could not be saved.
@@ -116,10 +116,13 @@ bool KeepsAsNote(const FCMusicRegion* region, FCNoteEntry* original, FCNoteEntry
 std::int16_t SplitShapeType(std::int16_t type) {
     switch (type) {
         case 0:
-        case 1: return 15;
+        case 1:
+            return 15;
         case 8:
-        case 9: return 16;
-        default: return type;
+        case 9:
+            return 16;
+        default:
+            return type;
     }
 }
 
@@ -261,7 +264,8 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     std::unique_ptr<FCNoteEntryLayer> copy(
         layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
     if (!copy || copy->GetCount() != layerOne_->GetCount() || !copy->Save()) return nullptr;
-    if (!DistributeChordNotes(copy.get()) || !copy->Save() || !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
+    if (!DistributeChordNotes(copy.get()) || !copy->Save() ||
+        !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
         return nullptr;
     }
     if (simplifyRests_) {
@@ -291,8 +295,8 @@ bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
             chord->DeleteNote(lowest);
         } else if (duplicateUnisons_ && notes == 1) {
             copied->CopyNotesFrom(chord);
-            if (!FCMergeLayersProcessor::CopyNoteDetails(chord->GetItemAt(0),
-                                                         copied->GetItemAt(0), percussion)) {
+            if (!FCMergeLayersProcessor::CopyNoteDetails(chord->GetItemAt(0), copied->GetItemAt(0),
+                                                         percussion)) {
                 return false;
             }
         } else {
@@ -406,8 +410,7 @@ bool FCSplitVoicesProcessor::KeepVoiceTwo(FCNoteEntryLayer* copy) {
         } else if (entry->GetFlagBit(FCNoteEntry::Voice2LaunchBit) || entry->IsGrace()) {
             // A voice-1 grace note takes no time for a rest to fill.
             entry->SetDuration(0);
-        } else if (entry->GetMeasure() != passageMeasure ||
-                   entry->GetMeasurePos() >= passageEnd) {
+        } else if (entry->GetMeasure() != passageMeasure || entry->GetMeasurePos() >= passageEnd) {
             entry->MakeRest();
             entry->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
         } else {

@@ -180,8 +180,7 @@ Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotC
     bool written = expressions != Outcome::Failed &&
                    (source->GetCount() == 0 ||
                     (CopyEntryDetails(source, copy) && CopyEntrySmartShapes(source, copy))) &&
-                   (!options.isMove ||
-                    (MoveCrossingShapeEnds(source, copy) && ClearLayer(source)));
+                   (!options.isMove || (MoveCrossingShapeEnds(source, copy) && ClearLayer(source)));
     if (!written) {
         ClearBuffers();
         return Outcome::Failed;

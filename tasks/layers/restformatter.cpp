@@ -32,9 +32,8 @@ bool IsEligibleRest(FCNoteEntry* entry, const FCMusicRegion* region) {
 // attached to would leave the shape without its end, so such a rest ends the run.
 bool ContinuesRun(FCNoteEntry* first, FCNoteEntry* next, const FCMusicRegion* region) {
     return next->GetMeasure() == first->GetMeasure() && !next->IsInTuplet() &&
-           next->IsGrace() == first->IsGrace() && next->IsRest() &&
-           region->IsEntryIncluded(next) && !HasArticulations(next) &&
-           !next->GetSmartShapeFlag();
+           next->IsGrace() == first->IsGrace() && next->IsRest() && region->IsEntryIncluded(next) &&
+           !HasArticulations(next) && !next->GetSmartShapeFlag();
 }
 
 std::unique_ptr<FCBeamBeatInfo> BeatsOfMeasure(const FCNoteEntry* entry) {

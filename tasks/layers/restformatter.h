@@ -61,17 +61,15 @@ public:
                             const FCMusicRegion* region);
     // Joins the rest and those after it into one rest of the target duration when it starts
     // at the given place of a measure of four units.
-    bool CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
-                            const FCMusicRegion* region, std::int32_t unit, std::int32_t start,
-                            std::int32_t target);
+    bool CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest, const FCMusicRegion* region,
+                            std::int32_t unit, std::int32_t start, std::int32_t target);
     static bool IsPlainOrDottedLength(std::int32_t duration);
 
 private:
     bool CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     bool JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     bool JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicRegion* region);
-    bool JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
-                           const FCMusicRegion* region);
+    bool JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest, const FCMusicRegion* region);
     // Gives the first rest the total duration, erases the others and saves and reloads.
     void JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count, std::int32_t total);
     // Saves the layer and, unless last, loads it again.

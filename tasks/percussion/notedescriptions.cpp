@@ -16,15 +16,14 @@ void CollectLayouts(const FCMusicRegion& region, FCPercussionLayoutNotesLookup* 
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         std::int16_t staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure();
-             ++measure) {
-            FCCurrentStaffSpec spec;
-            if (!spec.LoadFor(static_cast<std::uint16_t>(staffID),
-                              static_cast<std::uint16_t>(measure), 0) ||
-                !spec.IsPercussion()) {
+        for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
+            FCCurrentStaffSpec staffSpec;
+            if (!staffSpec.LoadFor(static_cast<std::uint16_t>(staffID),
+                                   static_cast<std::uint16_t>(measure), 0) ||
+                !staffSpec.IsPercussion()) {
                 continue;
             }
-            std::unique_ptr<FCPercussionStaff> percussion(spec.CreatePercussionStaff());
+            std::unique_ptr<FCPercussionStaff> percussion(staffSpec.CreatePercussionStaff());
             layouts->Get(percussion.get());
         }
     }

@@ -38,12 +38,12 @@ bool FCPercEntryProcessingHandler::TakesPart(FCNoteEntry* entry) const {
     if (!entry->IsNote()) return false;
     // The second pass sees the notes the first one added, so a note-count filter would now
     // reject the very entries it let through.
-    if (task_ != CompleteAddedNotesTask &&
-        !FCNoteEntryProcessingHandler::PassesProcessMode(entry, TaskSettings.percussionProcessMode)) {
+    if (task_ != CompleteAddedNotesTask && !FCNoteEntryProcessingHandler::PassesProcessMode(
+                                               entry, TaskSettings.percussionProcessMode)) {
         return false;
     }
-    FCCurrentStaffSpec spec;
-    if (!spec.LoadForEntry(entry) || !spec.IsPercussion()) return false;
+    FCCurrentStaffSpec staffSpec;
+    if (!staffSpec.LoadForEntry(entry) || !staffSpec.IsPercussion()) return false;
     int layer = entry->GetLayerIndex();
     return layer >= 0 && (TaskSettings.percussionLayers >> layer & 1) != 0;
 }
@@ -74,9 +74,10 @@ bool FCPercEntryProcessingHandler::Iterate(__FCBase* item) {
 
 FCPercussionMapNote* FCPercEntryProcessingHandler::FindMapNote(FCNoteEntry* entry,
                                                                std::uint16_t type) {
-    FCCurrentStaffSpec spec;
-    if (!spec.LoadForEntry(entry)) return nullptr;
-    std::unique_ptr<FCInstrumentDef> instrument(spec.GetLayerInstrumentDef(entry->GetLayerIndex() + 1));
+    FCCurrentStaffSpec staffSpec;
+    if (!staffSpec.LoadForEntry(entry)) return nullptr;
+    std::unique_ptr<FCInstrumentDef> instrument(
+        staffSpec.GetLayerInstrumentDef(entry->GetLayerIndex() + 1));
     FCPercussionMapNotes* notes = maps_.Get(instrument.get());
     // The copies of a sound play as the sound itself: maps name sounds by number only.
     auto number = static_cast<std::uint16_t>(type & FCPercussionLayoutNote::NoteTypeNumberMask);
@@ -90,9 +91,9 @@ bool FCPercEntryProcessingHandler::AddPercussionNote(FCNoteEntry* entry) {
         FCPercussionNoteMod mod;
         if (mod.LoadForNote(entry->GetItemAt(index)) && mod.GetNoteType() == type) return false;
     }
-    FCCurrentStaffSpec spec;
-    if (!spec.LoadForEntry(entry)) return false;
-    std::unique_ptr<FCPercussionStaff> percussion(spec.CreatePercussionStaff());
+    FCCurrentStaffSpec staffSpec;
+    if (!staffSpec.LoadForEntry(entry)) return false;
+    std::unique_ptr<FCPercussionStaff> percussion(staffSpec.CreatePercussionStaff());
     FCPercussionLayoutNotes* layout = layouts_.Get(percussion.get());
     if (layout == nullptr || FindLayoutNote(layout, type) == nullptr) return false;
     if (FindMapNote(entry, type) == nullptr) return false;
@@ -175,15 +176,13 @@ bool FCPercEntryProcessingHandler::DeleteEntryMods(FCNoteEntry* entry) {
 }
 
 bool FCPercEntryProcessingHandler::DeletePercussionNotes(FCNoteEntry* entry) {
-    return DeleteNotesOfTypes(entry, [](std::uint16_t type) {
-        return Lists(TaskSettings.percussionDeleteTypes, type);
-    });
+    return DeleteNotesOfTypes(
+        entry, [](std::uint16_t type) { return Lists(TaskSettings.percussionDeleteTypes, type); });
 }
 
 bool FCPercEntryProcessingHandler::KeepPercussionNotes(FCNoteEntry* entry) {
-    return DeleteNotesOfTypes(entry, [](std::uint16_t type) {
-        return !Lists(TaskSettings.percussionKeepTypes, type);
-    });
+    return DeleteNotesOfTypes(
+        entry, [](std::uint16_t type) { return !Lists(TaskSettings.percussionKeepTypes, type); });
 }
 
 bool ProcessPercussionEntries(const FCMusicRegion* region, std::int32_t task) {

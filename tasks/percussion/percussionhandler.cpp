@@ -16,20 +16,13 @@ constexpr std::int32_t AddTask = FCPercEntryProcessingHandler::AddTask;
 constexpr std::int32_t DeleteTask = FCPercEntryProcessingHandler::DeleteTask;
 constexpr std::int32_t KeepTask = FCPercEntryProcessingHandler::KeepTask;
 
-constexpr PopupItem ProcessNotesItems[] = {{0, "Any Note"},
-                                           {1, "On Beats"},
-                                           {2, "Off Beats"},
-                                           {3, "Whole Notes"},
-                                           {4, "Half Notes"},
-                                           {5, "Quarter Notes"},
-                                           {6, "8th Notes"},
-                                           {7, "16th Notes"},
-                                           {8, "32nd Notes"},
-                                           {9, "Single Notehead"},
-                                           {10, "2 Noteheads"},
-                                           {11, "3 Noteheads"},
-                                           {12, "4 Noteheads"},
-                                           {13, "More than 4 Noteheads"}};
+constexpr PopupItem ProcessNotesItems[] = {{0, "Any Note"},     {1, "On Beats"},
+                                           {2, "Off Beats"},    {3, "Whole Notes"},
+                                           {4, "Half Notes"},   {5, "Quarter Notes"},
+                                           {6, "8th Notes"},    {7, "16th Notes"},
+                                           {8, "32nd Notes"},   {9, "Single Notehead"},
+                                           {10, "2 Noteheads"}, {11, "3 Noteheads"},
+                                           {12, "4 Noteheads"}, {13, "More than 4 Noteheads"}};
 
 constexpr std::int32_t BelowPrevious = FCTaskControlInfo::BelowPrevious;
 
@@ -57,8 +50,7 @@ int RowCount(const FCCtrlDataList* list) {
 }
 
 LRESULT SendToListBox(FCCtrlListBox* list, UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendDlgItemMessageA(list->GetDialogHandle(), list->GetItemID(), message, wParam,
-                               lParam);
+    return SendDlgItemMessageA(list->GetDialogHandle(), list->GetItemID(), message, wParam, lParam);
 }
 
 }  // namespace
@@ -171,8 +163,8 @@ void FCPercussionLinesBlockHandler::StoreControls() {
     const TaskOptionControls& c = controls_;
     switch (GetTaskID()) {
         case AddTask: {
-            LRESULT row = c.ListBox1 != nullptr ? SendToListBox(c.ListBox1, LB_GETCURSEL, 0, 0)
-                                                : LB_ERR;
+            LRESULT row =
+                c.ListBox1 != nullptr ? SendToListBox(c.ListBox1, LB_GETCURSEL, 0, 0) : LB_ERR;
             bool listed = row >= 0 && row < PercussionNoteDescriptions.GetCount();
             TaskSettings.percussionAddNote =
                 listed ? PercussionNoteDescriptions.GetItemAt(static_cast<int>(row))->GetNoteType()
@@ -216,9 +208,10 @@ bool FCPercussionLinesBlockHandler::Validate() {
     } else {
         return true;
     }
-    GetUI()->AlertInfo("Please select at least one staff with percussion in the document to work "
-                       "with.",
-                       "No Percussion Staff Selected");
+    GetUI()->AlertInfo(
+        "Please select at least one staff with percussion in the document to work "
+        "with.",
+        "No Percussion Staff Selected");
     return false;
 }
 

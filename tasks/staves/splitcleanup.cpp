@@ -184,8 +184,7 @@ bool MoveShapeEnd(FCNoteEntry* oldEntry, FCNoteEntry* newEntry, FCSmartShape* sh
         int last = isLeft ? otherMeasure : oldMeasure;
         if (!shape->DeleteMeasureIndex(first, last) || !shape->SaveMeasureIndex()) return false;
     }
-    return FCSmartShapeEntryMarks::DeleteMarkOf(oldEntry->GetEntryNumber(), shapeNumber,
-                                                oldEntry);
+    return FCSmartShapeEntryMarks::DeleteMarkOf(oldEntry->GetEntryNumber(), shapeNumber, oldEntry);
 }
 
 bool RemoveRestArticulations(const FCMusicRegion& region) {

@@ -15,7 +15,7 @@ class FCSmartShapeSegment;
 // Attaches the segment's end to the new entry; the new entry must lie in a loaded frame, which
 // the caller saves.
 [[nodiscard]] bool MoveShapeEnd(FCNoteEntry* oldEntry, FCNoteEntry* newEntry, FCSmartShape* shape,
-                  FCSmartShapeSegment* segment);
+                                FCSmartShapeSegment* segment);
 [[nodiscard]] bool RemoveRestArticulations(const FCMusicRegion& region);
 // Fermatas and the other kinds that a copyist writes on rests.
 bool StaysOnRest(FCArticulation* articulation);

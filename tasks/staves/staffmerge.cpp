@@ -224,8 +224,7 @@ bool FCMergeStavesHandler::MergeRegion(const FCMusicRegion& region) {
 
 // Hidden layers count: a paste replaces every layer of the cell, so a measure whose music is
 // only hidden is merged rather than overwritten.
-bool FCMergeStavesHandler::MergeStaffPair(int measure, int sourceStaffID,
-                                          int destinationStaffID) {
+bool FCMergeStavesHandler::MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID) {
     FCNoteEntryCell cell(measure, destinationStaffID);
     cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
     if (!cell.Load()) {
@@ -407,8 +406,10 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
         case PartialLayers:
             if (!merged && !PlaceInFreeLayer(source, destination)) return false;
             return ConsolidatePartialLayers(destination);
-        case TiedNotes: return merged || TieMergeLayer(source, destination);
-        default: return merged || PlaceInFreeLayer(source, destination);
+        case TiedNotes:
+            return merged || TieMergeLayer(source, destination);
+        default:
+            return merged || PlaceInFreeLayer(source, destination);
     }
 }
 
@@ -448,8 +449,7 @@ bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
 
 // A source of rests only has nothing to add and still counts as merged. The chords take the
 // articulations they lack, which would otherwise go when the sources are removed.
-bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source,
-                                          FCNoteEntryLayer* destination) {
+bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
     bool changed = false;
     for (int index = 0; index < source->GetCount(); ++index) {
@@ -517,8 +517,7 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
-            if (partner == nullptr || CarriesAttachments(entry) ||
-                !ChordCanTake(partner, entry)) {
+            if (partner == nullptr || CarriesAttachments(entry) || !ChordCanTake(partner, entry)) {
                 continue;
             }
             JoinNotes(partner, entry, false);
@@ -539,8 +538,7 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
 
 // The source is walked as parts and never cut in place: it keeps its music unless "Remove
 // sources" erases it afterwards.
-bool FCMergeStavesHandler::TieMergeLayer(FCNoteEntryLayer* source,
-                                         FCNoteEntryLayers* destination) {
+bool FCMergeStavesHandler::TieMergeLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination) {
     FCNoteEntryLayer* target = nullptr;
     for (int index = 0; index < destination->GetCount() && target == nullptr; ++index) {
         FCNoteEntryLayer* layer = destination->GetItemAt(index);
@@ -742,8 +740,7 @@ Outcome FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
         staffID = layer->GetStaff();
         measure = layer->GetStartMeasure();
         sorted.push_back({layer->GetLayerIndex(), AveragePitch(layer), layer->GetCount() > 0,
-                          IsLayerShown(layer) && HasFrames(layer) &&
-                              !layer->HasReadOnlyFrame()});
+                          IsLayerShown(layer) && HasFrames(layer) && !layer->HasReadOnlyFrame()});
     }
     int lastMeasure = layers->GetCount() > 0 ? layers->GetItemAt(0)->GetEndMeasure() : 0;
     layers->ClearAll();

@@ -83,8 +83,7 @@ private:
     bool TieMergeWalk(std::vector<SourcePart>& parts, FCNoteEntryLayer* target);
     bool AppendParts(const std::vector<SourcePart>& parts, std::size_t first,
                      FCNoteEntryLayer* target);
-    bool CutTargetAtOneLength(FCNoteEntryLayer* target, FCNoteEntry* entry,
-                              const SourcePart& by);
+    bool CutTargetAtOneLength(FCNoteEntryLayer* target, FCNoteEntry* entry, const SourcePart& by);
     bool CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry* entry, const SourcePart& first,
                         const SourcePart& second);
     bool AddPartNotes(const SourcePart& part, FCNoteEntry* target);

@@ -135,14 +135,16 @@ bool FCSplitNoteEntryProcessingHandler::SurveyEntry(FCNoteEntry* entry) {
     if (count >= 2) fewestChordNotes_ = std::min(fewestChordNotes_, count);
     if (count % 2 != 0) evenCounts_ = false;
     if (entry->GetFrame() != nullptr && entry->GetFrame()->layerIndex != 0) {
-        return Fail("There are entries in other layers than layer 1. Remove these notes before "
-                    "explode the music.",
-                    "Layered Notes");
+        return Fail(
+            "There are entries in other layers than layer 1. Remove these notes before "
+            "explode the music.",
+            "Layered Notes");
     }
     if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) {
-        return Fail("There are note entries using Voice 2. Correct/remove these notes before "
-                    "explode the music.",
-                    "Voice 2 notes");
+        return Fail(
+            "There are note entries using Voice 2. Correct/remove these notes before "
+            "explode the music.",
+            "Voice 2 notes");
     }
     return true;
 }
@@ -205,10 +207,11 @@ bool FCSplitStavesHandler::ComputeParameters(const FCSplitNoteEntryProcessingHan
     widePairs_ = mode_ == 3;
     pairMode_ = adjacentPairs_ || splitPairs_ || widePairs_;
     if ((splitPairs_ || widePairs_) && !(mostNotes_ <= 4 && fewestNotes_ >= 3)) {
-        return Refuse("The modes that splits voices require chords with either 3 or 4 notes in "
-                      "each chord.\n\nIn the selected region, there are smaller/larger chords "
-                      "than 3 or 4 notes.",
-                      "Too few/many notes");
+        return Refuse(
+            "The modes that splits voices require chords with either 3 or 4 notes in "
+            "each chord.\n\nIn the selected region, there are smaller/larger chords "
+            "than 3 or 4 notes.",
+            "Too few/many notes");
     }
     if (pairMode_ && !evenCounts_ && ask && ui != nullptr &&
         ui->AskYesNo("The notes in the selected region do not (always) appear in pairs.\n\nDo "
@@ -223,13 +226,13 @@ bool FCSplitStavesHandler::ComputeParameters(const FCSplitNoteEntryProcessingHan
     return true;
 }
 
-bool FCSplitStavesHandler::CheckDestinationStaves(const FCMusicRegion& region, bool ask,
-                                                  FCUI* ui) {
+bool FCSplitStavesHandler::CheckDestinationStaves(const FCMusicRegion& region, bool ask, FCUI* ui) {
     int start = region.GetStartSlot();
     int last = downwards_ ? start + extraStaves_ : start - extraStaves_;
     if (last < 1 || region.CalcStaffInSlot(static_cast<std::int16_t>(last)) < 1) {
-        errorText_.SetCString("There are not enough extra staves to proceed with the music "
-                              "explode.\n\n");
+        errorText_.SetCString(
+            "There are not enough extra staves to proceed with the music "
+            "explode.\n\n");
         errorText_.AppendInteger(extraStaves_);
         errorText_.AppendCString(" staves ");
         errorText_.AppendCString(downwards_ ? "below" : "above");
@@ -248,9 +251,10 @@ bool FCSplitStavesHandler::CheckDestinationStaves(const FCMusicRegion& region, b
             }
             if (cell.GetCount() == 0) continue;
             if (!ask || ui == nullptr) return true;
-            return ui->AskYesNo("The destination staves contain music entries.\n\nDo you want "
-                                "to continue anyway?",
-                                "Overwrite Existing Music?") == AnsweredYes;
+            return ui->AskYesNo(
+                       "The destination staves contain music entries.\n\nDo you want "
+                       "to continue anyway?",
+                       "Overwrite Existing Music?") == AnsweredYes;
         }
     }
     return true;
@@ -289,7 +293,8 @@ bool FCSplitStavesHandler::CopyToDestinations(const FCMusicRegion& region, int f
 }
 
 bool FCSplitStavesHandler::ProcessLineStaff(const FCMusicRegion& region, int slot, int line) {
-    FCMusicRegion staff = NarrowToStaff(region, region.CalcStaffInSlot(static_cast<std::int16_t>(slot)));
+    FCMusicRegion staff =
+        NarrowToStaff(region, region.CalcStaffInSlot(static_cast<std::int16_t>(slot)));
     int staffID = staff.CalcStaffInSlot(staff.GetStartSlot());
     FCSplitNoteEntryProcessingHandler thinning(FCSplitNoteEntryProcessingHandler::Thin, line,
                                                SecondKeptLine(line), singleNotesAsUnisons_);
@@ -334,10 +339,15 @@ bool FCSplitStavesHandler::SimplifyLayer(FCNoteEntryLayer* layer) const {
     }
     bool changed = false;
     for (int position = 0; position + 1 < layer->GetCount(); ++position) {
-        switch (SimplifyPair(layer->GetItemAt(position), layer->GetItemAt(position + 1), fewNotes)) {
-            case Outcome::Failed: return false;
-            case Outcome::Changed: changed = true; break;
-            case Outcome::Unchanged: break;
+        switch (
+            SimplifyPair(layer->GetItemAt(position), layer->GetItemAt(position + 1), fewNotes)) {
+            case Outcome::Failed:
+                return false;
+            case Outcome::Changed:
+                changed = true;
+                break;
+            case Outcome::Unchanged:
+                break;
         }
     }
     if (!changed) return true;
@@ -346,8 +356,7 @@ bool FCSplitStavesHandler::SimplifyLayer(FCNoteEntryLayer* layer) const {
 
 // Absorbing asks for the same pitches on both sides: one shared note among others is no reason
 // to give up the notes b has of its own.
-Outcome FCSplitStavesHandler::SimplifyPair(FCNoteEntry* a, FCNoteEntry* b,
-                                              bool fewNotes) const {
+Outcome FCSplitStavesHandler::SimplifyPair(FCNoteEntry* a, FCNoteEntry* b, bool fewNotes) const {
     if (!a->IsNote() || !b->IsNote() || a->IsGrace() || b->IsGrace()) return Outcome::Unchanged;
     bool sameMeasure = b->GetMeasure() == a->GetMeasure();
     if (!sameMeasure && b->GetMeasure() != a->GetMeasure() + 1) return Outcome::Unchanged;
@@ -357,12 +366,17 @@ Outcome FCSplitStavesHandler::SimplifyPair(FCNoteEntry* a, FCNoteEntry* b,
     }
     bool samePitches = HasSamePitches(a, b);
     switch (simplification_) {
-        case 1: return EveryNoteTied(a) && samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
+        case 1:
+            return EveryNoteTied(a) && samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
         case 2:
             if (sameMeasure) return samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
-            return TiedIf(FirstWithDuration(a) != nullptr && TieSamePitches(FirstWithDuration(a), b));
-        case 3: return samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
-        case 4: return TiedIf(TieSamePitches(a, b));
-        default: return Outcome::Unchanged;
+            return TiedIf(FirstWithDuration(a) != nullptr &&
+                          TieSamePitches(FirstWithDuration(a), b));
+        case 3:
+            return samePitches ? AbsorbInto(a, b) : Outcome::Unchanged;
+        case 4:
+            return TiedIf(TieSamePitches(a, b));
+        default:
+            return Outcome::Unchanged;
     }
 }

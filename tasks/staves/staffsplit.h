@@ -22,7 +22,9 @@ public:
 
     FCSplitNoteEntryProcessingHandler(int work, int keepLineA, int keepLineB,
                                       bool singleNotesStay = false)
-        : work_(work), keepLineA_(keepLineA), keepLineB_(keepLineB),
+        : work_(work),
+          keepLineA_(keepLineA),
+          keepLineB_(keepLineB),
           singleNotesStay_(singleNotesStay) {}
 
     const char* ClassName() const override { return "FCSplitNoteEntryProcessingHandler"; }
@@ -61,7 +63,9 @@ public:
     // Simplifications: 0 none, 1 merge tied notes, 2 merge same pitch, 3 merge same pitch in
     // measure, 4 tie same pitch.
     FCSplitStavesHandler(int mode, bool singleNotesAsUnisons, int direction, int simplification)
-        : mode_(mode), simplification_(simplification), direction_(direction),
+        : mode_(mode),
+          simplification_(simplification),
+          direction_(direction),
           singleNotesAsUnisons_(singleNotesAsUnisons) {}
 
     const char* ClassName() const override { return "FCSplitStavesHandler"; }

@@ -10,12 +10,12 @@
 namespace {
 
 std::uint8_t ClefAtStart(const FCMusicRegion& region, int staffID) {
-    FCCurrentStaffSpec spec;
-    if (!spec.LoadFor(static_cast<std::uint16_t>(staffID),
-                      static_cast<std::uint16_t>(region.GetStartMeasure()), 0)) {
+    FCCurrentStaffSpec staffSpec;
+    if (!staffSpec.LoadFor(static_cast<std::uint16_t>(staffID),
+                           static_cast<std::uint16_t>(region.GetStartMeasure()), 0)) {
         return 0;
     }
-    return spec.GetFirstClef();
+    return staffSpec.GetFirstClef();
 }
 
 bool SetUnfixedClefs(const FCMusicRegion& region, std::uint8_t clef) {
@@ -65,8 +65,8 @@ bool FCStavesSwapper::SwapStaves() {
         if (music->GetClipboardToken() != 0 && !music->ReleaseMusic()) released = false;
     }
     if (!pasted || !released) return false;
-    if (retainClefs_ && (!SetUnfixedClefs(bottomMusic, topClef) ||
-                         !SetUnfixedClefs(topMusic, bottomClef))) {
+    if (retainClefs_ &&
+        (!SetUnfixedClefs(bottomMusic, topClef) || !SetUnfixedClefs(topMusic, bottomClef))) {
         return false;
     }
     if (selection.IsInCurrentDocument()) selection.MakeCurrentSelection();

@@ -24,7 +24,9 @@ constexpr const char* CopyFailed =
 
 int MaximumLayers() { return std::max<int>(fx::GetMaxLayers(), 1); }
 
-int SourceStaff(const FCMusicRegion& region) { return region.CalcStaffInSlot(region.GetStartSlot()); }
+int SourceStaff(const FCMusicRegion& region) {
+    return region.CalcStaffInSlot(region.GetStartSlot());
+}
 
 int LastSlotOfScore(const FCMusicRegion& region) {
     FCMusicRegion all = region;
@@ -167,15 +169,17 @@ bool FCStavesFromLayersHandler::CheckStaves(const FCMusicRegion& region) {
         if (layer.GetCount() > 0) highestUsedLayer_ = index + 1;
     }
     if (HasHiddenMusic(region, sourceStaffID, 0)) {
-        return Fail("Hidden layers of the source staff contain note entries. Show them before "
-                    "splitting.");
+        return Fail(
+            "Hidden layers of the source staff contain note entries. Show them before "
+            "splitting.");
     }
     int start = region.GetStartSlot();
     int first = Downwards() ? start : start - highestUsedLayer_ + 1;
     int last = Downwards() ? start + highestUsedLayer_ - 1 : start;
     if (first < 1) return Fail(NotEnoughAbove);
     if (last > LastSlotOfScore(region)) return Fail(NotEnoughBelow);
-    if (!DestinationsAreEmpty(region, first, last, sourceStaffID)) return Fail(DestinationsNotEmpty);
+    if (!DestinationsAreEmpty(region, first, last, sourceStaffID))
+        return Fail(DestinationsNotEmpty);
     return true;
 }
 
@@ -223,7 +227,8 @@ bool FCStavesFromVoicesHandler::CheckStaves(const FCMusicRegion& region) {
                                region.GetEndMeasure());
         if (!layer.Load()) return Fail(SourceUnreadable);
         if (index >= 1) {
-            if (layer.GetCount() > 0) return Fail("Source layers above layer 2 contain note entries.");
+            if (layer.GetCount() > 0)
+                return Fail("Source layers above layer 2 contain note entries.");
             continue;
         }
         for (int position = 0; position < layer.GetCount() && voiceState_ < 2; ++position) {
@@ -239,7 +244,8 @@ bool FCStavesFromVoicesHandler::CheckStaves(const FCMusicRegion& region) {
     int last = Downwards() ? start + 1 : start;
     if (first < 1) return Fail(NotEnoughAbove);
     if (last > LastSlotOfScore(region)) return Fail(NotEnoughBelow);
-    if (!DestinationsAreEmpty(region, first, last, sourceStaffID)) return Fail(DestinationsNotEmpty);
+    if (!DestinationsAreEmpty(region, first, last, sourceStaffID))
+        return Fail(DestinationsNotEmpty);
     return true;
 }
 

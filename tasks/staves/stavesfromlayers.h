@@ -16,7 +16,8 @@ FCMusicRegion NarrowToStaff(const FCMusicRegion& region, int staffID);
 bool IsStaffEmpty(const FCMusicRegion& region, int staffID);
 // Copies the staff's music onto the staff offset slots below (or above) it; false when the
 // host did not copy or paste. An offset of 0 copies nothing.
-[[nodiscard]] bool CopyStaffTo(const FCMusicRegion& region, int staffID, int offset, bool downwards);
+[[nodiscard]] bool CopyStaffTo(const FCMusicRegion& region, int staffID, int offset,
+                               bool downwards);
 // Entries copied to another staff lose the stem freeze and the layout the host kept for them
 // on their old staff.
 [[nodiscard]] bool ResetMovedEntries(const FCMusicRegion& region);

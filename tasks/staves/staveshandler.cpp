@@ -25,8 +25,9 @@ constexpr std::int32_t AnsweredYes = 2;
 
 constexpr PopupItem MergeDestinationItems[] = {{0, "Top Selected Staff"},
                                                {1, "Bottom Selected Staff"}};
-constexpr PopupItem DurationMismatchItems[] = {
-    {0, "Full measure layers"}, {1, "Partial layers"}, {TiedNotes, "Tied notes"}};
+constexpr PopupItem DurationMismatchItems[] = {{0, "Full measure layers"},
+                                               {1, "Partial layers"},
+                                               {TiedNotes, "Tied notes"}};
 constexpr PopupItem SplitModeItems[] = {{0, "One line per staff"},
                                         {1, "Pairs"},
                                         {2, "Split pairs (1+3/2+4)"},
@@ -196,15 +197,17 @@ bool FCStavesBlockHandler::Validate() {
     FCMusicRegion region;
     region.SetCurrentSelection();
     if (region.IsEmpty()) {
-        GetUI()->AlertInfo("This task requires a selected region. Please select a region in the "
-                           "document and try again.",
-                           "No Selected Region");
+        GetUI()->AlertInfo(
+            "This task requires a selected region. Please select a region in the "
+            "document and try again.",
+            "No Selected Region");
         return false;
     }
     if (!region.IsFullMeasures()) {
-        GetUI()->AlertError("Partial region selections are not allowed for this task. Please "
-                            "select full measures and try again.",
-                            "Partial Measure Region");
+        GetUI()->AlertError(
+            "Partial region selections are not allowed for this task. Please "
+            "select full measures and try again.",
+            "Partial Measure Region");
         return false;
     }
     std::int32_t task = GetTaskID();
@@ -215,15 +218,17 @@ bool FCStavesBlockHandler::Validate() {
         return false;
     }
     if (NeedsSeveralStaves(task) && slots < 2) {
-        GetUI()->AlertError("Two or more staves must be selected for this task. Please select "
-                            "multiple staves and try again.",
-                            "Multiple Staves Required");
+        GetUI()->AlertError(
+            "Two or more staves must be selected for this task. Please select "
+            "multiple staves and try again.",
+            "Multiple Staves Required");
         return false;
     }
     if (task == MergeTask) {
-        return ConfirmPartWork("You're currently working in a part and (not in the score). Do "
-                               "you want to merge the music in a part?",
-                               "Merge in a Part?");
+        return ConfirmPartWork(
+            "You're currently working in a part and (not in the score). Do "
+            "you want to merge the music in a part?",
+            "Merge in a Part?");
     }
     if (task == SplitTask) return ValidateSplit(region);
     return true;

@@ -69,9 +69,11 @@ TEST_F(CommandTest, SecondVoicesGoToLayerOneWhenAskedAndComeBackTheSame) {
     Outcome info = Command("info --voice2-in-layer1 " + twoVoices);
     EXPECT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find("layers 1 3; voice 2 in use"), std::string::npos) << info.output;
-    Outcome convert = Command("convert " + twoVoices + " --voice2-in-layer1 -o " + Path("two.musicxml"));
+    Outcome convert =
+        Command("convert " + twoVoices + " --voice2-in-layer1 -o " + Path("two.musicxml"));
     EXPECT_EQ(convert.status, 0) << convert.output;
-    Outcome roundtrip = Command("roundtrip --voice2-in-layer1 " + twoVoices + " " + Path("two.musicxml"));
+    Outcome roundtrip =
+        Command("roundtrip --voice2-in-layer1 " + twoVoices + " " + Path("two.musicxml"));
     EXPECT_EQ(roundtrip.status, 0) << roundtrip.output;
     EXPECT_NE(roundtrip.output.find("2 passed, 0 failed"), std::string::npos) << roundtrip.output;
     Outcome sample = Command(std::string("info --voice2-in-layer1 ") + ZK_SAMPLE);
@@ -88,7 +90,8 @@ TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
         Outcome convert = Command("convert " + Path(name) + " -o " + Path("out.musicxml"));
         EXPECT_EQ(convert.status, 2) << convert.output;
         EXPECT_NE(convert.output.find(name), std::string::npos) << convert.output;
-        EXPECT_EQ(std::count(convert.output.begin(), convert.output.end(), '\n'), 1) << convert.output;
+        EXPECT_EQ(std::count(convert.output.begin(), convert.output.end(), '\n'), 1)
+            << convert.output;
         EXPECT_FALSE(fs::exists(Path("out.musicxml")));
         EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
     }
@@ -97,8 +100,9 @@ TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
 TEST_F(CommandTest, WarningsComeOneLinePerKindAndPartAndQuietLeavesThemOut) {
     std::string measures;
     for (int m = 1; m <= 5; ++m) {
-        std::string mark = m == 4 ? "" : "<direction><direction-type><rehearsal>A</rehearsal>"
-                                         "</direction-type></direction>";
+        std::string mark = m == 4 ? ""
+                                  : "<direction><direction-type><rehearsal>A</rehearsal>"
+                                    "</direction-type></direction>";
         measures += "<measure number=\"" + std::to_string(m) + "\">" + mark +
                     "<note><rest/><duration>4</duration></note></measure>";
     }
@@ -107,8 +111,9 @@ TEST_F(CommandTest, WarningsComeOneLinePerKindAndPartAndQuietLeavesThemOut) {
         << measures << "</part></score-partwise>";
     Outcome told = Command("info " + Path("marks.musicxml"));
     EXPECT_EQ(told.status, 0) << told.output;
-    EXPECT_NE(told.output.find("warning: part P1: rehearsal not represented in measures 1\u20133, 5\n"),
-              std::string::npos)
+    EXPECT_NE(
+        told.output.find("warning: part P1: rehearsal not represented in measures 1\u20133, 5\n"),
+        std::string::npos)
         << told.output;
     EXPECT_EQ(told.output.find("warning"), told.output.rfind("warning")) << told.output;
     Outcome quiet = Command("info --quiet " + Path("marks.musicxml"));
@@ -119,10 +124,11 @@ TEST_F(CommandTest, WarningsComeOneLinePerKindAndPartAndQuietLeavesThemOut) {
 
 TEST_F(CommandTest, NeverWritesOverTheInputUnlessAsked) {
     fs::copy_file(ZK_SAMPLE, Path("score.musicxml"));
-    Outcome refused = Command("convert " + Path("score.musicxml") + " -o " + Path("score.musicxml"));
+    Outcome refused =
+        Command("convert " + Path("score.musicxml") + " -o " + Path("score.musicxml"));
     EXPECT_EQ(refused.status, 64);
-    Outcome allowed = Command("convert " + Path("score.musicxml") + " -o " + Path("score.musicxml") +
-                          " --overwrite");
+    Outcome allowed = Command("convert " + Path("score.musicxml") + " -o " +
+                              Path("score.musicxml") + " --overwrite");
     EXPECT_EQ(allowed.status, 0) << allowed.output;
 }
 
@@ -136,8 +142,8 @@ TEST_F(CommandTest, RoundtripCountsFailuresAndExitsOne) {
 TEST_F(CommandTest, HelpListsTheCommandsAndExitStatuses) {
     Outcome help = Command("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"info FILE", "convert IN -o OUT", "roundtrip FILE...", "--voice2-in-layer1",
-                             "exit status"}) {
+    for (const char* word : {"info FILE", "convert IN -o OUT", "roundtrip FILE...",
+                             "--voice2-in-layer1", "exit status"}) {
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(Command("transmogrify").status, 64);

@@ -54,7 +54,8 @@ std::string NotesPerLayer(const host::Finale& finale) {
                 host::Bytes entries = finale.Entries(staffID, static_cast<std::uint16_t>(m), layer);
                 for (int i = 0; i < host::EntryCount(entries); ++i) {
                     const std::uint8_t* entry = host::EntryAt(entries, i);
-                    if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) != 0) {
+                    if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) !=
+                        0) {
                         notes += host::Read16(entry + host::entryfield::NoteCount);
                     }
                 }
@@ -125,7 +126,8 @@ TEST_P(LayerTaskRun, WritesTheTasksResult) {
     const TaskRun& c = GetParam();
     std::string input = WriteScore("in.musicxml", TwoStaves);
     ASSERT_EQ(NotesOf(input), c.before);
-    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    Outcome run =
+        Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after);
     for (auto [staff, notes] : {std::pair{"staff 1 \"Upper\": notes ", c.upper},
@@ -142,19 +144,18 @@ TEST_P(LayerTaskRun, WritesTheTasksResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layers, LayerTaskRun,
-    ::testing::Values(
-        TaskRun{"Copy", "Layers/Copy --set \"to layer=3\"", "1.1=6 1.2=3 2.1=2",
-            "1.1=6 1.2=3 1.3=6 2.1=2 2.2=2", "9 -> 15", "2 -> 4"},
-        TaskRun{"Move", "layers/move --set \"From layer=1\" --set \"To layer=4\"", "1.1=6 1.2=3 2.1=2",
-            "1.1=3 1.2=6 2.1=2", "9 -> 9", "2 -> 2"},
-        TaskRun{"Swap", "Layers/Swap --staves 1", "1.1=6 1.2=3 2.1=2", "1.1=3 1.2=6 2.1=2", "9 -> 9",
-                ""},
-        TaskRun{"Remove", "Layers/Remove --set Remove=2 --measures 2", "1.1=6 1.2=3 2.1=2",
-            "1.1=6 1.2=2 2.1=2", "9 -> 8", ""},
-        TaskRun{"Merge", "Layers/Merge --set \"Remove Unisons=off\"", "1.1=6 1.2=3 2.1=2",
-                 "1.1=9 2.1=2", "9 -> 9", ""},
-        TaskRun{"Keep", "Layers/Keep --set Keep=2 --staves 1-1", "1.1=6 1.2=3 2.1=2", "1.1=3 2.1=2", "9 -> 3",
-                ""}),
+    ::testing::Values(TaskRun{"Copy", "Layers/Copy --set \"to layer=3\"", "1.1=6 1.2=3 2.1=2",
+                              "1.1=6 1.2=3 1.3=6 2.1=2 2.2=2", "9 -> 15", "2 -> 4"},
+                      TaskRun{"Move", "layers/move --set \"From layer=1\" --set \"To layer=4\"",
+                              "1.1=6 1.2=3 2.1=2", "1.1=3 1.2=6 2.1=2", "9 -> 9", "2 -> 2"},
+                      TaskRun{"Swap", "Layers/Swap --staves 1", "1.1=6 1.2=3 2.1=2",
+                              "1.1=3 1.2=6 2.1=2", "9 -> 9", ""},
+                      TaskRun{"Remove", "Layers/Remove --set Remove=2 --measures 2",
+                              "1.1=6 1.2=3 2.1=2", "1.1=6 1.2=2 2.1=2", "9 -> 8", ""},
+                      TaskRun{"Merge", "Layers/Merge --set \"Remove Unisons=off\"",
+                              "1.1=6 1.2=3 2.1=2", "1.1=9 2.1=2", "9 -> 9", ""},
+                      TaskRun{"Keep", "Layers/Keep --set Keep=2 --staves 1-1", "1.1=6 1.2=3 2.1=2",
+                              "1.1=3 2.1=2", "9 -> 3", ""}),
     CaseName{});
 
 // Chords of four and three notes over a one-layer bass.
@@ -182,7 +183,8 @@ class OtherTaskRun : public TaskRunTest, public ::testing::WithParamInterface<Gr
 TEST_P(OtherTaskRun, WritesTheTasksResult) {
     const GroupRun& c = GetParam();
     std::string input = WriteScore("in.musicxml", c.score);
-    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    Outcome run =
+        Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(NotesOf(Path("out.musicxml")), c.after) << run.output;
     EXPECT_NE(run.output.find("staff 1"), std::string::npos) << run.output;
@@ -207,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRun{"ChordLinesKeep", "\"Chord Lines/Keep\" --set \"Keep line(s)=Bottom line\"",
                  Chords, "1.1=3 2.1=2"},
         GroupRun{"ChordLinesRotate", "\"Chord Lines/Rotate\"", Chords, "1.1=11 2.1=2"},
-        GroupRun{"ChordLinesSplitUnisons", "\"Chord Lines/Split Unisons\"",
-                 "staff | <C4 C4 E4>w |", "1.1=3"}),
+        GroupRun{"ChordLinesSplitUnisons", "\"Chord Lines/Split Unisons\"", "staff | <C4 C4 E4>w |",
+                 "1.1=3"}),
     CaseName{});
 
 // The counts cannot show a transposition: the octaves of the written notes, in file order.
@@ -244,7 +246,8 @@ class TaskRunRefusal : public TaskRunTest, public ::testing::WithParamInterface<
 TEST_P(TaskRunRefusal, ExitsWithItsStatusAndWritesNothing) {
     const Refusal& c = GetParam();
     std::string input = WriteScore("in.musicxml", TwoStaves);
-    Outcome run = Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    Outcome run =
+        Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(Path("out.musicxml")));
@@ -264,11 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "Layered Notes: There are entries in other layers than layer 1."},
         Refusal{"NoEmptyDestination", "\"Staves/Split from Layers\" --staves 1", 4,
                 "Layer to Staves Error: Destination staves are not empty."},
-        Refusal{"NothingToDo", "Layers/Remove --set Remove=3", 3, "changed nothing (the plug-in beeped)"},
+        Refusal{"NothingToDo", "Layers/Remove --set Remove=3", 3,
+                "changed nothing (the plug-in beeped)"},
         Refusal{"UnknownTask", "Layers/Transmogrify", 64, "Layers/Split from Voices"},
         Refusal{"UnknownLabel", "Layers/Copy --set \"Into=2\"", 64, "Overwrite existing contents"},
         Refusal{"UnknownValue", "Layers/Copy --set \"To layer=5\"", 64, "it takes 1 | 2 | 3 | 4"},
-        Refusal{"UnknownLayer", "Layers/Swap --set \"Swap contents between=1,7\"", 64, "1, 2, 3, 4"},
+        Refusal{"UnknownLayer", "Layers/Swap --set \"Swap contents between=1,7\"", 64,
+                "1, 2, 3, 4"},
         Refusal{"StavesOutside", "Layers/Copy --staves 2-3", 64, "within 1-2"},
         Refusal{"YesAndNo", "Layers/Copy --yes --no", 64, "not both"}),
     CaseName{});
@@ -285,12 +290,14 @@ class TaskRunQuestion : public TaskRunTest, public ::testing::WithParamInterface
 
 TEST_P(TaskRunQuestion, AppliesOnlyWhenAnsweredYes) {
     const Answer& c = GetParam();
-    std::string input = WriteScore("in.musicxml", "staff \"Upper\" | <C4 E4>w |\nstaff \"Lower\" | G4h G4h |");
+    std::string input =
+        WriteScore("in.musicxml", "staff \"Upper\" | <C4 E4>w |\nstaff \"Lower\" | G4h G4h |");
     Outcome run = Command(std::string("run Staves/Split --staves 1 ") + c.flag + " " + input +
                           " -o " + Path("out.musicxml"));
     EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_NE(run.output.find("Overwrite Existing Music?: The destination staves contain music entries."),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("Overwrite Existing Music?: The destination staves contain music entries."),
+        std::string::npos)
         << run.output;
     bool unanswered = *c.flag == 0;
     EXPECT_EQ(run.output.find("answer it with --yes or --no") != std::string::npos, unanswered)
@@ -309,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, TaskRunQuestion,
                          CaseName{});
 
 TEST_F(TaskRunTest, SplitPutsTheChordNotesIntoLayersOfTheirOwn) {
-    std::string input = WriteScore("chords.musicxml", "staff | <C4 E4 G4>h <D4 F4>h | <C4 E4 G4>w |");
+    std::string input =
+        WriteScore("chords.musicxml", "staff | <C4 E4 G4>h <D4 F4>h | <C4 E4 G4>w |");
     Outcome run = Command("run Layers/Split " + input + " -o " + Path("split.musicxml"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(NotesOf(Path("split.musicxml")), "1.1=3 1.2=3 1.3=2");
@@ -328,10 +336,11 @@ TEST_F(TaskRunTest, SplitFromVoicesGivesTheSecondVoiceItsOwnLayer) {
 
 // The flute's second voice, read into layer 1, goes to the empty oboe staff below.
 TEST_F(TaskRunTest, StavesSplitFromVoicesMovesTheSecondVoiceToTheStaffBelow) {
-    std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/two-voices-over-an-empty-staff.musicxml";
+    std::string input =
+        std::string(ZK_TEST_DATA_DIR) + "/cli/two-voices-over-an-empty-staff.musicxml";
     ASSERT_EQ(NotesOf(input, true), "1.1=3");
-    Outcome run = Command("run \"Staves/Split from Voices\" --voice2-in-layer1 --staves 1 " + input +
-                          " -o " + Path("voices.musicxml"));
+    Outcome run = Command("run \"Staves/Split from Voices\" --voice2-in-layer1 --staves 1 " +
+                          input + " -o " + Path("voices.musicxml"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("staff 2 \"Oboe\": notes 0 -> 1"), std::string::npos) << run.output;
     EXPECT_EQ(NotesOf(Path("voices.musicxml"), true), "1.1=2 2.1=1");
@@ -340,7 +349,8 @@ TEST_F(TaskRunTest, StavesSplitFromVoicesMovesTheSecondVoiceToTheStaffBelow) {
 // Two voices of one staff, each with its own p at the same place.
 TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
     std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/dynamics-in-two-layers.musicxml";
-    Outcome run = Command("run \"Layers/Expression Merge\" " + input + " -o " + Path("merged.musicxml"));
+    Outcome run =
+        Command("run \"Layers/Expression Merge\" " + input + " -o " + Path("merged.musicxml"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("staff 1 \"Flute\": notes 2 -> 2, rests 0 -> 0, markings 2 -> 1"),
               std::string::npos)
@@ -364,7 +374,8 @@ struct PercussionRun {
     const char* after;
 };
 
-class PercussionTaskRun : public TaskRunTest, public ::testing::WithParamInterface<PercussionRun> {};
+class PercussionTaskRun : public TaskRunTest,
+                          public ::testing::WithParamInterface<PercussionRun> {};
 
 TEST_P(PercussionTaskRun, WritesTheTasksResult) {
     const PercussionRun& c = GetParam();
@@ -379,7 +390,8 @@ TEST_P(PercussionTaskRun, WritesTheTasksResult) {
 INSTANTIATE_TEST_SUITE_P(
     PercussionLines, PercussionTaskRun,
     ::testing::Values(
-        PercussionRun{"Delete", "\"Percussion Lines/Delete\" --set \"Note Types to Delete=1\"", "1.1=19 1.2=8 2.1=8"},
+        PercussionRun{"Delete", "\"Percussion Lines/Delete\" --set \"Note Types to Delete=1\"",
+                      "1.1=19 1.2=8 2.1=8"},
         PercussionRun{"Keep", "\"Percussion Lines/Keep\" --set \"Note Types to Keep=1\"", "1.1=1"}),
     CaseName{});
 
@@ -415,7 +427,10 @@ TEST_F(TaskRunTest, TasksListsEveryOfferedTaskWithItsOptionsInWindowOrder) {
 // Options not given are the defaults, whatever an earlier run set.
 TEST_F(TaskRunTest, ARunDoesNotDependOnAnEarlierOne) {
     std::string input = WriteScore("in.musicxml", TwoStaves);
-    ASSERT_EQ(Command("run Layers/Copy " + input + " -o " + Path("a.musicxml") + " --set \"To layer=4\"").status, 0);
+    ASSERT_EQ(
+        Command("run Layers/Copy " + input + " -o " + Path("a.musicxml") + " --set \"To layer=4\"")
+            .status,
+        0);
     ASSERT_EQ(Command("run Layers/Copy " + input + " -o " + Path("b.musicxml")).status, 0);
     EXPECT_EQ(NotesOf(Path("b.musicxml")), "1.1=6 1.2=3 2.1=2 2.2=2");
 }
@@ -424,10 +439,12 @@ TEST_F(TaskRunTest, TheOutputIsNeverTheInputUnlessAsked) {
     std::string input = WriteScore("in.musicxml", TwoStaves);
     Outcome same = Command("run Layers/Copy " + input + " -o " + input);
     EXPECT_EQ(same.status, 64);
-    Outcome overwrite = Command("run Layers/Copy --set \"To layer=3\" " + input + " -o " + input + " --overwrite");
+    Outcome overwrite =
+        Command("run Layers/Copy --set \"To layer=3\" " + input + " -o " + input + " --overwrite");
     EXPECT_EQ(overwrite.status, 0) << overwrite.output;
     EXPECT_EQ(NotesOf(input), "1.1=6 1.2=3 1.3=6 2.1=2 2.2=2");
-    Outcome missing = Command("run Layers/Copy " + Path("missing.musicxml") + " -o " + Path("x.musicxml"));
+    Outcome missing =
+        Command("run Layers/Copy " + Path("missing.musicxml") + " -o " + Path("x.musicxml"));
     EXPECT_EQ(missing.status, 2) << missing.output;
 }
 

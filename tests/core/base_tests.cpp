@@ -80,9 +80,12 @@ TEST(ClassNameTest, EachClassReportsItsOwnNameAndNumbersReportTheCollection) {
     __FCCollection collection;
     DefaultHandler handler;
     const std::vector<std::pair<const __FCBase*, std::string>> cases = {
-        {&base, "__FCBase"},           {&text, "FCString"},
-        {&texts, "FCStrings"},         {&number, "FCNumber"},
-        {&numbers, "__FCCollection"},  {&collection, "__FCCollection"},
+        {&base, "__FCBase"},
+        {&text, "FCString"},
+        {&texts, "FCStrings"},
+        {&number, "FCNumber"},
+        {&numbers, "__FCCollection"},
+        {&collection, "__FCCollection"},
         {&handler, "FCIteratorHandler"},
     };
     for (const auto& [object, name] : cases) EXPECT_EQ(object->ClassName(), name);

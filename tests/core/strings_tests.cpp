@@ -184,21 +184,11 @@ TEST(StringNumberTest, GetIntegerReadsFromTheStartIndex) {
 
 TEST(StringNumberTest, GetFloatReadsCommaAsDecimalPoint) {
     const std::vector<std::pair<const char*, float>> cases = {
-        {"2,5", 2.5f},
-        {"2.5", 2.5f},
-        {"  -1.25e2x", -125.0f},
-        {"+4", 4.0f},
-        {",5", 0.5f},
-        {"3.", 3.0f},
-        {"7E-1", 0.7f},
-        {"1e", 1.0f},
-        {"1e+", 1.0f},
-        {"1,5,5", 1.5f},
-        {"abc", 0.0f},
-        {"", 0.0f},
-        {"-", 0.0f},
-        {".", 0.0f},
-        {"x1", 0.0f},
+        {"2,5", 2.5f},   {"2.5", 2.5f}, {"  -1.25e2x", -125.0f},
+        {"+4", 4.0f},    {",5", 0.5f},  {"3.", 3.0f},
+        {"7E-1", 0.7f},  {"1e", 1.0f},  {"1e+", 1.0f},
+        {"1,5,5", 1.5f}, {"abc", 0.0f}, {"", 0.0f},
+        {"-", 0.0f},     {".", 0.0f},   {"x1", 0.0f},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_FLOAT_EQ(FCString(text).GetFloat(), expected) << text;
@@ -234,18 +224,10 @@ TEST(StringCompareTest, FindGivesTheFirstOccurrenceAtOrAfterTheStart) {
         std::int32_t expected;
     };
     const std::vector<Case> cases = {
-        {"abcabc", "bc", 0, 1},
-        {"abcabc", "bc", 1, 1},
-        {"abcabc", "bc", 2, 4},
-        {"abcabc", "bc", 5, -1},
-        {"abcabc", "abcabc", 0, 0},
-        {"abc", "abcd", 0, -1},
-        {"abc", "x", 0, -1},
-        {"abc", "", 0, 0},
-        {"abc", "", 2, 2},
-        {"abc", "", 3, 3},
-        {"abc", "", 4, -1},
-        {"", "", 0, 0},
+        {"abcabc", "bc", 0, 1},  {"abcabc", "bc", 1, 1},     {"abcabc", "bc", 2, 4},
+        {"abcabc", "bc", 5, -1}, {"abcabc", "abcabc", 0, 0}, {"abc", "abcd", 0, -1},
+        {"abc", "x", 0, -1},     {"abc", "", 0, 0},          {"abc", "", 2, 2},
+        {"abc", "", 3, 3},       {"abc", "", 4, -1},         {"", "", 0, 0},
         {"abc", "a", -1, -1},
     };
     for (const auto& [text, pattern, start, expected] : cases) {
@@ -266,12 +248,8 @@ TEST(StringCompareTest, NullPatternsAreNeverFound) {
 
 TEST(StringCompareTest, ContainsFindsAnywhereAndTheEmptyTextEverywhere) {
     const std::vector<std::tuple<const char*, const char*, bool>> cases = {
-        {"Violin I", "lin", true},
-        {"Violin I", "I", true},
-        {"Violin I", "i I", false},
-        {"Violin I", "", true},
-        {"", "", true},
-        {"", "a", false},
+        {"Violin I", "lin", true}, {"Violin I", "I", true}, {"Violin I", "i I", false},
+        {"Violin I", "", true},    {"", "", true},          {"", "a", false},
     };
     for (const auto& [text, other, expected] : cases) {
         FCString subject(text);
@@ -301,14 +279,10 @@ TEST(StringEditTest, ReplaceResumesAfterTheInsertedText) {
         std::u16string expected;
     };
     const std::vector<Case> cases = {
-        {"1,,5", ",", ".", true, u"1..5"},
-        {"aaa", "a", "aa", true, u"aaaaaa"},
-        {"xx", "x", "yx", true, u"yxyx"},
-        {"aaaa", "aa", "a", true, u"aa"},
-        {"abab", "ab", "", true, u""},
-        {"abcabc", "b", "XbX", true, u"aXbXcaXbXc"},
-        {"abc", "x", "y", false, u"abc"},
-        {"abc", "", "y", false, u"abc"},
+        {"1,,5", ",", ".", true, u"1..5"},    {"aaa", "a", "aa", true, u"aaaaaa"},
+        {"xx", "x", "yx", true, u"yxyx"},     {"aaaa", "aa", "a", true, u"aa"},
+        {"abab", "ab", "", true, u""},        {"abcabc", "b", "XbX", true, u"aXbXcaXbXc"},
+        {"abc", "x", "y", false, u"abc"},     {"abc", "", "y", false, u"abc"},
         {"abc", nullptr, "y", false, u"abc"},
     };
     for (const auto& [text, search, replacement, expectedResult, expected] : cases) {
@@ -349,8 +323,8 @@ TEST(StringEditTest, DeleteLeadingCharactersNeedsACountWithinTheText) {
         std::u16string expected;
     };
     const std::vector<Case> cases = {
-        {"abc", 1, true, u"bc"},  {"abc", 3, true, u""},    {"abc", 4, false, u"abc"},
-        {"abc", 0, false, u"abc"}, {"", 1, false, u""},      {"", 0, false, u""},
+        {"abc", 1, true, u"bc"},   {"abc", 3, true, u""}, {"abc", 4, false, u"abc"},
+        {"abc", 0, false, u"abc"}, {"", 1, false, u""},   {"", 0, false, u""},
     };
     for (const auto& [text, count, expectedResult, expected] : cases) {
         FCString subject(text);
@@ -464,7 +438,8 @@ TEST_F(StringXmlTest, NonLatinTextRoundTripsThroughUtf8) {
     const tinyxml2::XMLElement* child = root->FirstChildElement("FCString");
     ASSERT_NE(child, nullptr);
     EXPECT_STREQ(child->GetText(),
-                 "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E!");
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E!");
 
     FCString loaded("previous");
     EXPECT_TRUE(loaded.LoadFromXML(Reparsed(document)));

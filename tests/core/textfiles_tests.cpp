@@ -74,10 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"EmptyLineBetweenPairs", "a\r\n\r\nb\r\n", {u"a", u"", u"b"}},
                       LineCase{"CarriageReturnBeforeAPair", "a\r\r\nb", {u"a", u"", u"b"}},
                       LineCase{"LastLineWithoutABreak", "a\r\nlast", {u"a", u"last"}},
-                      LineCase{"OnlyABreak", "\r\n", {u""}},
-                      LineCase{"EmptyFile", "", {}},
+                      LineCase{"OnlyABreak", "\r\n", {u""}}, LineCase{"EmptyFile", "", {}},
                       LineCase{"BlanksAreKept", " a \t\r\n", {u" a \t"}},
-                      LineCase{"ControlZEndsTheText", "a\r\nb\x1A" "c\r\n", {u"a", u"b"}}),
+                      LineCase{"ControlZEndsTheText",
+                               "a\r\nb\x1A"
+                               "c\r\n",
+                               {u"a", u"b"}}),
     CaseName());
 
 TEST_F(TextFileTest, WrittenLinesEndInCarriageReturnLineFeedOnDisk) {
@@ -216,9 +218,9 @@ TEST_P(FolderBufferTest, HostBufferIsReadInTheHostsTextForm) {
     EXPECT_EQ(ReadEveryLine(stream), std::vector<std::u16string>{u"from the buffer"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostVersions, FolderBufferTest,
-    ::testing::Values(BufferCase{"EightBit", 0x10000000}, BufferCase{"UTF16", 0x11000000}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(HostVersions, FolderBufferTest,
+                         ::testing::Values(BufferCase{"EightBit", 0x10000000},
+                                           BufferCase{"UTF16", 0x11000000}),
+                         CaseName());
 
 }  // namespace

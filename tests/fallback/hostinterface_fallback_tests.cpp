@@ -51,7 +51,7 @@ fx::Result16 FXAPI RecordingEndFinaleEdit(fx::Stamp stamp) {
 
 // Fills the room offered, then reports the size it was told to report.
 fx::Result16 FXAPI MisreportingLoadEData(std::uint32_t, void*, void* buffer, std::int32_t* size,
-                                        fx::Stamp) {
+                                         fx::Stamp) {
     ++observed.calls["FX_LoadEData"];
     std::memset(buffer, 0x5A, static_cast<std::size_t>(*size));
     *size = observed.reportedLoadSize;

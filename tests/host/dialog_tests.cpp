@@ -200,11 +200,17 @@ TEST_F(DialogFunctions, TextsGoInAndOutAsEightBitAndUtf16) {
     ASSERT_NE(dialog, nullptr);
     HWND edit = GetDlgItem(dialog, OptionEdit);
 
-    EXPECT_EQ(FX_SetDlgString(dialog, OptionEdit, "Gr\xF6\xDF" "e 7", Stamp), 1);
+    EXPECT_EQ(FX_SetDlgString(dialog, OptionEdit,
+                              "Gr\xF6\xDF"
+                              "e 7",
+                              Stamp),
+              1);
     EXPECT_EQ(Text(edit), u"Größe 7");
     char eightBit[5000] = {};
     EXPECT_EQ(FX_GetDlgString(dialog, OptionEdit, eightBit, 5000, Stamp), 1);
-    EXPECT_STREQ(eightBit, "Gr\xF6\xDF" "e 7");
+    EXPECT_STREQ(eightBit,
+                 "Gr\xF6\xDF"
+                 "e 7");
 
     EXPECT_EQ(FX_SetDlgString_UTF16(dialog, TasksLabel, u"Aufgaben \U0001D11E:", Stamp), 1);
     EXPECT_EQ(Text(GetDlgItem(dialog, TasksLabel)), u"Aufgaben \U0001D11E:");
@@ -228,9 +234,9 @@ TEST_F(DialogFunctions, TextsLongerThanTheMaximumAreCutAtACharacter) {
         const char* eightBit;
         std::u16string utf16;
     };
-    for (const Case& c : {Case{1, "", u""}, Case{3, "ab", u"ab"}, Case{4, "ab\xF6", u"ab\u00F6"},
-                          Case{5, "ab\xF6?", u"ab\u00F6"},
-                          Case{6, "ab\xF6?z", u"ab\u00F6\U0001D11E"}}) {
+    for (const Case& c :
+         {Case{1, "", u""}, Case{3, "ab", u"ab"}, Case{4, "ab\xF6", u"ab\u00F6"},
+          Case{5, "ab\xF6?", u"ab\u00F6"}, Case{6, "ab\xF6?z", u"ab\u00F6\U0001D11E"}}) {
         SCOPED_TRACE(testing::Message() << "maximum " << c.maximum);
         char eightBit[16];
         std::memset(eightBit, 'x', sizeof eightBit);

@@ -177,8 +177,8 @@ TEST_P(EditOutOfTurn, IsRefusedOnceAndLeavesTheOpenEditAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditOutOfTurn,
     ::testing::Values(
-        OutOfTurnCase{"EndWithNoneOpen", 0x12050000, [] { EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0); },
-                      std::nullopt},
+        OutOfTurnCase{"EndWithNoneOpen", 0x12050000,
+                      [] { EXPECT_EQ(FX_EndFinaleEdit(ApiStamp), 0); }, std::nullopt},
         OutOfTurnCase{"CancelWithNoneOpen", 0x12050000,
                       [] { EXPECT_EQ(FX_CancelFinaleEdit(ApiStamp), 0); }, std::nullopt},
         OutOfTurnCase{"EndAfterCancel", 0x12050000,

@@ -71,9 +71,9 @@ protected:
             std::uint16_t inci;
             std::uint32_t stamp;
         };
-        for (Record record : {Record{ArticulationTag, 0, ApiStamp},
-                              Record{ArticulationTag, 1, ApiStamp},
-                              Record{NoteheadTag, 0, NoteheadStamp}}) {
+        for (Record record :
+             {Record{ArticulationTag, 0, ApiStamp}, Record{ArticulationTag, 1, ApiStamp},
+              Record{NoteheadTag, 0, NoteheadStamp}}) {
             host::KeyBlock keys = EntryDetailKey(entryNumber, record.inci);
             ASSERT_EQ(FX_DeleteEData(record.tag, keys.data(), record.stamp), 1);
         }

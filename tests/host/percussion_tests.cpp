@@ -98,7 +98,8 @@ TEST_P(PercussionFixtureAtHost, WritesTheStaffFieldsAndRecordsInTheHostsLayout) 
 
     Bytes after = *finale.Record(StaffTag, OtherKey(staffID));
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t offset : {10u, 11u, 84u, 85u, 90u, 91u, 92u, 93u}) before[offset] = after[offset];
+    for (std::size_t offset : {10u, 11u, 84u, 85u, 90u, 91u, 92u, 93u})
+        before[offset] = after[offset];
     EXPECT_EQ(after, before);
     EXPECT_EQ(after[11] & 0x20, 0x20);
     EXPECT_EQ(after[90] | after[91] << 8, 0x4453);

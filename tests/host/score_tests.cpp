@@ -152,9 +152,8 @@ TEST_F(ScoreTest, SelectionChangesAreEditsAndRedrawsAndMenuCommandsAreRecorded) 
     ASSERT_EQ(FX_RedrawMusic(record, ApiStamp), 1);
     ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
     EXPECT_EQ(finale.Snapshot(), before);
-    EXPECT_EQ(
-        finale.MenuCommands(),
-        (std::vector<host::MenuCommand>{{host::RespaceCommand, 0, Region::Measures(1, 1, 1, 2)}}));
+    EXPECT_EQ(finale.MenuCommands(), (std::vector<host::MenuCommand>{
+                                         {host::RespaceCommand, 0, Region::Measures(1, 1, 1, 2)}}));
     EXPECT_EQ(finale.Redraws(), (std::vector<Region>{Region::Measures(1, 1, 1, 2)}));
 }
 

@@ -66,13 +66,11 @@ TEST_P(StaffRecordForms, AcceptOnlyTheHostVersionsSizeAndStamp) {
     EXPECT_EQ(static_cast<int>(finale.TakeViolations().size()), refusals);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostVersions, StaffRecordForms,
-                         ::testing::Values(VersionCase{0x0F000000, OldStaff},
-                                           VersionCase{0x10000000, OldStaff},
-                                           VersionCase{0x11000000, UnicodeStaff},
-                                           VersionCase{0x11FFFFFF, UnicodeStaff},
-                                           VersionCase{0x12000000, NewStaff},
-                                           VersionCase{0x12050000, NewStaff}));
+INSTANTIATE_TEST_SUITE_P(
+    HostVersions, StaffRecordForms,
+    ::testing::Values(VersionCase{0x0F000000, OldStaff}, VersionCase{0x10000000, OldStaff},
+                      VersionCase{0x11000000, UnicodeStaff}, VersionCase{0x11FFFFFF, UnicodeStaff},
+                      VersionCase{0x12000000, NewStaff}, VersionCase{0x12050000, NewStaff}));
 
 struct CallCase {
     const char* name;
@@ -112,13 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"OldLayoutNoteOnUnicodeHost", 0x11000000, 0x4F024469, 12, 0x12050000, false},
         CallCase{"NewLayoutNoteOnOldHost", 0x10000000, 0x534F4469, 20, 0x12050000, false},
         CallCase{"NewLayoutNoteOnUnicodeHost", 0x11000000, 0x534F4469, 20, 0x12050000, true},
-        CallCase{"PercussionStaffOfATypeAStaffNames", 0x12050000, 0x6F741234, 12, 0x12050000,
-                 true},
+        CallCase{"PercussionStaffOfATypeAStaffNames", 0x12050000, 0x6F741234, 12, 0x12050000, true},
         CallCase{"PercussionStaffOfATypeNoStaffNames", 0x12050000, 0x6F745678, 12, 0x12050000,
                  false},
         CallCase{"OptionRecord", 0x12050000, 0x6F744649, 12, 0x12050000, true},
-        CallCase{"OptionRecordTheHostDoesNotKnow", 0x12050000, 0x6F745858, 12, 0x12050000,
-                 false},
+        CallCase{"OptionRecordTheHostDoesNotKnow", 0x12050000, 0x6F745858, 12, 0x12050000, false},
         CallCase{"OptionRecordOfWrongSize", 0x12050000, 0x6F744649, 24, 0x12050000, false},
         CallCase{"CustomStemModStamp", 0x12050000, 0x6564736C, 10, 0x0A000000, true},
         CallCase{"StemModWithCustomStemModStamp", 0x12050000, 0x65645374, 10, 0x0A000000, false},
@@ -126,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"MeasureOnNewHost", 0x12000000, 0x534F4D53, 30, 0x12000000, true},
         CallCase{"MeasureOldFormOnNewHost", 0x12000000, 0x534F4D53, 26, 0x0A000000, false},
         CallCase{"UnknownCode", 0x12050000, 0x12345678, 12, 0x12050000, false},
-        CallCase{"MiscDocPrefsAreNoHostRecord", 0x12050000, 0x70664D53, 104, 0x12050000,
-                 false}),
+        CallCase{"MiscDocPrefsAreNoHostRecord", 0x12050000, 0x70664D53, 104, 0x12050000, false}),
     CaseName());
 
 TEST_F(HostTest, NullPointersAreRefused) {

@@ -82,10 +82,15 @@ TEST_F(NoteEntryBrowser, WalksMeasuresOutsideAndStavesInsideWithinTheRegionsEdge
     EXPECT_EQ(browser.ForEachCell(&handler, &region), 4);
 
     using Seen = RecordingHandler::Seen;
-    EXPECT_EQ(handler.seen, (std::vector<Seen>{{1, 1, 1024}, {1, 1, 2048}, {1, 1, 3072},
+    EXPECT_EQ(handler.seen, (std::vector<Seen>{{1, 1, 1024},
+                                               {1, 1, 2048},
+                                               {1, 1, 3072},
                                                {2, 1, 2048},
-                                               {1, 2, 0}, {1, 2, 1024}, {1, 2, 2048},
-                                               {2, 2, 0}, {2, 2, 2048}}));
+                                               {1, 2, 0},
+                                               {1, 2, 1024},
+                                               {1, 2, 2048},
+                                               {2, 2, 0},
+                                               {2, 2, 2048}}));
     EXPECT_EQ(handler.units, 4);
     EXPECT_EQ(handler.endedUnits, 4);
     EXPECT_EQ(handler.unitsWithItems, 4);

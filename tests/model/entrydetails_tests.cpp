@@ -94,12 +94,14 @@ protected:
         finale.PutRecord(AlterationTag, EntryDetailKey(SourceNumber, 0), Detail(10, 0, 4));
         for (std::uint16_t noteID : {1, 2}) {
             auto inci = static_cast<std::uint16_t>(noteID - 1);
-            finale.PutRecord(NoteheadTag, EntryDetailKey(SourceNumber, inci), Detail(20, noteID, 5));
+            finale.PutRecord(NoteheadTag, EntryDetailKey(SourceNumber, inci),
+                             Detail(20, noteID, 5));
             finale.PutRecord(AccidentalTag, EntryDetailKey(SourceNumber, inci),
                              Detail(20, noteID, 6));
             finale.PutRecord(PerformanceTag, EntryDetailKey(SourceNumber, inci),
                              Detail(10, noteID, 7));
-            finale.PutRecord(StartTieTag, EntryDetailKey(SourceNumber, inci), Detail(30, noteID, 8));
+            finale.PutRecord(StartTieTag, EntryDetailKey(SourceNumber, inci),
+                             Detail(30, noteID, 8));
             finale.PutRecord(EndTieTag, EntryDetailKey(SourceNumber, inci), Detail(30, noteID, 9));
         }
     }
@@ -126,8 +128,7 @@ TEST_F(EntryDetailCopies, BetweenChordsOfOneSizeEveryKindArrivesWithItsNoteIDAnd
               Detail(12, 6, 2));
     // Tuplets travel with their layer's frames instead, whose tables the host derives from them.
     EXPECT_FALSE(finale.Record(TupletTag, EntryDetailKey(DestinationNumber, 0)));
-    EXPECT_EQ(finale.Record(AlterationTag, EntryDetailKey(DestinationNumber, 0)),
-              Detail(10, 0, 4));
+    EXPECT_EQ(finale.Record(AlterationTag, EntryDetailKey(DestinationNumber, 0)), Detail(10, 0, 4));
     for (std::uint32_t tag : NoteKinds) {
         EXPECT_EQ(DestinationRecords(tag), 2u) << std::hex << tag;
     }
@@ -198,9 +199,9 @@ class PercussionModCopies : public EntryDetailCopies {
 protected:
     // The staff specification in effect at the entries (staff 0, measure 1, position 0).
     void MakeStaff(bool percussion) {
-        Bytes spec(136, 0);
-        if (percussion) spec[11] = 0x20;
-        finale.PutRecord(StaffSpecTag, host::StaffPositionKey(0, 1, 0), spec);
+        Bytes staffSpec(136, 0);
+        if (percussion) staffSpec[11] = 0x20;
+        finale.PutRecord(StaffSpecTag, host::StaffPositionKey(0, 1, 0), staffSpec);
     }
     void GiveSourcePercussionMods() {
         finale.PutRecord(PercussionModTag, EntryDetailKey(SourceNumber, 0), Detail(10, 1, 1));

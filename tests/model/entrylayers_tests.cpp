@@ -80,8 +80,8 @@ TEST_P(CellLayerSelection, LoadsTheChosenLayersEachWithAChainOfItsOwn) {
     for (int position = 0; position < cell.GetCount(); ++position) {
         FCNoteEntry* entry = cell.GetItemAt(position);
         entryLayers.push_back(entry->GetFrame()->layerIndex);
-        bool firstOfLayer = position == 0 ||
-                            cell.GetItemAt(position - 1)->GetFrame() != entry->GetFrame();
+        bool firstOfLayer =
+            position == 0 || cell.GetItemAt(position - 1)->GetFrame() != entry->GetFrame();
         EXPECT_EQ(entry->GetPrevious() == nullptr, firstOfLayer) << "entry " << position;
         EXPECT_EQ(entry->GetMeasure(), 1);
         EXPECT_EQ(entry->GetStaff(), 1);
@@ -95,15 +95,16 @@ TEST_P(CellLayerSelection, LoadsTheChosenLayersEachWithAChainOfItsOwn) {
     ExpectEntriesMatchFrames(cell);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CellLayerSelection,
-    ::testing::Values(SelectionCase{"None", -3, {}}, SelectionCase{"Hidden", -2, {2}},
-                      SelectionCase{"All", -1, {0, 1, 2, 3}},
-                      SelectionCase{"Shown", 0, {0, 1, 3}}, SelectionCase{"LayerTwo", 2, {1}},
-                      SelectionCase{"LayerThreeThoughHidden", 3, {2}},
-                      SelectionCase{"MaskOfFirstAndLast", 0x900, {0, 3}},
-                      SelectionCase{"MaskOfFirstAndThird", 0x500, {0, 2}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, CellLayerSelection,
+                         ::testing::Values(SelectionCase{"None", -3, {}},
+                                           SelectionCase{"Hidden", -2, {2}},
+                                           SelectionCase{"All", -1, {0, 1, 2, 3}},
+                                           SelectionCase{"Shown", 0, {0, 1, 3}},
+                                           SelectionCase{"LayerTwo", 2, {1}},
+                                           SelectionCase{"LayerThreeThoughHidden", 3, {2}},
+                                           SelectionCase{"MaskOfFirstAndLast", 0x900, {0, 3}},
+                                           SelectionCase{"MaskOfFirstAndThird", 0x500, {0, 2}}),
+                         CaseName());
 
 TEST_F(EntryLoaders, ACellOfNoStaffDoesNotLoadAndHoldsNothing) {
     finale.Build("staff | C4w |");
@@ -153,8 +154,8 @@ TEST_F(EntryLoaders, LayerRangeIsClampedToTheScore) {
     struct Case {
         int first, last, expectedFirst, expectedLast;
     };
-    for (const Case& c : {Case{0, -1, 1, 4}, Case{-5, 3, 1, 3}, Case{2, 99, 2, 4},
-                          Case{3, 3, 3, 3}}) {
+    for (const Case& c :
+         {Case{0, -1, 1, 4}, Case{-5, 3, 1, 3}, Case{2, 99, 2, 4}, Case{3, 3, 3, 3}}) {
         FCNoteEntryLayer layer(0, 1, c.first, c.last);
         EXPECT_EQ(layer.GetStartMeasure(), c.expectedFirst);
         EXPECT_EQ(layer.GetEndMeasure(), c.expectedLast);

@@ -73,8 +73,7 @@ protected:
     }
 
     void PutIndependentCell(std::uint16_t staffID, std::uint16_t measure, std::uint16_t keyWord,
-                            std::uint16_t beats, std::uint16_t beatDuration,
-                            std::uint16_t flags) {
+                            std::uint16_t beats, std::uint16_t beatDuration, std::uint16_t flags) {
         Bytes data = Filler(20);
         PutWord(data, 0, keyWord);
         PutWord(data, 2, beats);
@@ -101,8 +100,7 @@ private:
     }
 };
 
-class MeasureLayoutTest : public MeasuresTest,
-                          public ::testing::WithParamInterface<std::uint32_t> {
+class MeasureLayoutTest : public MeasuresTest, public ::testing::WithParamInterface<std::uint32_t> {
 protected:
     void SetUp() override {
         MeasuresTest::SetUp();
@@ -112,8 +110,9 @@ protected:
 
 TEST_P(MeasureLayoutTest, SignaturesComeFromTheRecordAndSaveGoesBackInPlace) {
     EditScope edit;
-    PutMeasure(3, {.keyWord = 0x0102, .beats = 6, .beatDuration = 512,
-                   .flags = FCMeasure::SmartShapeFlag});
+    PutMeasure(
+        3,
+        {.keyWord = 0x0102, .beats = 6, .beatDuration = 512, .flags = FCMeasure::SmartShapeFlag});
     FCMeasure measure;
     ASSERT_TRUE(measure.Load(3));
     EXPECT_EQ(measure.GetKeySignature()->GetKeyWord(), 0x0102);
@@ -129,9 +128,11 @@ TEST_P(MeasureLayoutTest, SignaturesComeFromTheRecordAndSaveGoesBackInPlace) {
     time->SetCompositeBottom(true);
     ASSERT_TRUE(measure.Save());
 
-    Bytes expected = MeasureRecord({.keyWord = 0x00FF, .beats = 3, .beatDuration = 1536,
-                                    .flags = FCMeasure::SmartShapeFlag |
-                                             FCMeasure::CompositeBottomFlag});
+    Bytes expected =
+        MeasureRecord({.keyWord = 0x00FF,
+                       .beats = 3,
+                       .beatDuration = 1536,
+                       .flags = FCMeasure::SmartShapeFlag | FCMeasure::CompositeBottomFlag});
     EXPECT_EQ(finale.Record(MeasureTag, OtherKey(3)), expected);
 }
 
@@ -145,9 +146,10 @@ TEST_F(MeasuresTest, SaveWithoutSignaturesKeepsTheRecordFields) {
     ASSERT_TRUE(measure.Load(1));
     measure.SetSmartShapeFlag(true);
     ASSERT_TRUE(measure.Save());
-    EXPECT_EQ(finale.Record(MeasureTag, OtherKey(1)),
-              MeasureRecord({.keyWord = 7, .beats = 2, .beatDuration = 2048,
-                             .flags = FCMeasure::SmartShapeFlag}));
+    EXPECT_EQ(
+        finale.Record(MeasureTag, OtherKey(1)),
+        MeasureRecord(
+            {.keyWord = 7, .beats = 2, .beatDuration = 2048, .flags = FCMeasure::SmartShapeFlag}));
 }
 
 TEST_F(MeasuresTest, MeasureZeroAndUnloadedMeasuresGiveNothing) {
@@ -240,10 +242,16 @@ TEST_F(MeasuresTest, CompositeTopsHaveBeatsOnlyWhereTheirElementsStart) {
          {},
          {0, 1024, 2048, 3072, 5120},
          {4096, 6144}},
-        {"groups of their own beat", {{2, true}, {3, true}}, {{1536, true}, {512, true}},
-         {0, 3072}, {1536, 3584, 4608}},
+        {"groups of their own beat",
+         {{2, true}, {3, true}},
+         {{1536, true}, {512, true}},
+         {0, 3072},
+         {1536, 3584, 4608}},
         {"a group without a bottom duration places nothing after it",
-         {{2, true}, {3, true}}, {{1536, true}}, {0}, {3072, 2048}},
+         {{2, true}, {3, true}},
+         {{1536, true}},
+         {0},
+         {3072, 2048}},
     };
     std::uint16_t number = 1;
     for (const CompositeCase& test : cases) {

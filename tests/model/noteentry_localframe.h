@@ -44,7 +44,8 @@ public:
     }
     std::uint32_t Get(int index, int offset, int size) {
         std::uint32_t value = 0;
-        for (int at = 0; at < size; ++at) value |= std::uint32_t{Record(index)[offset + at]} << 8 * at;
+        for (int at = 0; at < size; ++at)
+            value |= std::uint32_t{Record(index)[offset + at]} << 8 * at;
         return value;
     }
 
@@ -86,7 +87,8 @@ public:
         element[2] = static_cast<std::uint8_t>(last);
         element[3] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(last) >> 8);
         element[4] = static_cast<std::uint8_t>(number);
-        for (int at = 10; at < fx::TupletElementSize; ++at) element[static_cast<std::size_t>(at)] = mark;
+        for (int at = 10; at < fx::TupletElementSize; ++at)
+            element[static_cast<std::size_t>(at)] = mark;
         tuplets_.insert(tuplets_.end(), element.begin(), element.end());
         header_.tuplets = tuplets_.data();
         header_.tupletCount = static_cast<std::int16_t>(tuplets_.size() / fx::TupletElementSize);

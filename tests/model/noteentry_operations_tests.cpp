@@ -25,7 +25,8 @@ constexpr std::uint32_t NoteFlag = LocalFrame::NoteFlag;
 
 std::vector<std::uint16_t> NoteIDs(LocalFrame& frame, int index) {
     std::vector<std::uint16_t> ids;
-    for (int note = 0; note < frame.NoteCount(index); ++note) ids.push_back(frame.NoteID(index, note));
+    for (int note = 0; note < frame.NoteCount(index); ++note)
+        ids.push_back(frame.NoteID(index, note));
     return ids;
 }
 
@@ -70,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NormalizedNoteIDs,
     ::testing::Values(
         NoteIDCase{"EarlierDuplicateAndZeroTakeTheNextAboveTheLargest", {2, 2, 0}, {3, 2, 4}},
-        NoteIDCase{"UniqueIDsStay", {5, 1, 7}, {5, 1, 7}},
-        NoteIDCase{"LoneZero", {0}, {1}},
+        NoteIDCase{"UniqueIDsStay", {5, 1, 7}, {5, 1, 7}}, NoteIDCase{"LoneZero", {0}, {1}},
         NoteIDCase{"BeyondThirtyOneTheSmallestFreeIDIsTaken", {31, 31}, {1, 31}},
         NoteIDCase{"ZeroNextToThirtyOne", {31, 0, 5}, {31, 1, 5}},
         NoteIDCase{"ReachingThirtyOneThenWrapping", {30, 30, 0, 0}, {31, 30, 1, 2}}),
@@ -111,8 +111,7 @@ TEST_F(NoteEntryOperations, NormalizationZeroesTheUnusedNoteRecords) {
 TEST_F(NoteEntryOperations, DeletingNotesKeepsTheOthersInOrderAndTheLastMakesARest) {
     LocalFrame frame(1);
     std::uint32_t detailMarkers = 0x00200000 | 0x00400000 | 0x00001000;
-    frame.SetEntry(0, 4, 1024, NoteFlag | detailMarkers | 0x800,
-                   {{1, 0, 1}, {3, 0, 2}, {5, 0, 3}});
+    frame.SetEntry(0, 4, 1024, NoteFlag | detailMarkers | 0x800, {{1, 0, 1}, {3, 0, 2}, {5, 0, 3}});
     auto entries = frame.MakeEntries();
     FCNoteEntry& chord = *entries[0];
 
@@ -148,9 +147,9 @@ TEST_F(NoteEntryOperations, RemoveMarkedNotes) {
         std::vector<std::int16_t> kept;
         bool note;
     };
-    for (const Case& c : {Case{{false, false, false}, {1, 3, 5}, true},
-                          Case{{true, false, true}, {3}, true},
-                          Case{{true, true, true}, {}, false}}) {
+    for (const Case& c :
+         {Case{{false, false, false}, {1, 3, 5}, true}, Case{{true, false, true}, {3}, true},
+          Case{{true, true, true}, {}, false}}) {
         LocalFrame frame(1);
         frame.SetEntry(0, 1, 1024, NoteFlag | 0x00400000, {{1, 0, 1}, {3, 0, 2}, {5, 0, 3}});
         auto entries = frame.MakeEntries();
@@ -233,10 +232,9 @@ TEST_F(NoteEntryOperations, CopyContentsFrom) {
         std::vector<NoteFields> sourceNotes;
         std::size_t copiedNotes;
     };
-    for (const Case& c :
-         {Case{"chord", NoteFlag, {{2, 0, 1}, {4, 1, 2}}, 2},
-          Case{"rest with its placing note", 0, {{-3, 0, 31, 0x80000000}}, 1},
-          Case{"rest without notes", 0, {}, 0}}) {
+    for (const Case& c : {Case{"chord", NoteFlag, {{2, 0, 1}, {4, 1, 2}}, 2},
+                          Case{"rest with its placing note", 0, {{-3, 0, 31, 0x80000000}}, 1},
+                          Case{"rest without notes", 0, {}, 0}}) {
         LocalFrame frame(2);
         frame.SetEntry(0, 1, 768, c.sourceFlags);
         frame.Put(0, 14, static_cast<std::uint32_t>(c.sourceNotes.size()), 2);
@@ -355,8 +353,10 @@ TEST_F(NoteEntryOperations, WalkingAChordDownOrUpVisitsEveryNoteOnceInPitchOrder
              Case{"twins before a lower note", {{0}, {0}, {-2}}, {0, 1, 2}, {2, 0, 1}},
              Case{"a lower note between twins", {{0}, {-2}, {0}}, {0, 2, 1}, {1, 0, 2}},
              Case{"no twins", {{2}, {0}, {4}}, {2, 0, 1}, {1, 0, 2}},
-             Case{"alterations order equal displacements", {{0, 1}, {0, 0}, {0, -1}},
-                  {0, 1, 2}, {2, 1, 0}},
+             Case{"alterations order equal displacements",
+                  {{0, 1}, {0, 0}, {0, -1}},
+                  {0, 1, 2},
+                  {2, 1, 0}},
              Case{"three of a kind", {{3}, {3}, {3}}, {0, 1, 2}, {0, 1, 2}},
          }) {
         EXPECT_EQ(WalkDown(c.notes, false), c.down) << c.name;
@@ -439,24 +439,50 @@ std::vector<std::array<int, 3>> ElevenAnd(int displacement) {
     return notes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MergedNotes,
-    ::testing::Values(
-        MergeCase{"AllPresentAddsNothing", {{0, 0, 1}, {2, 0, 2}, {4, 0, 3}},
-                  {{4, 0, 1}, {0, 0, 2}}, true, 0, {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}},
-        MergeCase{"MissingPitchesAppendedInTheOthersOrder", {{0, 0, 1}},
-                  {{4, 0, 1}, {0, 0, 2}, {2, 0, 3}}, false, 2, {{0, 0, 0}, {4, 0, 0}, {2, 0, 0}}},
-        MergeCase{"AnAlterationMakesAnotherPitch", {{0, 0, 1}}, {{0, 1, 1}, {0, -1, 2}}, false, 2,
-                  {{0, 0, 0}, {0, 1, 0}, {0, -1, 0}}},
-        MergeCase{"AUnisonInTheOtherIsAddedOnce", {{0, 0, 1}}, {{3, 0, 1}, {3, 0, 2}}, false, 1,
-                  {{0, 0, 0}, {3, 0, 0}}},
-        MergeCase{"TiesCopiedWhenAsked", {{0, 0, 1}}, {{2, 0, 1, Tied}, {4, 0, 2}}, true, 2,
-                  {{0, 0, 0}, {2, 0, 1}, {4, 0, 0}}},
-        MergeCase{"TiesLeftWhenNotAsked", {{0, 0, 1}}, {{2, 0, 1, Tied}}, false, 1,
-                  {{0, 0, 0}, {2, 0, 0}}},
-        MergeCase{"AFullEntryStopsWithTheNotesAddedSoFar", Eleven(),
-                  {{20, 0, 1}, {21, 0, 2}, {22, 0, 3}}, false, 1, ElevenAnd(20)}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, MergedNotes,
+                         ::testing::Values(MergeCase{"AllPresentAddsNothing",
+                                                     {{0, 0, 1}, {2, 0, 2}, {4, 0, 3}},
+                                                     {{4, 0, 1}, {0, 0, 2}},
+                                                     true,
+                                                     0,
+                                                     {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}},
+                                           MergeCase{"MissingPitchesAppendedInTheOthersOrder",
+                                                     {{0, 0, 1}},
+                                                     {{4, 0, 1}, {0, 0, 2}, {2, 0, 3}},
+                                                     false,
+                                                     2,
+                                                     {{0, 0, 0}, {4, 0, 0}, {2, 0, 0}}},
+                                           MergeCase{"AnAlterationMakesAnotherPitch",
+                                                     {{0, 0, 1}},
+                                                     {{0, 1, 1}, {0, -1, 2}},
+                                                     false,
+                                                     2,
+                                                     {{0, 0, 0}, {0, 1, 0}, {0, -1, 0}}},
+                                           MergeCase{"AUnisonInTheOtherIsAddedOnce",
+                                                     {{0, 0, 1}},
+                                                     {{3, 0, 1}, {3, 0, 2}},
+                                                     false,
+                                                     1,
+                                                     {{0, 0, 0}, {3, 0, 0}}},
+                                           MergeCase{"TiesCopiedWhenAsked",
+                                                     {{0, 0, 1}},
+                                                     {{2, 0, 1, Tied}, {4, 0, 2}},
+                                                     true,
+                                                     2,
+                                                     {{0, 0, 0}, {2, 0, 1}, {4, 0, 0}}},
+                                           MergeCase{"TiesLeftWhenNotAsked",
+                                                     {{0, 0, 1}},
+                                                     {{2, 0, 1, Tied}},
+                                                     false,
+                                                     1,
+                                                     {{0, 0, 0}, {2, 0, 0}}},
+                                           MergeCase{"AFullEntryStopsWithTheNotesAddedSoFar",
+                                                     Eleven(),
+                                                     {{20, 0, 1}, {21, 0, 2}, {22, 0, 3}},
+                                                     false,
+                                                     1,
+                                                     ElevenAnd(20)}),
+                         CaseName());
 
 TEST_F(NoteEntryOperations, NotesAreMergedOnlyBetweenNoteEntries) {
     UseHostVersion(0x11000000);
@@ -582,8 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
         BeamCase{"AfterARestOfTheMeasure", 256, 0, 1, 0, 256, NoteFlag, true, true},
         BeamCase{"AfterAnotherMeasure", 256, 0, 0, 0, 256, NoteFlag, true, false},
         BeamCase{"AfterAnotherLayer", 256, 0, 1, 1, 256, NoteFlag, true, false},
-        BeamCase{"LastOfMeasureAfterALongerNote", 1024, NoteFlag, 1, 0, 256, NoteFlag, false,
-                 true},
+        BeamCase{"LastOfMeasureAfterALongerNote", 1024, NoteFlag, 1, 0, 256, NoteFlag, false, true},
         BeamCase{"LastOfMeasureAfterAnEqualNote", 256, NoteFlag, 1, 0, 256, NoteFlag, false,
                  false}),
     CaseName());

@@ -108,7 +108,8 @@ class MapNotesFailure : public PercussionFilesTest,
 
 TEST_P(MapNotesFailure, GiveNoCollection) {
     const MapFailureCase& failure = GetParam();
-    std::u16string path = failure.fileName.empty() ? u"" : WindowsPath(folder) + u"\\" + failure.fileName;
+    std::u16string path =
+        failure.fileName.empty() ? u"" : WindowsPath(folder) + u"\\" + failure.fileName;
     if (failure.mapKnown) finale.SetPercussionMap(40, {path, failure.listName});
     host::PutInstrumentDefinition(finale, 12, 40);
     ASSERT_TRUE(instrument.Load(12));
@@ -232,17 +233,16 @@ TEST_P(NoteTypeVersion, OnlyAKnownVersionLineLetsTheNoteTypesBeRead) {
     EXPECT_EQ(types.GetVersionAccepted(), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NoteTypeVersion,
-    ::testing::Values(VersionCase{"Newer", "3544794624", true},
-                      VersionCase{"Older", "3189592320.0", true},
-                      VersionCase{"DecimalComma", "3189592320,0", true},
-                      // The same 32-bit floating-point value.
-                      VersionCase{"NearestFloat", "3544794600", true},
-                      VersionCase{"Other", "3544795000", false},
-                      VersionCase{"Text", "Version 3", false},
-                      VersionCase{"Empty", "", false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, NoteTypeVersion,
+                         ::testing::Values(VersionCase{"Newer", "3544794624", true},
+                                           VersionCase{"Older", "3189592320.0", true},
+                                           VersionCase{"DecimalComma", "3189592320,0", true},
+                                           // The same 32-bit floating-point value.
+                                           VersionCase{"NearestFloat", "3544794600", true},
+                                           VersionCase{"Other", "3544795000", false},
+                                           VersionCase{"Text", "Version 3", false},
+                                           VersionCase{"Empty", "", false}),
+                         CaseName());
 
 // A path without its folder would name a file wherever the process happens to be.
 TEST_F(PercussionFilesTest, WithoutAFolderNoNoteTypeFileIsRead) {
@@ -304,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayNameCase{"MarkAfterBlanksFirstCopy", "Snare  %d", 1, u"Snare"},
                       DisplayNameCase{"MarksAfterBlanks", "Tom %d / Tom %d", 2,
                                       u"Tom (2) / Tom (2)"},
-                      DisplayNameCase{"BlankAfterTheMarkStays", "Tom %d low", 2,
-                                      u"Tom (2) low"},
+                      DisplayNameCase{"BlankAfterTheMarkStays", "Tom %d low", 2, u"Tom (2) low"},
                       DisplayNameCase{"UnmarkedFirstCopy", "Snare", 1, u"Snare"},
                       DisplayNameCase{"UnmarkedSecondCopy", "Snare", 2, u"Snare 2"},
                       DisplayNameCase{"HiddenPart", "%gHi-Hat%g", 1, u"Hi-Hat"},
@@ -358,13 +357,13 @@ TEST_P(NoPercussionStaff, ComesFromAStaffThatLacksAnyPart) {
     EXPECT_EQ(percussion, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NoPercussionStaff,
-    ::testing::Values(StaffFieldCase{"NoPercussionFlag", 10, 0xDFFF},
-                      StaffFieldCase{"NoTypeCode", 90, 0}, StaffFieldCase{"NoNumber", 92, 0},
-                      StaffFieldCase{"NoSuchRecord", 92, 8},
-                      StaffFieldCase{"OtherTypeCode", 90, 0x4454}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, NoPercussionStaff,
+                         ::testing::Values(StaffFieldCase{"NoPercussionFlag", 10, 0xDFFF},
+                                           StaffFieldCase{"NoTypeCode", 90, 0},
+                                           StaffFieldCase{"NoNumber", 92, 0},
+                                           StaffFieldCase{"NoSuchRecord", 92, 8},
+                                           StaffFieldCase{"OtherTypeCode", 90, 0x4454}),
+                         CaseName());
 
 class LayoutAtHost : public PercussionStaffTest,
                      public ::testing::WithParamInterface<std::uint32_t> {};

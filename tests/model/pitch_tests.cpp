@@ -65,8 +65,8 @@ TEST(KeySignatureTest, LettersAlteredBySharpsAndFlatsInTheirOrder) {
 }
 
 TEST(KeySignatureTest, KeysThatAreNotStandardGiveNoValues) {
-    for (std::uint16_t word : {std::uint16_t{0x4001}, std::uint16_t{0x8000},
-                               std::uint16_t{0x0201}}) {
+    for (std::uint16_t word :
+         {std::uint16_t{0x4001}, std::uint16_t{0x8000}, std::uint16_t{0x0201}}) {
         auto key = Key(word);
         EXPECT_FALSE(key->IsStandard());
         EXPECT_EQ(key->GetSharpCount(), -1);
@@ -220,7 +220,8 @@ protected:
         host::PutPercussionStaff(finale, 1, 0x4453, 7, 21);
         host::PutPercussionLayout(finale, 21, {{0x0001, 5}, {0x1001, 3}, {0x0002, 9}, {0x1003, 7}});
         host::PutPercussionStaff(finale, 2, 0x4453, 8, 0);
-        GiveSounds({{0, 0, 0x0002}, {0, 1, 0x0001}, {0, 2, 0x0003}, {1, 0, 0x0002}, {2, 0, 0x0001}});
+        GiveSounds(
+            {{0, 0, 0x0002}, {0, 1, 0x0001}, {0, 2, 0x0003}, {1, 0, 0x0002}, {2, 0, 0x0001}});
     }
 
     void GiveSounds(const std::vector<Sound>& sounds) {

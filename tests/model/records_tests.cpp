@@ -65,9 +65,7 @@ public:
         entry = std::make_unique<FCNoteEntry>(record.data(), nullptr, nullptr);
     }
 
-    std::uint32_t Flags() const {
-        return host::Read32(record.data() + host::entryfield::Flags);
-    }
+    std::uint32_t Flags() const { return host::Read32(record.data() + host::entryfield::Flags); }
     std::uint16_t SecondFlags() const {
         return host::Read16(record.data() + host::entryfield::SecondFlags);
     }
@@ -232,8 +230,7 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
         {"FCNoteheadMod", 0x10000000, Make<FCNoteheadMod>(), 0x4502636E, 20},
         {"FCPerformanceMod", 0x12050000, Make<FCPerformanceMod>(), 0x65646163, 10},
         {"FCBeamMod", 0x12050000, Make<FCBeamMod>(), 0x4502424C, 20},
-        {"FCCustomStemMod custom", 0x12050000, Make<FCCustomStemMod>(0x65645355), 0x65645355,
-         10},
+        {"FCCustomStemMod custom", 0x12050000, Make<FCCustomStemMod>(0x65645355), 0x65645355, 10},
         {"FCStemMod custom", 0x12050000, Make<FCStemMod>(0x65645374), 0x65645374, 10},
         {"FCTieMod", 0x12050000, Make<FCTieMod>(), 0x45035473, 30},
         {"FCTieMod end", 0x12050000, Make<FCTieMod>(0x45035465), 0x45035465, 30},
@@ -248,10 +245,9 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
         {"FCSmartShape", 0x12050000, Make<FCSmartShape>(), 0x4F085378, 92},
         {"FCExpression", 0x12050000, Make<FCExpression>(), 0x534F4459, 24},
         {"FCSystemStaff", 0x12050000, Make<FCSystemStaff>(), 0x534F4975, 24},
-        {"FCInstrumentPlaybackData", 0x12050000, Make<FCInstrumentPlaybackData>(), 0x4F04504C,
-         48},
-        {"__FCCompositeTimeSigBottomElement", 0x12050000,
-         Make<__FCCompositeTimeSigBottomElement>(), 0x6F74544C, 12},
+        {"FCInstrumentPlaybackData", 0x12050000, Make<FCInstrumentPlaybackData>(), 0x4F04504C, 48},
+        {"__FCCompositeTimeSigBottomElement", 0x12050000, Make<__FCCompositeTimeSigBottomElement>(),
+         0x6F74544C, 12},
     };
     // A staff that names the custom percussion type, so that its percussion staff record is one
     // the host knows.
@@ -446,10 +442,13 @@ TEST_F(RecordsTest, EntryDetailSaveNewMarksTheOwnerEntry) {
     const Case cases[] = {
         {"tuplet", make(static_cast<FCTuplet*>(nullptr)), 0x45035450, 0x00080000, 0},
         {"articulation", make(static_cast<FCArticulation*>(nullptr)), 0x6564494D, 0x00200000, 0},
-        {"entry alteration", make(static_cast<FCEntryAlterMod*>(nullptr)), 0x65644153, 0x00400000, 0},
+        {"entry alteration", make(static_cast<FCEntryAlterMod*>(nullptr)), 0x65644153, 0x00400000,
+         0},
         {"broken beam", make(static_cast<FCBrokenBeamMod*>(nullptr)), 0x65647562, 0x00000080, 0},
-        {"secondary beam break", make(static_cast<FCSecondaryBeamBreakMod*>(nullptr)), 0x65647342, 0x00000400, 0},
-        {"smart shape entry mark", make(static_cast<FCSmartShapeEntryMark*>(nullptr)), 0x65644578, 0, 0x0020},
+        {"secondary beam break", make(static_cast<FCSecondaryBeamBreakMod*>(nullptr)), 0x65647342,
+         0x00000400, 0},
+        {"smart shape entry mark", make(static_cast<FCSmartShapeEntryMark*>(nullptr)), 0x65644578,
+         0, 0x0020},
         {"dot", make(static_cast<FCDotMod*>(nullptr)), 0x6564646F, 0x00401000, 0},
         {"performance", make(static_cast<FCPerformanceMod*>(nullptr)), 0x65646163, 0x00420000, 0},
         {"notehead", make(static_cast<FCNoteheadMod*>(nullptr)), 0x4502636E, 0x00400000, 0},
@@ -575,7 +574,8 @@ TEST_F(RecordsTest, DeleteAllRecordsRemovesOneNumberOnly) {
 TEST_F(RecordsTest, SaveAllAsNewReplacesTheRecordsOfANumber) {
     EditScope edit;
     for (std::uint16_t inci : {0, 1, 2}) {
-        finale.PutRecord(0x534F4975, OtherKey(0, inci), Pattern(24, static_cast<std::uint8_t>(inci)));
+        finale.PutRecord(0x534F4975, OtherKey(0, inci),
+                         Pattern(24, static_cast<std::uint8_t>(inci)));
     }
     finale.PutRecord(0x534F4975, OtherKey(6, 0), Pattern(24, 50));
     finale.PutRecord(0x534F4975, OtherKey(6, 1), Pattern(24, 51));

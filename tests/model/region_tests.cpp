@@ -74,17 +74,24 @@ TEST_F(RegionTest, APlaceIsIncludedByStaffMeasureAndPosition) {
         bool included;
     };
     const Case cases[] = {
-        {3, 4, 0, true},       {4, 4, 4000, true},     {2, 4, 0, true},
-        {5, 4, 0, false},      {1, 4, 0, false},       {3, 2, 0, false},
-        {3, 6, 0, false},      {3, 3, 1023, false},    {3, 3, 1024, true},
-        {3, 5, 2048, true},    {3, 5, 2049, false},    {3, 5, 0, true},
+        {3, 4, 0, true},
+        {4, 4, 4000, true},
+        {2, 4, 0, true},
+        {5, 4, 0, false},
+        {1, 4, 0, false},
+        {3, 2, 0, false},
+        {3, 6, 0, false},
+        {3, 3, 1023, false},
+        {3, 3, 1024, true},
+        {3, 5, 2048, true},
+        {3, 5, 2049, false},
+        {3, 5, 0, true},
         {static_cast<std::int16_t>(outsider), 4, 0, false},
         {0, 4, 0, false},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(region.IsPlaceIncluded(test.staffID, test.measure, test.position), test.included)
-            << "staff " << test.staffID << " measure " << test.measure << " at "
-            << test.position;
+            << "staff " << test.staffID << " measure " << test.measure << " at " << test.position;
     }
     EXPECT_FALSE(region.IsEntryIncluded(nullptr));
 }
@@ -222,8 +229,9 @@ class RegionClipboardTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        finale.Build("staff | C4q <D4 F4>q E4h | G4w |\n"
-                     "staff bass | rw | rw |");
+        finale.Build(
+            "staff | C4q <D4 F4>q E4h | G4w |\n"
+            "staff bass | rw | rw |");
     }
 
     std::vector<std::string> StaffLines() const {

@@ -190,7 +190,8 @@ TEST_P(AttachedShapeAtHost, OverMeasuresThreeToSixFilesTheShapeUnderEveryMeasure
     }
     Bytes measureFour = *finale.Record(MeasureTag, OtherKey(4));
     Bytes expected = Filler(MeasureSize(), 4);
-    PutWord(expected, static_cast<std::size_t>(MeasureFlagsOffset()), 0x0101 | MeasureSmartShapeBit);
+    PutWord(expected, static_cast<std::size_t>(MeasureFlagsOffset()),
+            0x0101 | MeasureSmartShapeBit);
     EXPECT_EQ(measureFour, expected);
 
     using EntryMarkList = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
@@ -413,14 +414,15 @@ TEST_P(ExpressionIdentity, ComparesTheValuesThatNameTheExpressionOnly) {
     EXPECT_FALSE(first.HasSameIdentityAs(nullptr));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExpressionIdentity,
-    ::testing::Values(IdentityCase{"Value", 0, 41, false}, IdentityCase{"SecondValue", 2, 7, false},
-                      IdentityCase{"ThirdValue", 16, 7, false},
-                      IdentityCase{"IdentityFlag", 10, 0xABAA ^ 0x0800, false},
-                      IdentityCase{"LayerBits", 10, 0xABAA ^ 0x0077, true},
-                      IdentityCase{"Staff", 8, 9, true}, IdentityCase{"HostBytes", 20, 0, true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ExpressionIdentity,
+                         ::testing::Values(IdentityCase{"Value", 0, 41, false},
+                                           IdentityCase{"SecondValue", 2, 7, false},
+                                           IdentityCase{"ThirdValue", 16, 7, false},
+                                           IdentityCase{"IdentityFlag", 10, 0xABAA ^ 0x0800, false},
+                                           IdentityCase{"LayerBits", 10, 0xABAA ^ 0x0077, true},
+                                           IdentityCase{"Staff", 8, 9, true},
+                                           IdentityCase{"HostBytes", 20, 0, true}),
+                         CaseName());
 
 // Staves 1 to 3 in the order 3, 1, 2, so that slot 1 holds staff 3: a staff ID taken for a slot
 // shows. The regions cover slots 1 and 2 (staves 3 and 1).

@@ -78,15 +78,15 @@ TEST_P(StaffLayoutTest, TheStaffSpecificationIsTheOneInEffectAtThePlaceAsked) {
     PutWord(later, 12, 3);
     finale.PutRecord(StaffSpecTag, StaffPositionKey(4, 2, 0), atStart);
     finale.PutRecord(StaffSpecTag, StaffPositionKey(4, 2, 2048), later);
-    FCCurrentStaffSpec spec;
-    ASSERT_TRUE(spec.LoadFor(4, 2, 2048));
-    EXPECT_EQ(spec.GetFirstClef(), 3);
-    ASSERT_TRUE(spec.LoadFor(4, 2, 0));
-    EXPECT_EQ(spec.GetFirstClef(), 0);
-    ASSERT_TRUE(spec.LoadFor(4, 3, 0));
-    EXPECT_EQ(spec.GetFirstClef(), 3);
-    EXPECT_FALSE(spec.LoadFor(9, 2, 0));
-    EXPECT_FALSE(spec.LoadForEntry(nullptr));
+    FCCurrentStaffSpec staffSpec;
+    ASSERT_TRUE(staffSpec.LoadFor(4, 2, 2048));
+    EXPECT_EQ(staffSpec.GetFirstClef(), 3);
+    ASSERT_TRUE(staffSpec.LoadFor(4, 2, 0));
+    EXPECT_EQ(staffSpec.GetFirstClef(), 0);
+    ASSERT_TRUE(staffSpec.LoadFor(4, 3, 0));
+    EXPECT_EQ(staffSpec.GetFirstClef(), 3);
+    EXPECT_FALSE(staffSpec.LoadFor(9, 2, 0));
+    EXPECT_FALSE(staffSpec.LoadForEntry(nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostVersions, StaffLayoutTest,

@@ -87,7 +87,8 @@ TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
     for (const musicxml::ImportOptions& options : BothVoiceTwoMappings()) {
         host::Finale::Instance().NewDocument();
         auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
-        musicxml::Warnings warnings = musicxml::ImportFile(host::Finale::Instance(), GetParam(), options);
+        musicxml::Warnings warnings =
+            musicxml::ImportFile(host::Finale::Instance(), GetParam(), options);
         musicxml::Warnings exportWarnings;
         auto exported = musicxml::testing::NotesOf(
             musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
@@ -101,9 +102,10 @@ TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
         });
         // Where the file's durations disagree with its note values the document keeps the values,
         // as the import reports, so the onsets after them move.
-        bool retimed = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
-            return w.text.find("differing from its note value") != std::string::npos;
-        });
+        bool retimed =
+            std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
+                return w.text.find("differing from its note value") != std::string::npos;
+            });
         if (retimed) GTEST_SKIP() << "durations that disagree with their note values";
         if (split) {
             original = musicxml::testing::PerStaff(original);
@@ -125,10 +127,10 @@ TEST_P(CorpusFile, ExportIsValidMusicXml) {
         << "<system systemId=\"http://www.musicxml.org/xsd/xlink.xsd\" uri=\""
         << (schema / "xlink.xsd").string() << "\"/>\n</catalog>\n";
     std::ofstream(folder / "score.musicxml") << Exported();
-    std::string command = "XML_CATALOG_FILES='" + (folder / "catalog.xml").string() +
-                          "' xmllint --noout --nonet --schema '" + (schema / "musicxml.xsd").string() +
-                          "' '" + (folder / "score.musicxml").string() + "' 2>'" +
-                          (folder / "errors.txt").string() + "'";
+    std::string command =
+        "XML_CATALOG_FILES='" + (folder / "catalog.xml").string() +
+        "' xmllint --noout --nonet --schema '" + (schema / "musicxml.xsd").string() + "' '" +
+        (folder / "score.musicxml").string() + "' 2>'" + (folder / "errors.txt").string() + "'";
     int status = std::system(command.c_str());
     std::ifstream errors(folder / "errors.txt");
     std::string text((std::istreambuf_iterator<char>(errors)), {});
@@ -141,8 +143,8 @@ TEST_P(CorpusFile, ExportIsValidMusicXml) {
 TEST(CorpusVoiceTwo, SecondVoicesInLayerOneComeBackAsTheirVoices) {
     musicxml::ImportOptions options;
     options.voiceTwoInLayerOne = true;
-    for (const char* name : {"music21-demos-two-voices.xml",
-                             "lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml"}) {
+    for (const char* name :
+         {"music21-demos-two-voices.xml", "lilypond-42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml"}) {
         fs::path path = CorpusFolder() / name;
         if (!fs::exists(path)) GTEST_SKIP() << path << " is not in the corpus";
         host::Finale& finale = host::Finale::Instance();

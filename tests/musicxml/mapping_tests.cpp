@@ -17,8 +17,10 @@
 
 namespace {
 
-std::string Score(const std::string& measures, const std::string& attributes =
-                      "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>") {
+std::string Score(
+    const std::string& measures,
+    const std::string& attributes =
+        "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>") {
     return "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>Flute"
            "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>" +
            attributes + "</attributes>" + measures + "</measure></part></score-partwise>";
@@ -50,8 +52,10 @@ TEST_F(MappingTest, VoicesBecomeLayersChordsOneEntryAndPitchesKeyRelative) {
     std::string music = Note("C5", 2, "quarter", "1") + Note("E5", 2, "quarter", "1", "<chord/>") +
                         Note("D5", 2, "quarter", "1") + "<backup><duration>4</duration></backup>" +
                         Note("G4", 4, "half", "2");
-    musicxml::ImportScore(finale(), Score(music, "<divisions>2</divisions><key><fifths>1</fifths>"
-                                                 "</key><time><beats>2</beats><beat-type>4</beat-type></time>"),
+    musicxml::ImportScore(finale(),
+                          Score(music,
+                                "<divisions>2</divisions><key><fifths>1</fifths>"
+                                "</key><time><beats>2</beats><beat-type>4</beat-type></time>"),
                           "fixture");
     EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 1 <C5 E5>q D5q L2: G4h |\n");
 }
@@ -103,11 +107,12 @@ TEST_F(MappingTest, AMeasureLongerThanItsTimeSignatureKeepsItsMusicAndItsWritten
         std::string music;
         std::string time;  // as info tells it
     };
-    const std::string secondMeasure = "</measure><measure number=\"2\">" + Note("E4", 2, "quarter") +
-                                      Note("F4", 2, "quarter");
+    const std::string secondMeasure =
+        "</measure><measure number=\"2\">" + Note("E4", 2, "quarter") + Note("F4", 2, "quarter");
     const Case cases[] = {
-        {"three quarters in 2/4", Note("C4", 2, "quarter") + Note("D4", 2, "quarter") +
-                                      Note("E4", 2, "quarter") + secondMeasure,
+        {"three quarters in 2/4",
+         Note("C4", 2, "quarter") + Note("D4", 2, "quarter") + Note("E4", 2, "quarter") +
+             secondMeasure,
          "measure 1: time 3/4 (written 2/4)"},
         {"an eighth over", Note("C4", 4, "half") + Note("D4", 1, "eighth") + secondMeasure,
          "measure 1: time 5/8 (written 2/4)"},
@@ -129,7 +134,8 @@ TEST_F(MappingTest, AMeasureLongerThanItsTimeSignatureKeepsItsMusicAndItsWritten
         std::string exported = musicxml::ExportScore(finale(), none);
         EXPECT_EQ(exported.find("<beats>3</beats>"), std::string::npos) << test.what;
         if (test.what != std::string("note values longer than their durations")) {
-            EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml)) << test.what;
+            EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml))
+                << test.what;
         }
         finale().NewDocument();
         musicxml::ImportScore(finale(), exported, "export");
@@ -161,8 +167,7 @@ TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
          " m2 clef 0 L1 --- L2 ---",
          "part P1, measure 2: voice 5 of staff 1 takes layer 2 of voice 2; they come back as one voice"},
         {"a fifth voice after the other four in the measure",
-         fourVoices + next + fourQuarters + Forward(2) + Note("E5", 2, "quarter", "5"),
-         "",
+         fourVoices + next + fourQuarters + Forward(2) + Note("E5", 2, "quarter", "5"), "",
          "part P1, measure 2: voices 1 and 5 of staff 1 share layer 1 and come back as one voice"},
     };
     for (const Case& test : cases) {
@@ -174,7 +179,8 @@ TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
             EXPECT_NE(music.find(test.layers + "\n"), std::string::npos) << music;
         }
         std::vector<std::string> told;
-        for (const musicxml::Warning& warning : warnings) told.push_back(musicxml::Describe(warning));
+        for (const musicxml::Warning& warning : warnings)
+            told.push_back(musicxml::Describe(warning));
         EXPECT_NE(std::find(told.begin(), told.end(), test.warning), told.end())
             << test.what << ": " << ::testing::PrintToString(told);
         musicxml::Warnings none;
@@ -189,13 +195,17 @@ TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
 }
 
 TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
-    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
-                                "</normal-notes></time-modification>";
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
+        "</normal-notes></time-modification>";
     std::string music = Note("C5", 1, "eighth", "1", triplet) +
-                        "<note><rest/><duration>1</duration><voice>1</voice>" + triplet + "</note>" +
-                        Note("D5", 1, "eighth", "1", triplet) + Note("E5", 3, "quarter");
-    musicxml::ImportScore(finale(), Score(music, "<divisions>3</divisions><time><beats>2</beats>"
-                                                 "<beat-type>4</beat-type></time>"),
+                        "<note><rest/><duration>1</duration><voice>1</voice>" + triplet +
+                        "</note>" + Note("D5", 1, "eighth", "1", triplet) +
+                        Note("E5", 3, "quarter");
+    musicxml::ImportScore(finale(),
+                          Score(music,
+                                "<divisions>3</divisions><time><beats>2</beats>"
+                                "<beat-type>4</beat-type></time>"),
                           "fixture");
     EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 {3:2 C5e re D5e} E5q |\n");
 }
@@ -204,8 +214,9 @@ TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScale
 // fills whole written beats, the last one partly empty (found by fuzzing: such an export did not
 // import).
 TEST_F(MappingTest, AMeasureLongerThanBeatsCanCountFillsWholeWrittenBeats) {
-    std::string xml = Score("<note><rest/><duration>32769</duration><voice>1</voice></note>",
-                            "<divisions>1024</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
+    std::string xml =
+        Score("<note><rest/><duration>32769</duration><voice>1</voice></note>",
+              "<divisions>1024</divisions><time><beats>2</beats><beat-type>4</beat-type></time>");
     musicxml::ImportScore(finale(), xml, "fixture");
     std::string info = musicxml::DescribeScore(finale());
     EXPECT_NE(info.find("measure 1: time 33/4 (written 2/4)"), std::string::npos) << info;
@@ -241,7 +252,8 @@ TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
         {pitched("<step>H</step><octave>4</octave>"), "<step>H</step> is not a step from A to G"},
         {pitched("<step>C</step><octave>999999999994</octave>"),
          "<octave>999999999994</octave> is not a whole number from 0 to 9"},
-        {pitched("<step>C</step><octave>4.5</octave>"), "<octave>4.5</octave> is not a whole number"},
+        {pitched("<step>C</step><octave>4.5</octave>"),
+         "<octave>4.5</octave> is not a whole number"},
         {pitched("<step>C</step>"), "a pitch without <octave>"},
         {pitched("<step>C</step><alter>sharp</alter><octave>4</octave>"),
          "<alter>sharp</alter> is not a number from -3 to 3"},
@@ -262,15 +274,19 @@ TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
         {attributes("<divisions>1e3</divisions>" + time), "<divisions>1e3</divisions>"},
         {attributes("<divisions>2</divisions><key><fifths>two</fifths></key>" + time),
          "<fifths>two</fifths>"},
-        {attributes("<divisions>2</divisions><time><beats>3x</beats><beat-type>4</beat-type></time>"),
+        {attributes(
+             "<divisions>2</divisions><time><beats>3x</beats><beat-type>4</beat-type></time>"),
          "the beats '3x' are not numbers"},
-        {attributes("<divisions>2</divisions><time><beats>2</beats><beat-type>4.2</beat-type></time>"),
+        {attributes(
+             "<divisions>2</divisions><time><beats>2</beats><beat-type>4.2</beat-type></time>"),
          "a beat type of 4.2 does not fit"},
-        {attributes("<divisions>2</divisions><time><beats>32767</beats><beat-type>1</beat-type></time>"),
+        {attributes(
+             "<divisions>2</divisions><time><beats>32767</beats><beat-type>1</beat-type></time>"),
          "a time signature longer than 256 whole notes"},
         {attributes("<divisions>2</divisions>" + time + "<staves>1000000</staves>"),
          "<staves>1000000</staves> is not a whole number from 1 to 16"},
-        {attributes("<divisions>2</divisions>" + time + "<clef><sign>G</sign><line>x2</line></clef>"),
+        {attributes("<divisions>2</divisions>" + time +
+                    "<clef><sign>G</sign><line>x2</line></clef>"),
          "<line>x2</line> is not a whole number"},
         {attributes("<divisions>2</divisions>" + time + "<clef><sign>Q</sign></clef>"),
          "no such clef sign: 'Q'"},
@@ -291,8 +307,9 @@ TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
 }
 
 TEST_F(MappingTest, AQuarterToneIsRoundedToTheNearestSemitoneWithAWarning) {
-    std::string music = "<note><pitch><step>C</step><alter>0.5</alter><octave>5</octave></pitch>"
-                        "<duration>4</duration><type>half</type></note>";
+    std::string music =
+        "<note><pitch><step>C</step><alter>0.5</alter><octave>5</octave></pitch>"
+        "<duration>4</duration><type>half</type></note>";
     musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
     EXPECT_EQ(finale().Notation(), "staff \"Flute\" | 2/4 key 0 C#5h |\n");
     ASSERT_EQ(warnings.size(), 1u);
@@ -301,8 +318,9 @@ TEST_F(MappingTest, AQuarterToneIsRoundedToTheNearestSemitoneWithAWarning) {
 }
 
 TEST_F(MappingTest, WhatTheDocumentCannotHoldIsAWarningWithItsPlace) {
-    std::string music = "<direction><direction-type><rehearsal>A</rehearsal></direction-type></direction>" +
-                        Note("C5", 4, "half", "1", "") ;
+    std::string music =
+        "<direction><direction-type><rehearsal>A</rehearsal></direction-type></direction>" +
+        Note("C5", 4, "half", "1", "");
     musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(musicxml::Describe(warnings[0]), "part P1, measure 1: rehearsal not represented");
@@ -314,7 +332,8 @@ std::string Direction(const std::string& type) {
 
 // Three measures of 2/4, two quarters each, with `before[m]` before and `after[m]` after the first
 // quarter of measure m + 1.
-std::string ThreeMeasures(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+std::string ThreeMeasures(const std::vector<std::string>& before,
+                          const std::vector<std::string>& after) {
     std::string music;
     for (std::size_t m = 0; m < 3; ++m) {
         if (m > 0) music += "</measure><measure number=\"" + std::to_string(m + 1) + "\">";
@@ -341,24 +360,40 @@ TEST_F(MappingTest, SpannersBecomeMeasureAttachedShapesAndComeBack) {
         {"a crescendo over a quarter",
          ThreeMeasures({Direction("<wedge type=\"crescendo\"/>"), none, none},
                        {Direction("<wedge type=\"stop\"/>"), none, none}),
-         2, {1, 0}, {1, 1024}, "<wedge type=\"crescendo\""},
+         2,
+         {1, 0},
+         {1, 1024},
+         "<wedge type=\"crescendo\""},
         {"an octave shift over three measures",
          ThreeMeasures({Direction("<octave-shift type=\"down\" size=\"8\"/>"), none, none},
                        {none, none, Direction("<octave-shift type=\"stop\" size=\"8\"/>")}),
-         20, {1, 0}, {3, 1024}, "<octave-shift type=\"down\" number=\"2\" size=\"8\""},
+         20,
+         {1, 0},
+         {3, 1024},
+         "<octave-shift type=\"down\" number=\"2\" size=\"8\""},
         {"a pedal into the next measure",
-         ThreeMeasures({none, none, none}, {Direction("<pedal type=\"start\" line=\"yes\"/>"),
-                                            Direction("<pedal type=\"stop\" line=\"yes\"/>"), none}),
-         26, {1, 1024}, {2, 1024}, "<pedal type=\"start\""},
+         ThreeMeasures({none, none, none},
+                       {Direction("<pedal type=\"start\" line=\"yes\"/>"),
+                        Direction("<pedal type=\"stop\" line=\"yes\"/>"), none}),
+         26,
+         {1, 1024},
+         {2, 1024},
+         "<pedal type=\"start\""},
         {"a bracket and its number",
          ThreeMeasures({none, Direction("<bracket type=\"start\" number=\"2\" line-end=\"none\"/>"),
                         Direction("<bracket type=\"stop\" number=\"2\" line-end=\"none\"/>")},
                        {none, none, none}),
-         27, {2, 0}, {3, 0}, "<bracket type=\"start\""},
+         27,
+         {2, 0},
+         {3, 0},
+         "<bracket type=\"start\""},
         {"dashes",
          ThreeMeasures({Direction("<dashes type=\"start\"/>"), none, none},
                        {none, Direction("<dashes type=\"stop\"/>"), none}),
-         28, {1, 0}, {2, 1024}, "<dashes type=\"start\""},
+         28,
+         {1, 0},
+         {2, 1024},
+         "<dashes type=\"start\""},
     };
     for (const Case& test : cases) {
         finale().NewDocument();
@@ -372,7 +407,8 @@ TEST_F(MappingTest, SpannersBecomeMeasureAttachedShapesAndComeBack) {
         for (auto [end, at] : {std::pair{test.left, 6}, std::pair{test.right, 36}}) {
             EXPECT_EQ(host::Read16(shape.data() + at), finale().StaffOrder().front()) << test.what;
             EXPECT_EQ(host::Read16(shape.data() + at + 2), end.measure) << test.what;
-            EXPECT_EQ(static_cast<int>(host::Read32(shape.data() + at + 4)), end.position) << test.what;
+            EXPECT_EQ(static_cast<int>(host::Read32(shape.data() + at + 4)), end.position)
+                << test.what;
         }
         for (std::uint16_t m = 1; m <= 3; ++m) {
             bool crossed = m >= test.left.measure && m <= test.right.measure;
@@ -461,14 +497,16 @@ TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
              Backup(4) + note("C3", "5", slur("start"), 2) + note("D3", "5", "", 2) +
              note("E3", "5", "", 2) + note("F3", "5", "", 2) + "</measure><measure number=\"2\">" +
              note("G5", "1", slur("stop")) + note("A5", "1", slur("start")) + note("B5", "1", "") +
-             note("C6", "1", "") + Backup(4) + note("G3", "5", "", 2) + note("A3", "5", slur("stop"), 2) +
-             note("B3", "5", "", 2) + note("C4", "5", "", 2),
+             note("C6", "1", "") + Backup(4) + note("G3", "5", "", 2) +
+             note("A3", "5", slur("stop"), 2) + note("B3", "5", "", 2) + note("C4", "5", "", 2),
          2, true},
     };
     for (const Case& test : cases) {
         finale().NewDocument();
-        std::string attributes = "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type>"
-                                 "</time>" + std::string(test.twoStaves ? "<staves>2</staves>" : "");
+        std::string attributes =
+            "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type>"
+            "</time>" +
+            std::string(test.twoStaves ? "<staves>2</staves>" : "");
         musicxml::Warnings warnings =
             musicxml::ImportScore(finale(), Score(test.music, attributes), "fixture");
         EXPECT_TRUE(warnings.empty()) << test.what << ": " << musicxml::Describe(warnings.front());
@@ -488,13 +526,16 @@ TEST_F(MappingTest, SlursPairByNumberWithinTheirVoiceAndByTime) {
 
 TEST_F(MappingTest, ADynamicAtANoteIsAnExpressionAtItsOnsetInItsVoicesLayer) {
     const std::string forte = "<notations><dynamics><f/></dynamics></notations>";
-    std::string music = Note("C5", 4, "half") + Backup(4) + Note("G4", 2, "quarter", "2") +
-                        "<note><pitch><step>A</step><octave>4</octave></pitch><duration>2</duration>"
-                        "<voice>2</voice><type>quarter</type>" + forte + "</note>";
+    std::string music =
+        Note("C5", 4, "half") + Backup(4) + Note("G4", 2, "quarter", "2") +
+        "<note><pitch><step>A</step><octave>4</octave></pitch><duration>2</duration>"
+        "<voice>2</voice><type>quarter</type>" +
+        forte + "</note>";
     musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
     EXPECT_TRUE(warnings.empty());
     std::string held = musicxml::MusicOf(finale());
-    EXPECT_NE(held.find("expression m1 at 1024 staff 1 layer 2 dynamics:f"), std::string::npos) << held;
+    EXPECT_NE(held.find("expression m1 at 1024 staff 1 layer 2 dynamics:f"), std::string::npos)
+        << held;
     musicxml::Warnings none;
     std::string exported = musicxml::ExportScore(finale(), none);
     finale().NewDocument();
@@ -514,17 +555,21 @@ TEST_F(MappingTest, DirectionsOnBothStavesOfAPartComeBackInPlace) {
                "</octave></pitch><duration>2</duration><voice>" + std::to_string(staff * 4 - 3) +
                "</voice><type>quarter</type><staff>" + std::to_string(staff) + "</staff></note>";
     };
-    std::string music = direction("<words>cresc.</words>", 2) + direction("<words>dolce</words>", 1) +
-                        note("C5", 1) + note("D5", 1) + direction("<words>Fine</words>", 2) +
-                        Backup(4) + note("C3", 2) + direction("<dynamics><p/></dynamics>", 2) +
-                        note("D3", 2) + direction("<words>D.C.</words>", 2);
-    musicxml::ImportScore(finale(), Score(music, "<divisions>2</divisions><time><beats>2</beats>"
-                                                 "<beat-type>4</beat-type></time><staves>2</staves>"),
+    std::string music = direction("<words>cresc.</words>", 2) +
+                        direction("<words>dolce</words>", 1) + note("C5", 1) + note("D5", 1) +
+                        direction("<words>Fine</words>", 2) + Backup(4) + note("C3", 2) +
+                        direction("<dynamics><p/></dynamics>", 2) + note("D3", 2) +
+                        direction("<words>D.C.</words>", 2);
+    musicxml::ImportScore(finale(),
+                          Score(music,
+                                "<divisions>2</divisions><time><beats>2</beats>"
+                                "<beat-type>4</beat-type></time><staves>2</staves>"),
                           "fixture");
     std::string held = musicxml::MusicOf(finale());
-    for (const char* expression : {"at 0 staff 1 layer 0 words:dolce", "at 0 staff 2 layer 0 words:cresc.",
-                                   "at 1024 staff 2 layer 0 dynamics:p", "at 2048 staff 2 layer 0 words:Fine",
-                                   "at 2048 staff 2 layer 0 words:D.C."}) {
+    for (const char* expression :
+         {"at 0 staff 1 layer 0 words:dolce", "at 0 staff 2 layer 0 words:cresc.",
+          "at 1024 staff 2 layer 0 dynamics:p", "at 2048 staff 2 layer 0 words:Fine",
+          "at 2048 staff 2 layer 0 words:D.C."}) {
         EXPECT_NE(held.find(expression), std::string::npos) << expression << " in\n" << held;
     }
     musicxml::Warnings none;
@@ -547,12 +592,15 @@ TEST_F(MappingTest, AClefChangeWithinAMeasureIsHeldAtItsPlace) {
     ASSERT_EQ(host::EntryCount(entries), 2);
     EXPECT_EQ(host::Read16(host::EntryAt(entries, 0) + host::entryfield::Clef), 0);
     EXPECT_EQ(host::Read16(host::EntryAt(entries, 1) + host::entryfield::Clef), 3);
-    EXPECT_EQ(host::Read16(host::EntryAt(finale().Entries(staff, 2, 0), 0) + host::entryfield::Clef), 3);
+    EXPECT_EQ(
+        host::Read16(host::EntryAt(finale().Entries(staff, 2, 0), 0) + host::entryfield::Clef), 3);
     std::string held = musicxml::MusicOf(finale());
     musicxml::Warnings none;
     std::string exported = musicxml::ExportScore(finale(), none);
     std::size_t clefs = 0;
-    for (std::size_t at = exported.find("<clef"); at != std::string::npos; at = exported.find("<clef", at + 1)) ++clefs;
+    for (std::size_t at = exported.find("<clef"); at != std::string::npos;
+         at = exported.find("<clef", at + 1))
+        ++clefs;
     EXPECT_EQ(clefs, 2u) << exported;
     finale().NewDocument();
     musicxml::ImportScore(finale(), exported, "export");
@@ -567,9 +615,10 @@ TEST_F(MappingTest, NoteMarksComeBackAtTheirNotesAsTheFileHadThem) {
         "<accidental-mark>sharp</accidental-mark></ornaments><technical><fingering>4</fingering>"
         "<up-bow/><bend><bend-alter>1</bend-alter></bend></technical><arpeggiate direction=\"up\"/>"
         "</notations>";
-    const std::string second = "<notations><ornaments><wavy-line type=\"stop\"/></ornaments>"
-                               "<articulations><staccato/><other-articulation>snap</other-articulation>"
-                               "</articulations><accidental-mark>flat</accidental-mark></notations>";
+    const std::string second =
+        "<notations><ornaments><wavy-line type=\"stop\"/></ornaments>"
+        "<articulations><staccato/><other-articulation>snap</other-articulation>"
+        "</articulations><accidental-mark>flat</accidental-mark></notations>";
     std::string music = Note("C5", 2, "quarter", "1", "") + Note("D5", 2, "quarter", "1", "");
     music.insert(music.find("</note>"), first);
     music.insert(music.rfind("</note>"), second);
@@ -587,7 +636,8 @@ TEST_F(MappingTest, NoteMarksComeBackAtTheirNotesAsTheFileHadThem) {
           "<accidental-mark>sharp</accidental-mark></ornaments>", "<fingering>4</fingering>",
           "<up-bow/>", "<bend><bend-alter>1</bend-alter></bend></technical>",
           "<arpeggiatedirection=\"up\"/>", "<wavy-linetype=\"stop\"/>",
-          "<other-articulation>snap</other-articulation>", "<accidental-mark>flat</accidental-mark>"}) {
+          "<other-articulation>snap</other-articulation>",
+          "<accidental-mark>flat</accidental-mark>"}) {
         EXPECT_NE(compact.find(mark), std::string::npos) << mark << " in\n" << exported;
     }
     finale().NewDocument();
@@ -636,8 +686,8 @@ TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoi
     const std::string twoQuarters = Note("C5", 2, "quarter") + Note("D5", 2, "quarter") + Backup(4);
     const Case cases[] = {
         {"a half under two quarters", twoQuarters + Note("G4", 4, "half", "2"), "s2-", 0, ""},
-        {"one passage at each quarter", twoQuarters + Note("G4", 1, "eighth", "2") + Forward(1) +
-                                            Note("A4", 2, "quarter", "2"),
+        {"one passage at each quarter",
+         twoQuarters + Note("G4", 1, "eighth", "2") + Forward(1) + Note("A4", 2, "quarter", "2"),
          "s2s2", 0, ""},
         {"a rest of the second voice inside a voice-1 half",
          Note("C5", 4, "half") + Backup(4) + Note("G4", 1, "eighth", "2") + Forward(1) +
@@ -647,13 +697,14 @@ TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoi
          Note("C5", 4, "half") + Backup(2) + Note("A4", 2, "quarter", "2"), "-", 2,
          "part P1, measure 1: second voice kept in layer 2: it starts inside a voice-1 note or tuplet"},
     };
-    const std::string sixths = "<divisions>6</divisions><time><beats>2</beats><beat-type>4</beat-type></time>";
-    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
-                                "</normal-notes></time-modification>";
-    const std::string tripletThenQuarter = Note("C5", 2, "eighth", "1", triplet) +
-                                           Note("D5", 2, "eighth", "1", triplet) +
-                                           Note("E5", 2, "eighth", "1", triplet) +
-                                           Note("F5", 6, "quarter") + Backup(12);
+    const std::string sixths =
+        "<divisions>6</divisions><time><beats>2</beats><beat-type>4</beat-type></time>";
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
+        "</normal-notes></time-modification>";
+    const std::string tripletThenQuarter =
+        Note("C5", 2, "eighth", "1", triplet) + Note("D5", 2, "eighth", "1", triplet) +
+        Note("E5", 2, "eighth", "1", triplet) + Note("F5", 6, "quarter") + Backup(12);
     const Case triplets[] = {
         {"a voice-2 triplet under a voice-1 quarter",
          tripletThenQuarter + Forward(6) + Note("A4", 2, "eighth", "2", triplet) +
@@ -676,14 +727,16 @@ TEST_F(MappingTest, ASecondVoiceBecomesVoiceTwoOfLayerOneAndComesBackAsItsOwnVoi
         musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture", options);
         std::uint16_t staff = finale().StaffOrder().front();
         EXPECT_EQ(VoiceMarks(finale().Entries(staff, 1, 0)), test.layerOne) << test.what;
-        EXPECT_EQ(host::EntryCount(finale().Entries(staff, 1, 1)), test.layerTwoEntries) << test.what;
+        EXPECT_EQ(host::EntryCount(finale().Entries(staff, 1, 1)), test.layerTwoEntries)
+            << test.what;
         std::string warned = warnings.empty() ? "" : musicxml::Describe(warnings.front());
         EXPECT_EQ(warned, test.warning) << test.what;
 
         std::string music = musicxml::MusicOf(finale());
         musicxml::Warnings none;
         std::string exported = musicxml::ExportScore(finale(), none);
-        EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml)) << test.what;
+        EXPECT_EQ(musicxml::testing::NotesOf(exported), musicxml::testing::NotesOf(xml))
+            << test.what;
         finale().NewDocument();
         musicxml::ImportScore(finale(), exported, "export", options);
         EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "") << test.what;
@@ -706,9 +759,10 @@ std::vector<std::string> ColouredNotes(const std::string& xml) {
             for (auto* note = measure->FirstChildElement("note"); note;
                  note = note->NextSiblingElement("note")) {
                 auto* pitch = note->FirstChildElement("pitch");
-                std::string what = pitch ? std::string(pitch->FirstChildElement("step")->GetText()) +
-                                               pitch->FirstChildElement("octave")->GetText()
-                                         : "rest";
+                std::string what = pitch
+                                       ? std::string(pitch->FirstChildElement("step")->GetText()) +
+                                             pitch->FirstChildElement("octave")->GetText()
+                                       : "rest";
                 const char* color = note->Attribute("color");
                 notes.push_back(color ? what + " " + color : what);
             }
@@ -722,9 +776,10 @@ std::vector<std::string> ColouredNotes(const std::string& xml) {
 // Layers in their colours, voice 2 of a layer lighter, and chord notes and rests like the rest of
 // their voice; without the option nothing is coloured.
 TEST_F(MappingTest, LayerColoursFollowLayerAndVoice) {
-    std::string music = Note("C5", 2, "quarter") + Note("E5", 2, "quarter", "1", "<chord/>") +
-                        "<note><rest/><duration>2</duration><voice>1</voice><type>quarter</type></note>" +
-                        Backup(4) + Note("G4", 4, "half", "2");
+    std::string music =
+        Note("C5", 2, "quarter") + Note("E5", 2, "quarter", "1", "<chord/>") +
+        "<note><rest/><duration>2</duration><voice>1</voice><type>quarter</type></note>" +
+        Backup(4) + Note("G4", 4, "half", "2");
     struct Case {
         const char* what;
         bool voiceTwoInLayerOne;
@@ -732,9 +787,13 @@ TEST_F(MappingTest, LayerColoursFollowLayerAndVoice) {
         std::vector<std::string> notes;
     };
     const Case cases[] = {
-        {"second voice in layer 2", false, true,
+        {"second voice in layer 2",
+         false,
+         true,
          {"C5 #1F5FBF", "E5 #1F5FBF", "rest #1F5FBF", "G4 #C0392B"}},
-        {"second voice as voice 2 of layer 1", true, true,
+        {"second voice as voice 2 of layer 1",
+         true,
+         true,
          {"C5 #1F5FBF", "E5 #1F5FBF", "rest #1F5FBF", "G4 #7FA8E6"}},
         {"not coloured", false, false, {"C5", "E5", "rest", "G4"}},
     };

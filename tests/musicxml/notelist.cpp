@@ -23,7 +23,8 @@ std::string PitchOf(const XMLElement* note) {
     if (note->FirstChildElement("rest")) return "rest";
     const XMLElement* pitch = note->FirstChildElement("pitch");
     if (pitch) {
-        return Text(pitch->FirstChildElement("step")) + Text(pitch->FirstChildElement("alter"), "0") +
+        return Text(pitch->FirstChildElement("step")) +
+               Text(pitch->FirstChildElement("alter"), "0") +
                Text(pitch->FirstChildElement("octave"));
     }
     const XMLElement* unpitched = note->FirstChildElement("unpitched");
@@ -58,8 +59,8 @@ std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml) {
                  child = child->NextSiblingElement()) {
                 std::string name = child->Name();
                 auto length = [&]() {
-                    return ExactTime::Of(std::stoll(Text(child->FirstChildElement("duration"), "0")),
-                                         divisions);
+                    return ExactTime::Of(
+                        std::stoll(Text(child->FirstChildElement("duration"), "0")), divisions);
                 };
                 if (name == "attributes" && child->FirstChildElement("divisions")) {
                     divisions = std::stoi(Text(child->FirstChildElement("divisions")));
@@ -85,13 +86,12 @@ std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml) {
                     std::string voice = chordVoice;
                     auto [found, added] = voiceNumbers.try_emplace({staff, voice}, 0);
                     if (added) found->second = ++voicesOnStaff[staff];
-                    bool silent = child->FirstChildElement("rest") &&
-                                  child->Attribute("print-object", "no");
+                    bool silent =
+                        child->FirstChildElement("rest") && child->Attribute("print-object", "no");
                     if (silent) continue;
                     notes[{id, staff, found->second}].push_back(
                         "m" + std::to_string(measureIndex) + " " + TimeText(onset) + " " +
-                        TimeText(duration) + " " +
-                        PitchOf(child) + (grace ? " grace" : ""));
+                        TimeText(duration) + " " + PitchOf(child) + (grace ? " grace" : ""));
                 }
             }
         }

@@ -11,9 +11,10 @@
 namespace musicxml::testing {
 
 using VoiceKey = std::tuple<std::string, int, int>;  // part, staff, voice in order of appearance
-using NoteLine = std::string;                         // "onset duration pitch", exact quarters
+using NoteLine = std::string;                        // "onset duration pitch", exact quarters
 std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml);
 // The same notes with the voices of each staff taken together (voice 0).
-std::map<VoiceKey, std::vector<NoteLine>> PerStaff(const std::map<VoiceKey, std::vector<NoteLine>>& notes);
+std::map<VoiceKey, std::vector<NoteLine>> PerStaff(
+    const std::map<VoiceKey, std::vector<NoteLine>>& notes);
 
 }  // namespace musicxml::testing

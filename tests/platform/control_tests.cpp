@@ -72,8 +72,8 @@ protected:
         insertion.item.mask = TVIF_TEXT | TVIF_PARAM;
         insertion.item.pszText = copy.data();
         insertion.item.lParam = value;
-        return reinterpret_cast<HTREEITEM>(SendDlgItemMessageW(dialog_, TreeID, TVM_INSERTITEMW, 0,
-                                                               reinterpret_cast<LPARAM>(&insertion)));
+        return reinterpret_cast<HTREEITEM>(SendDlgItemMessageW(
+            dialog_, TreeID, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insertion)));
     }
 
     LRESULT SelectNode(HTREEITEM node) {
@@ -82,8 +82,8 @@ protected:
     }
 
     HTREEITEM Next(WPARAM code, HTREEITEM from) {
-        return reinterpret_cast<HTREEITEM>(SendDlgItemMessageW(dialog_, TreeID, TVM_GETNEXTITEM, code,
-                                                               reinterpret_cast<LPARAM>(from)));
+        return reinterpret_cast<HTREEITEM>(SendDlgItemMessageW(
+            dialog_, TreeID, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
     }
 };
 
@@ -101,7 +101,8 @@ TEST_F(ControlTest, SettingACheckProgrammaticallySendsNoCommand) {
     SendDlgItemMessageW(dialog_, CheckID, BM_SETCHECK, BST_CHECKED, 0);
     EXPECT_EQ(SendDlgItemMessageW(dialog_, CheckID, BM_GETCHECK, 0, 0), LRESULT{BST_CHECKED});
     EXPECT_TRUE(CommandCodes(CheckID).empty());
-    EXPECT_EQ(SendDlgItemMessageW(dialog_, ApplyID, BM_GETCHECK, 0, 0), 0) << "push buttons have no check";
+    EXPECT_EQ(SendDlgItemMessageW(dialog_, ApplyID, BM_GETCHECK, 0, 0), 0)
+        << "push buttons have no check";
 }
 
 TEST_F(ControlTest, TypingChangesTheEditOneCharacterAtATime) {
@@ -114,7 +115,8 @@ TEST_F(ControlTest, TypingChangesTheEditOneCharacterAtATime) {
     EXPECT_EQ(std::u16string(text), u"345");
     std::vector<WORD> codes = CommandCodes(EditID);
     EXPECT_EQ(codes.front(), EN_SETFOCUS);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_CHANGE), 5) << "two backspaces, three letters";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_CHANGE), 5)
+        << "two backspaces, three letters";
 }
 
 TEST_F(ControlTest, SettingAnEditsTextReportsAChange) {
@@ -131,8 +133,8 @@ TEST_F(ControlTest, PickingAPopupItemSelectsItAndNotifies) {
     EXPECT_TRUE(CommandCodes(PopupID).empty()) << "CB_SETCURSEL is silent";
     ASSERT_TRUE(PickComboItem(popup, 2));
     EXPECT_EQ(SendMessageW(popup, CB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(CommandCodes(PopupID),
-              (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+    EXPECT_EQ(CommandCodes(PopupID), (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE,
+                                                        CBN_SELENDOK, CBN_CLOSEUP}));
     char text[16]{};
     SendMessageA(popup, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "Three");
@@ -180,11 +182,12 @@ TEST_F(ControlTest, ListViewReportsEveryStateChangeWithOldAndNewState) {
     ASSERT_EQ(InsertRow(1), 0);
     ASSERT_EQ(InsertRow(2), 1);
     EXPECT_EQ(SendDlgItemMessageW(dialog_, ListViewID, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
-              LRESULT{0x1000}) << "new rows get an unticked box";
+              LRESULT{0x1000})
+        << "new rows get an unticked box";
     recorder_.messages.clear();
 
-    SetRowState(0, 0x2000, LVIS_STATEIMAGEMASK);  // programmatic tick
-    SetRowState(0, 0x2000, LVIS_STATEIMAGEMASK);  // no change, no notification
+    SetRowState(0, 0x2000, LVIS_STATEIMAGEMASK);            // programmatic tick
+    SetRowState(0, 0x2000, LVIS_STATEIMAGEMASK);            // no change, no notification
     ASSERT_TRUE(ToggleListViewCheck(Item(ListViewID), 0));  // the user unticks
     ASSERT_TRUE(ToggleListViewCheck(Item(ListViewID), 1));  // and ticks the other row
 
@@ -193,7 +196,8 @@ TEST_F(ControlTest, ListViewReportsEveryStateChangeWithOldAndNewState) {
         UINT oldState, newState;
         LPARAM row;
     };
-    const Expected expected[] = {{0, 0x1000, 0x2000, 1}, {0, 0x2000, 0x1000, 1}, {1, 0x1000, 0x2000, 2}};
+    const Expected expected[] = {
+        {0, 0x1000, 0x2000, 1}, {0, 0x2000, 0x1000, 1}, {1, 0x1000, 0x2000, 2}};
     auto changes = recorder_.Notifications(LVN_ITEMCHANGED);
     ASSERT_EQ(changes.size(), std::size(expected));
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -243,7 +247,8 @@ TEST_F(ControlTest, CallbackTextsComeFromTheParentInTheControlsCharacterSet) {
     LVITEMW item{};
     item.mask = LVIF_PARAM;
     item.iItem = 0;
-    ASSERT_TRUE(SendDlgItemMessageW(dialog_, ListViewID, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    ASSERT_TRUE(
+        SendDlgItemMessageW(dialog_, ListViewID, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     EXPECT_EQ(item.lParam, 3);
 }
 
@@ -273,7 +278,8 @@ TEST_F(ControlTest, SelectItemNotifiesOnlyWhenTheSelectionChanges) {
     EXPECT_EQ(changed[0].treeOld, nullptr);
     EXPECT_EQ(changed[0].treeAction, TVC_UNKNOWN);
     EXPECT_EQ(Next(TVGN_CARET, nullptr), task);
-    EXPECT_EQ(recorder_.Notifications(TVN_ITEMEXPANDEDW).size(), 1u) << "the parent opens to show it";
+    EXPECT_EQ(recorder_.Notifications(TVN_ITEMEXPANDEDW).size(), 1u)
+        << "the parent opens to show it";
 }
 
 TEST_F(ControlTest, TreeInAnsiFormatSendsAnsiSelectionNotifications) {
@@ -313,11 +319,13 @@ TEST_F(ControlTest, TreeNavigationAndDeletion) {
     TVITEMW item{};
     item.mask = TVIF_PARAM;
     item.hItem = child;
-    ASSERT_TRUE(SendDlgItemMessageW(dialog_, TreeID, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    ASSERT_TRUE(
+        SendDlgItemMessageW(dialog_, TreeID, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     EXPECT_EQ(item.lParam, 11);
     SelectNode(child);
     recorder_.messages.clear();
-    EXPECT_TRUE(SendDlgItemMessageW(dialog_, TreeID, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(first)));
+    EXPECT_TRUE(
+        SendDlgItemMessageW(dialog_, TreeID, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(first)));
     EXPECT_EQ(SendDlgItemMessageW(dialog_, TreeID, TVM_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(Next(TVGN_CARET, nullptr), second) << "the selection moves to the next sibling";
     EXPECT_EQ(recorder_.Notifications(TVN_DELETEITEMW).size(), 2u);

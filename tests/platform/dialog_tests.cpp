@@ -71,10 +71,10 @@ TEST_F(DialogTest, DialogUnitsBecomePixelsAtSixByThirteenForEightPointFont) {
     };
     const Case cases[] = {
         {LabelID, {15, 16, 15 + 165, 16 + 13}},
-        {EditID, {210, 81, 210 + 75, 81 + 20}},          // 12 units high: 19.5 rounds up
-        {CheckID, {210, 57, 210 + 128, 57 + 16}},       // 85 * 6 / 4 = 127.5, 35 * 13 / 8 = 56.9
-        {PopupID, {15, 228, 15 + 128, 228 + 21}},       // a drop-down list is its closed field
-        {GoID, {-15, -16, -15 + 3, -16 + 3}},           // outside the client area
+        {EditID, {210, 81, 210 + 75, 81 + 20}},    // 12 units high: 19.5 rounds up
+        {CheckID, {210, 57, 210 + 128, 57 + 16}},  // 85 * 6 / 4 = 127.5, 35 * 13 / 8 = 56.9
+        {PopupID, {15, 228, 15 + 128, 228 + 21}},  // a drop-down list is its closed field
+        {GoID, {-15, -16, -15 + 3, -16 + 3}},      // outside the client area
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.id);
@@ -220,7 +220,8 @@ TEST_F(DialogTest, DestroyingTheDialogDestroysItsItems) {
 
 TEST_F(DialogTest, WindowDataAndStylesAreReadable) {
     ASSERT_NE(Create(SmallDialog()), nullptr);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(dialog_, GWL_STYLE)) & WS_THICKFRAME, WS_THICKFRAME);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(dialog_, GWL_STYLE)) & WS_THICKFRAME,
+              WS_THICKFRAME);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(Item(EditID), GWL_STYLE)) & WS_CHILD, WS_CHILD);
     int value = 42;
     SetWindowLongPtrW(dialog_, DWLP_USER, reinterpret_cast<LONG_PTR>(&value));

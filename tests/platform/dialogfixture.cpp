@@ -108,15 +108,18 @@ win32standin::DialogTemplate SmallDialog() {
         {0, 0, child | WS_GROUP, 10, 10, 110, 8, LabelID, u"STATIC", u"&Tasks:"},
         {0, 0, child | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT, 10, 20, 110, 110,
          TreeID, WC_TREEVIEWW, u""},
-        {0, 0, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 140, 50, 50, 12, EditID, u"EDIT", u""},
+        {0, 0, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 140, 50, 50, 12, EditID, u"EDIT",
+         u""},
         {0, 0, child | WS_TABSTOP | BS_AUTOCHECKBOX, 140, 35, 85, 10, CheckID, u"BUTTON", u"Check"},
         {0, 0, child | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 140, 70, 120, 65,
          ListViewID, WC_LISTVIEWW, u""},
-        {0, 0, child | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 140, 140, 60, 40, ListBoxID, u"LISTBOX", u""},
+        {0, 0, child | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 140, 140, 60, 40, ListBoxID,
+         u"LISTBOX", u""},
         {0, 0, child | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 10, 140, 85, 30, PopupID,
          u"COMBOBOX", u""},
         {0, 0, child, -10, -10, 2, 2, GoID, u"BUTTON", u"&Go"},
-        {0, 0, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 150, 170, 40, 14, ApplyID, u"BUTTON", u"Apply"},
+        {0, 0, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 150, 170, 40, 14, ApplyID, u"BUTTON",
+         u"Apply"},
     };
     return dialog;
 }

@@ -29,8 +29,11 @@ TEST_F(DialogTest, UnansweredMessageBoxesDecline) {
         UINT type;
         int answer;
     };
-    const Case cases[] = {{MB_OK | MB_ICONERROR, IDOK}, {MB_YESNO, IDNO}, {MB_OKCANCEL, IDCANCEL},
-                          {MB_YESNOCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT}};
+    const Case cases[] = {{MB_OK | MB_ICONERROR, IDOK},
+                          {MB_YESNO, IDNO},
+                          {MB_OKCANCEL, IDCANCEL},
+                          {MB_YESNOCANCEL, IDCANCEL},
+                          {MB_ABORTRETRYIGNORE, IDABORT}};
     for (const Case& box : cases) {
         SCOPED_TRACE(box.type);
         EXPECT_EQ(MessageBoxW(nullptr, u"?", u"", box.type), box.answer);

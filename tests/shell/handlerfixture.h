@@ -108,7 +108,8 @@ protected:
         HWND list = controls().DataList1->GetItemWindow();
         for (int index = 0; index < 4; ++index) {
             bool ticked = controls().DataList1->GetRowAt(index)->GetTicked();
-            if (ticked != ((mask >> index & 1U) != 0)) win32standin::ToggleListViewCheck(list, index);
+            if (ticked != ((mask >> index & 1U) != 0))
+                win32standin::ToggleListViewCheck(list, index);
         }
     }
 

@@ -77,8 +77,9 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         TaskSettings.RestoreDefaults();
-        finale.Build("staff | C4w | C4w | C4w |\nstaff | D4w | D4w | D4w |\n"
-                     "staff | E4w | E4w | E4w |");
+        finale.Build(
+            "staff | C4w | C4w | C4w |\nstaff | D4w | D4w | D4w |\n"
+            "staff | E4w | E4w | E4w |");
         partWithStaves23 = finale.AddPart({2, 3});
         partWithStaff1 = finale.AddPart({1});
         SelectInPart(partWithStaves23, host::Region::Measures(1, 2, 1, 3));
@@ -129,9 +130,9 @@ TEST_F(RespaceTest, EachPartShowingAMarkedStaffIsRespacedAndPartAndSelectionRetu
     scoreRegion.startStaffList = selection.startStaffList;
     scoreRegion.endStaffList = selection.endStaffList;
     host::Region partRegion = WholeMeasures(1, 2);
-    EXPECT_EQ(finale.MenuCommands(),
-              (std::vector<host::MenuCommand>{{host::RespaceCommand, 0, scoreRegion},
-                                              {host::RespaceCommand, partWithStaves23, partRegion}}));
+    EXPECT_EQ(finale.MenuCommands(), (std::vector<host::MenuCommand>{
+                                         {host::RespaceCommand, 0, scoreRegion},
+                                         {host::RespaceCommand, partWithStaves23, partRegion}}));
     EXPECT_EQ(finale.CurrentPart(), 0);
     EXPECT_EQ(finale.Selection(), selection);
 }

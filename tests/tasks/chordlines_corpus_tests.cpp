@@ -89,7 +89,8 @@ TEST_P(ChordLinesOnCorpus, TransposingALineAndBackAgain) {
     };
     for (int interval : {1, 4, 6}) {
         for (Move move : {Move{4, "1", 0}, Move{5, "1", 1}, Move{0, nullptr, 0}}) {
-            FCChordLineOptions there{.transposeMode = move.mode, .transposeInterval = interval,
+            FCChordLineOptions there{.transposeMode = move.mode,
+                                     .transposeInterval = interval,
                                      .transposeDirection = move.direction};
             FCChordLineOptions back = there;
             back.transposeDirection = 1 - move.direction;
@@ -117,8 +118,7 @@ TEST_P(ChordLinesOnCorpus, RotatingUpThenDown) {
     ExpectTheOriginalMusic();
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ChordLinesOnCorpus, ::testing::ValuesIn(Scores),
-                         CorpusCaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, ChordLinesOnCorpus, ::testing::ValuesIn(Scores), CorpusCaseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, OctavesOnCorpus, ::testing::ValuesIn(ScoresWithoutOctaves),
                          CorpusCaseName);
 

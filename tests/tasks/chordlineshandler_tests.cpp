@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{1203,
                   {"label Drop method: @0,40,5",
                    "popup [Drop 2nd]|Drop 3rd|Drop 4th|Drop 2nd+4th| @0,40,-1",
-                   "[x] 4-note chord drops only @0,60,25", "label Process Layers: @0,40,40",
-                   Layers, "label Process Notes: @45,55,50", AllNotes}},
+                   "[x] 4-note chord drops only @0,60,25", "label Process Layers: @0,40,40", Layers,
+                   "label Process Notes: @45,55,50", AllNotes}},
         ShownCase{1204,
                   {"label Keep line(s): @0,60,5",
                    "popup [Top line]|Bottom line|Top+Bottom lines|Custom line(s) from "
@@ -295,36 +295,37 @@ TEST_P(ChordLinesRun, TheStoredOptionsChooseWhatTheOperationDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChordLinesRun,
-    ::testing::Values(
-        RunCase{"AddAFifthAboveChordsOnly", 1201,
-                [] {
-                    TaskSettings.addInterval = 3;
-                    TaskSettings.chordLinesProcessMode = 11;
-                },
-                true, "staff | 4/4 key 0 <C4 E4 G4 D5>w | D4w |\n"},
-        RunCase{"DeleteCustomLinesFromBottom", 1202,
-                [] {
-                    TaskSettings.deleteMode = 7;
-                    TaskSettings.deleteCustomText.SetCString("1;3");
-                },
-                true, "staff | 4/4 key 0 E4w | rw |\n"},
-        RunCase{"DeleteFilterIsTheChordsOnlyValue", 1202,
-                [] {
-                    TaskSettings.deleteMode = 2;
-                    TaskSettings.chordLinesProcessMode = 3;
-                    TaskSettings.chordLinesProcessModeNoSingle = 5;
-                },
-                false, ""},
-        RunCase{"KeepTopLine", 1204, [] { TaskSettings.keepLine = 0; }, true, "staff | 4/4 key 0 G4w | D4w |\n"},
-        RunCase{"TransposeCustomLineUpAnOctave", 1206,
-                [] {
-                    TaskSettings.transposeMode = 4;
-                    TaskSettings.transposeCustomText.SetCString("2");
-                },
-                true, "staff | 4/4 key 0 <C4 E5 G4>w | D4w |\n"},
-        RunCase{"RotateDown", 1205, [] { TaskSettings.rotateDirection = 1; }, true, "staff | 4/4 key 0 <C4 E4 G3>w | D4w |\n"},
-        RunCase{"OnlyTickedLayers", 1201, [] { TaskSettings.chordLinesLayers = 2; }, false,
-                ""}),
+    ::testing::Values(RunCase{"AddAFifthAboveChordsOnly", 1201,
+                              [] {
+                                  TaskSettings.addInterval = 3;
+                                  TaskSettings.chordLinesProcessMode = 11;
+                              },
+                              true, "staff | 4/4 key 0 <C4 E4 G4 D5>w | D4w |\n"},
+                      RunCase{"DeleteCustomLinesFromBottom", 1202,
+                              [] {
+                                  TaskSettings.deleteMode = 7;
+                                  TaskSettings.deleteCustomText.SetCString("1;3");
+                              },
+                              true, "staff | 4/4 key 0 E4w | rw |\n"},
+                      RunCase{"DeleteFilterIsTheChordsOnlyValue", 1202,
+                              [] {
+                                  TaskSettings.deleteMode = 2;
+                                  TaskSettings.chordLinesProcessMode = 3;
+                                  TaskSettings.chordLinesProcessModeNoSingle = 5;
+                              },
+                              false, ""},
+                      RunCase{"KeepTopLine", 1204, [] { TaskSettings.keepLine = 0; }, true,
+                              "staff | 4/4 key 0 G4w | D4w |\n"},
+                      RunCase{"TransposeCustomLineUpAnOctave", 1206,
+                              [] {
+                                  TaskSettings.transposeMode = 4;
+                                  TaskSettings.transposeCustomText.SetCString("2");
+                              },
+                              true, "staff | 4/4 key 0 <C4 E5 G4>w | D4w |\n"},
+                      RunCase{"RotateDown", 1205, [] { TaskSettings.rotateDirection = 1; }, true,
+                              "staff | 4/4 key 0 <C4 E4 G3>w | D4w |\n"},
+                      RunCase{"OnlyTickedLayers", 1201, [] { TaskSettings.chordLinesLayers = 2; },
+                              false, ""}),
     CaseName{});
 
 // A change respaces the selected staves; nothing changed leaves the layout alone.

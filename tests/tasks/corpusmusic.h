@@ -64,9 +64,9 @@ inline std::string WithoutRests(const std::string& notation) {
     }
     std::string result;
     for (std::size_t index = 0; index < kept.size(); ++index) {
-        bool emptyLayer = IsLayerLabel(kept[index]) &&
-                          (index + 1 == kept.size() || kept[index + 1] == "|" ||
-                           IsLayerLabel(kept[index + 1]));
+        bool emptyLayer =
+            IsLayerLabel(kept[index]) &&
+            (index + 1 == kept.size() || kept[index + 1] == "|" || IsLayerLabel(kept[index + 1]));
         if (!emptyLayer) result += kept[index] + " ";
     }
     return result;

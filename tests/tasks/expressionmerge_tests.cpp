@@ -28,8 +28,8 @@ struct Expression {
 };
 
 std::ostream& operator<<(std::ostream& out, const Expression& e) {
-    return out << "{staff " << e.staff << " layer " << e.layer << " value " << e.value
-               << " at " << e.position << " second layer " << e.secondLayer << "}";
+    return out << "{staff " << e.staff << " layer " << e.layer << " value " << e.value << " at "
+               << e.position << " second layer " << e.secondLayer << "}";
 }
 
 Bytes ExpressionRecord(const Expression& e) {
@@ -106,24 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1, 1, 40, 0}, {1, 2, 40, 512}},
                   false,
                   {{1, 1, 40, 0}, {1, 2, 40, 512}}},
-        MergeCase{"DifferentExpressions", TwoLayers, {{1, 1, 40}, {1, 2, 41}}, false,
+        MergeCase{"DifferentExpressions",
+                  TwoLayers,
+                  {{1, 1, 40}, {1, 2, 41}},
+                  false,
                   {{1, 1, 40}, {1, 2, 41}}},
         MergeCase{"AnUnusedLayerListedFirstTakesOver",
                   TwoLayers,
                   {{1, 3, 40, 0, 3}, {1, 1}, {1, 2}},
                   true,
                   {{1, 0}}},
-        MergeCase{"AnUnusedLayerListedLastGoes", TwoLayers, {{1, 1}, {1, 2}, {1, 3}}, true,
+        MergeCase{"AnUnusedLayerListedLastGoes",
+                  TwoLayers,
+                  {{1, 1}, {1, 2}, {1, 3}},
+                  true,
                   {{1, 0}}},
         // The expression changed, so the edit must be kept although no copy went.
-        MergeCase{"TheOnlyUsedLayerIsSavedForAllLayers", "staff | C4w |", {{1, 1}}, true,
-                  {{1, 0}}},
-        MergeCase{"AMeasureWithoutEntries", "staff | |", {{1, 1}, {1, 2}}, false,
-                  {{1, 1}, {1, 2}}},
+        MergeCase{"TheOnlyUsedLayerIsSavedForAllLayers", "staff | C4w |", {{1, 1}}, true, {{1, 0}}},
+        MergeCase{"AMeasureWithoutEntries", "staff | |", {{1, 1}, {1, 2}}, false, {{1, 1}, {1, 2}}},
         // The layer-1 copy goes with the first merge; once deleted it must not be matched again
         // by the layer-2 copy, which went too, nor saved back as a new expression.
-        MergeCase{"DeletedCopiesStayDeleted", TwoLayers, {{1, 1}, {1, 2}, {1, 1}}, true,
-                  {{1, 0}}}),
+        MergeCase{"DeletedCopiesStayDeleted", TwoLayers, {{1, 1}, {1, 2}, {1, 1}}, true, {{1, 0}}}),
     CaseName());
 
 TEST_F(ExpressionMerge, OnlyStavesOfTheRegionAreMerged) {

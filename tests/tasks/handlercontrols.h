@@ -29,10 +29,9 @@ protected:
         std::vector<std::string> shown;
         for (int index = 0; index < infos.GetCount(); ++index) {
             const FCTaskControlInfo* info = infos.GetItemAt(index);
-            shown.push_back(Describe(info->GetControl()) + " @" +
-                            std::to_string(info->GetXPercent()) + "," +
-                            std::to_string(info->GetWidthPercent()) + "," +
-                            std::to_string(info->GetYRule()));
+            shown.push_back(
+                Describe(info->GetControl()) + " @" + std::to_string(info->GetXPercent()) + "," +
+                std::to_string(info->GetWidthPercent()) + "," + std::to_string(info->GetYRule()));
         }
         return shown;
     }

@@ -126,16 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "staff | 4/4 key 0 <C4 E4>w |\n"},
         MergeCase{"ThreeLayersIntoOne", "staff | C4w L2: E4w L3: G4w |", false, true,
                   "staff | 4/4 key 0 <C4 E4 G4>w |\n"},
-        MergeCase{"LaterLayersWhenTheFirstDiffers", "staff | C4w L2: E4h F4h L3: G4h A4h |",
-                  false, true, "staff | 4/4 key 0 C4w L2: <E4 G4>h <F4 A4>h |\n"},
+        MergeCase{"LaterLayersWhenTheFirstDiffers", "staff | C4w L2: E4h F4h L3: G4h A4h |", false,
+                  true, "staff | 4/4 key 0 C4w L2: <E4 G4>h <F4 A4>h |\n"},
         MergeCase{"TiesTravelWithTheNotes", "staff | C4h D4h L2: E4h~ E4h |", false, true,
                   "staff | 4/4 key 0 <C4 E4~>h <D4 E4>h |\n"},
-        MergeCase{"ChordsOfTwelveNotes",
-                  "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: G5w |", false, true,
-                  "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w |\n"},
+        MergeCase{"ChordsOfTwelveNotes", "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: G5w |",
+                  false, true, "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w |\n"},
         MergeCase{"ChordsBeyondTwelveNotesLeaveThePairApart",
-                  "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: <G5 A5>w |", false, false,
-                  ""},
+                  "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: <G5 A5>w |", false, false, ""},
         MergeCase{"UnisonsRemovedMakeRoomWithinTwelve",
                   "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: <F5 G5>w |", true, true,
                   "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w |\n"},
@@ -196,8 +194,8 @@ TEST_F(LayerMerge, ArticulationsOfTheLaterLayerJoinTheChord) {
     for (const auto& [keys, data] : finale.Records(ArticulationTag)) {
         articulations.emplace_back(host::Read32(keys.data()), host::Read16(data.data()));
     }
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> expected{
-        {EntryNumber(1, 0, 0), 3}, {EntryNumber(1, 0, 1), 9}};
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> expected{{EntryNumber(1, 0, 0), 3},
+                                                                  {EntryNumber(1, 0, 1), 9}};
     EXPECT_EQ(articulations, expected);
 }
 

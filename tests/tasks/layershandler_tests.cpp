@@ -41,9 +41,9 @@ protected:
         std::vector<std::string> shown;
         for (int index = 0; index < infos.GetCount(); ++index) {
             const FCTaskControlInfo* info = infos.GetItemAt(index);
-            shown.push_back(Describe(info->GetControl()) + " @" + std::to_string(info->GetXPercent()) +
-                            "," + std::to_string(info->GetWidthPercent()) + "," +
-                            std::to_string(info->GetYRule()));
+            shown.push_back(
+                Describe(info->GetControl()) + " @" + std::to_string(info->GetXPercent()) + "," +
+                std::to_string(info->GetWidthPercent()) + "," + std::to_string(info->GetYRule()));
         }
         return shown;
     }
@@ -139,8 +139,9 @@ TEST_F(LayersHandlerTest, StoredValuesComeBackAsTheUserLeftThem) {
     EXPECT_FALSE(TaskSettings.keepExpressions);
 
     EXPECT_EQ(Shown(1002)[1], "popup 1|2|3|[4]| @0,30,-1");
-    EXPECT_EQ(Shown(1002)[5], "popup Move only non-conflicting measures|Don't move anything on "
-                              "conflict|[Always overwrite]| @0,80,-1");
+    EXPECT_EQ(Shown(1002)[5],
+              "popup Move only non-conflicting measures|Don't move anything on "
+              "conflict|[Always overwrite]| @0,80,-1");
     EXPECT_EQ(Shown(1009)[1], "layers xxxx @0,50,-1");
     EXPECT_EQ(Shown(1009)[2], "[ ] Delete layer-assigned expressions @0,80,70");
 }
@@ -277,13 +278,12 @@ TEST_P(LayersRun, TheStoredOptionsChooseWhatTheOperationDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayersRun,
     ::testing::Values(
-        RunCase{"MoveNothingOnConflict", 1002, [] { TaskSettings.moveExistingContents = 0; },
-                false, ""},
-        RunCase{"MoveNonConflictingMeasures", 1002,
-                [] { TaskSettings.moveExistingContents = 2; }, true,
-                "staff | 4/4 key 0 C4w L2: E4w | L2: D4w |\n"},
-        RunCase{"MoveAlwaysOverwriting", 1002, [] { TaskSettings.moveExistingContents = 1; },
-                true, "staff | 4/4 key 0 L2: C4w | L2: D4w |\n"},
+        RunCase{"MoveNothingOnConflict", 1002, [] { TaskSettings.moveExistingContents = 0; }, false,
+                ""},
+        RunCase{"MoveNonConflictingMeasures", 1002, [] { TaskSettings.moveExistingContents = 2; },
+                true, "staff | 4/4 key 0 C4w L2: E4w | L2: D4w |\n"},
+        RunCase{"MoveAlwaysOverwriting", 1002, [] { TaskSettings.moveExistingContents = 1; }, true,
+                "staff | 4/4 key 0 L2: C4w | L2: D4w |\n"},
         RunCase{"CopyToLayer3", 1001, [] { TaskSettings.copyDestination = 3; }, true,
                 "staff | 4/4 key 0 C4w L2: E4w L3: C4w | D4w L3: D4w |\n"},
         RunCase{"SwapLayers1And2", 1003, [] {}, true,

@@ -88,14 +88,17 @@ std::map<ChordKey, Chord> ChordsOf(const host::Finale& finale) {
                     host::Bytes entries = finale.Entries(staff, measure, layer);
                     if (i >= host::EntryCount(entries)) continue;
                     const std::uint8_t* entry = host::EntryAt(entries, i);
-                    if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) == 0) {
+                    if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) ==
+                        0) {
                         continue;
                     }
                     for (int n = 0; n < host::Read16(entry + host::entryfield::NoteCount); ++n) {
                         const std::uint8_t* note = host::NoteAt(entry, n);
                         chord.second.emplace_back(
-                            static_cast<std::int16_t>(host::Read16(note + host::notefield::Displacement)),
-                            static_cast<std::int16_t>(host::Read16(note + host::notefield::Alteration)),
+                            static_cast<std::int16_t>(
+                                host::Read16(note + host::notefield::Displacement)),
+                            static_cast<std::int16_t>(
+                                host::Read16(note + host::notefield::Alteration)),
                             (host::Read32(note + host::notefield::Flags) & 0x40000000) != 0);
                     }
                 }
@@ -155,8 +158,8 @@ TEST_P(SplitAndMergeOnCorpus, GivesTheOriginalChords) {
     merge.SetRemoveUnisons(true);
     ASSERT_TRUE(merge.Run());
     edit.End();
-    EXPECT_EQ(musicxml::FirstDifference(chords, corpus_testing::WithChordsSorted(finale.Notation())),
-              "");
+    EXPECT_EQ(
+        musicxml::FirstDifference(chords, corpus_testing::WithChordsSorted(finale.Notation())), "");
 }
 
 // Where voice 1 goes on alone, layer 2 gets rests that the file's second voice does not write,

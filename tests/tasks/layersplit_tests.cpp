@@ -45,9 +45,9 @@ protected:
     }
 
     bool SplitAll(SplitOptions options = {}) {
-        return Split(Select(1, static_cast<int>(finale.StaffOrder().size()), 1,
-                            finale.MeasureCount()),
-                     options);
+        return Split(
+            Select(1, static_cast<int>(finale.StaffOrder().size()), 1, finale.MeasureCount()),
+            options);
     }
 
     // A slur of staff 1 layer 1 from one entry to another, made as the plug-in makes shapes.
@@ -60,8 +60,8 @@ protected:
         FCSmartShape shape;
         shape.SetShapeType(type);
         shape.SetEntryAttached(true);
-        for (auto [segment, entry] : {std::pair{shape.GetLeftSegment(), left},
-                                      std::pair{shape.GetRightSegment(), right}}) {
+        for (auto [segment, entry] :
+             {std::pair{shape.GetLeftSegment(), left}, std::pair{shape.GetRightSegment(), right}}) {
             segment->SetStaff(1);
             segment->SetMeasure(entry->GetMeasure());
         }
@@ -129,25 +129,43 @@ TEST_P(LayerSplitCases, GiveEachLayerOneNoteOfEachChordFromTheTop) {
 INSTANTIATE_TEST_SUITE_P(
     Scores, LayerSplitCases,
     ::testing::Values(
-        SplitCase{"AChordThenASingleNote", "staff | <C4 E4 G4>h D4h |", {},
+        SplitCase{"AChordThenASingleNote",
+                  "staff | <C4 E4 G4>h D4h |",
+                  {},
                   "staff | 4/4 key 0 G4h D4h L2: E4h rh L3: C4h rh |\n"},
-        SplitCase{"AChordThenASingleNoteDuplicated", "staff | <C4 E4 G4>h D4h |", {true},
+        SplitCase{"AChordThenASingleNoteDuplicated",
+                  "staff | <C4 E4 G4>h D4h |",
+                  {true},
                   "staff | 4/4 key 0 G4h D4h L2: E4h D4h L3: C4h D4h |\n"},
-        SplitCase{"ChordsOfTwoAndThreeNotes", "staff | <C4 E4 G4>q <D4 F4>q rh |", {},
+        SplitCase{"ChordsOfTwoAndThreeNotes",
+                  "staff | <C4 E4 G4>q <D4 F4>q rh |",
+                  {},
                   "staff | 4/4 key 0 G4q F4q rh L2: E4q D4q rh L3: C4q rq rh |\n"},
         SplitCase{"AFiveNoteChordLeavesTheStaffAlone",
-                  "staff | <C4 E4 G4>h <C4 E4 G4 B4 D5>h |", {}, ""},
+                  "staff | <C4 E4 G4>h <C4 E4 G4 B4 D5>h |",
+                  {},
+                  ""},
         SplitCase{"NoChordNothingToSplit", "staff | C4h D4h |", {}, ""},
         SplitCase{"MusicInLayerTwoLeavesTheStaffAlone", "staff | <C4 E4>w L2: G4w |", {}, ""},
-        SplitCase{"OnlyTheStaffWithChordsSplits", "staff | C4w |\nstaff | <C4 E4>w |", {},
+        SplitCase{"OnlyTheStaffWithChordsSplits",
+                  "staff | C4w |\nstaff | <C4 E4>w |",
+                  {},
                   "staff | 4/4 key 0 C4w |\nstaff | E4w L2: C4w |\n"},
-        SplitCase{"TiesGoWithTheirNotes", "staff | <C4 E4>h~ <C4 E4>h |", {},
+        SplitCase{"TiesGoWithTheirNotes",
+                  "staff | <C4 E4>h~ <C4 E4>h |",
+                  {},
                   "staff | 4/4 key 0 E4h~ E4h L2: C4h~ C4h |\n"},
-        SplitCase{"UnisonsSplitOnePerLayer", "staff | <C4 C4 E4>w |", {},
+        SplitCase{"UnisonsSplitOnePerLayer",
+                  "staff | <C4 C4 E4>w |",
+                  {},
                   "staff | 4/4 key 0 E4w L2: C4w L3: C4w |\n"},
-        SplitCase{"TupletsKeepTheirRhythm", "staff | {3:2 <C4 E4>e D4e <E4 G4>e} rq rh |", {},
+        SplitCase{"TupletsKeepTheirRhythm",
+                  "staff | {3:2 <C4 E4>e D4e <E4 G4>e} rq rh |",
+                  {},
                   "staff | 4/4 key 0 {3:2 E4e D4e G4e} rq rh L2: {3:2 C4e re E4e} rq rh |\n"},
-        SplitCase{"RestsSimplified", "staff | <C4 E4>q D4q E4q F4q |", {false, false, true},
+        SplitCase{"RestsSimplified",
+                  "staff | <C4 E4>q D4q E4q F4q |",
+                  {false, false, true},
                   "staff | 4/4 key 0 E4q D4q E4q F4q L2: C4q rq rh |\n"}),
     CaseName());
 

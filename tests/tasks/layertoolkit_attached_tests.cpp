@@ -41,9 +41,9 @@ TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
         data[0] = 1;  // the note ID, for details of one note
         data[1] = 0;
         SetEntryFlags(1, 1, 0, 1, c.entryFlags);
-        finale.PutRecord(c.tag,
-                         host::EntryDetailKey(EntryNumber(1, 1, 0, 1), static_cast<std::uint16_t>(inci)),
-                         data);
+        finale.PutRecord(
+            c.tag, host::EntryDetailKey(EntryNumber(1, 1, 0, 1), static_cast<std::uint16_t>(inci)),
+            data);
     }
     FCLayerToolkit toolkit;
     ASSERT_TRUE(toolkit.CopyLayer(
@@ -54,7 +54,8 @@ TEST_P(LayerCopyDetails, AreSavedForTheCopiedEntry) {
     EXPECT_EQ(DetailCount(c.tag, 1, 1, 0, 1), c.records) << "the source keeps its own";
     std::uint32_t copied = EntryNumber(2, 1, 0, 1);
     for (int inci = 0; inci < c.records; ++inci) {
-        auto record = finale.Record(c.tag, host::EntryDetailKey(copied, static_cast<std::uint16_t>(inci)));
+        auto record =
+            finale.Record(c.tag, host::EntryDetailKey(copied, static_cast<std::uint16_t>(inci)));
         ASSERT_TRUE(record.has_value()) << "increment " << inci;
         EXPECT_EQ(record->at(2), 0x30 + inci) << "increment " << inci;
     }
@@ -71,16 +72,17 @@ TEST_P(LayerCopyDetails, FollowTheirEntryInASwap) {
         host::Bytes data(static_cast<std::size_t>(c.size), static_cast<std::uint8_t>(0x30 + inci));
         data[0] = 1;
         data[1] = 0;
-        finale.PutRecord(c.tag,
-                         host::EntryDetailKey(EntryNumber(1, 1, 0, 1), static_cast<std::uint16_t>(inci)),
-                         data);
+        finale.PutRecord(
+            c.tag, host::EntryDetailKey(EntryNumber(1, 1, 0, 1), static_cast<std::uint16_t>(inci)),
+            data);
     }
     ASSERT_TRUE(SwapLayers(Select(1, 1, 1, 1), 0b0011));
     EXPECT_EQ(DetailCount(c.tag, 1, 1, 1, 1), c.records);
     EXPECT_EQ(DetailCount(c.tag, 1, 1, 0, 1), 0);
     std::uint32_t swapped = EntryNumber(1, 1, 1, 1);
     for (int inci = 0; inci < c.records; ++inci) {
-        auto record = finale.Record(c.tag, host::EntryDetailKey(swapped, static_cast<std::uint16_t>(inci)));
+        auto record =
+            finale.Record(c.tag, host::EntryDetailKey(swapped, static_cast<std::uint16_t>(inci)));
         ASSERT_TRUE(record.has_value()) << "increment " << inci;
         EXPECT_EQ(record->at(2), 0x30 + inci) << "increment " << inci;
     }
@@ -180,7 +182,8 @@ protected:
 // copied measures.
 TEST_F(LayerCopySmartShapes, AreCopiedOntoTheCopiedEntriesOfTheDestinationStaff) {
     EditScope edit;
-    finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4q C5q | D5w |\nstaff | r@4096 | r@4096 | r@4096 |");
+    finale.Build(
+        "staff | C4q D4q E4q F4q | G4q A4q B4q C5q | D5w |\nstaff | r@4096 | r@4096 | r@4096 |");
     Slur(2, 4);
     Slur(5, 8);
     FCLayerToolkit toolkit;
@@ -213,8 +216,9 @@ TEST_F(LayerCopySmartShapes, MoveOntoAnotherLayerOfTheSameStaffKeepsTheStaff) {
 // A shape that reaches out of the moved layer keeps its other end and follows the moved entry,
 // there and back: here a cross-staff slur from layer 2 of staff 2 to layer 1 of staff 1.
 TEST_F(LayerCopySmartShapes, ACrossStaffSlurFollowsTheMovedEntryThereAndBack) {
-    const std::string score = "staff | 4/4 key 0 C5q D5q E5q F5q |\n"
-                              "staff | C4h L2: E4q F4q rh |\n";
+    const std::string score =
+        "staff | 4/4 key 0 C5q D5q E5q F5q |\n"
+        "staff | C4h L2: E4q F4q rh |\n";
     finale.Build(score);
     {
         EditScope edit("Slur");
@@ -224,18 +228,16 @@ TEST_F(LayerCopySmartShapes, ACrossStaffSlurFollowsTheMovedEntryThereAndBack) {
     FCLayerToolkit toolkit;
     {
         EditScope edit("Move there");
-        ASSERT_TRUE(toolkit.CopyLayer(Select(1, 2, 1, 1), {.sourceLayer = 1,
-                                                           .destinationLayer = 3,
-                                                           .isMove = true,
-                                                           .overwrite = true}));
+        ASSERT_TRUE(toolkit.CopyLayer(
+            Select(1, 2, 1, 1),
+            {.sourceLayer = 1, .destinationLayer = 3, .isMove = true, .overwrite = true}));
     }
     EXPECT_EQ(Shapes(), (std::vector<Ends>{{2, leftEnd, 1, EntryNumber(1, 1, 2, 2)}}));
     {
         EditScope edit("Move back");
-        ASSERT_TRUE(toolkit.CopyLayer(Select(1, 2, 1, 1), {.sourceLayer = 3,
-                                                           .destinationLayer = 1,
-                                                           .isMove = true,
-                                                           .overwrite = true}));
+        ASSERT_TRUE(toolkit.CopyLayer(
+            Select(1, 2, 1, 1),
+            {.sourceLayer = 3, .destinationLayer = 1, .isMove = true, .overwrite = true}));
     }
     EXPECT_EQ(finale.Notation(), score);
     EXPECT_EQ(Shapes(), (std::vector<Ends>{{2, leftEnd, 1, EntryNumber(1, 1, 0, 2)}}));
@@ -250,8 +252,8 @@ TEST_F(LayerCopySmartShapes, ASwapKeepsAShapeBetweenTheTwoLayers) {
     SlurBetween({1, 0, 0}, {1, 1, 3});
     ASSERT_TRUE(SwapLayers(Select(1, 1, 1, 1), 0b0011));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C4q D4q E4q F4q L2: C5q D5q E5q F5q |\n");
-    EXPECT_EQ(Shapes(), (std::vector<Ends>{{1, EntryNumber(1, 1, 1, 0), 1,
-                                            EntryNumber(1, 1, 0, 3)}}));
+    EXPECT_EQ(Shapes(),
+              (std::vector<Ends>{{1, EntryNumber(1, 1, 1, 0), 1, EntryNumber(1, 1, 0, 3)}}));
     EXPECT_EQ(DetailCount(EntryMarkTag, 1, 1, 1, 0), 1);
     EXPECT_EQ(DetailCount(EntryMarkTag, 1, 1, 0, 3), 1);
 }

@@ -148,16 +148,18 @@ TEST_P(LayerExpressionsFollow, TheCopiedOrMovedLayer) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayerExpressionsFollow,
     ::testing::Values(
-        ExpressionCase{"CopyWithout", false, false,
+        ExpressionCase{"CopyWithout",
+                       false,
+                       false,
                        {{1, 1, 1, 1}, {1, 1, 4, 2}, {1, 0, 0, 3}, {1, 2, 1, 4}}},
-        ExpressionCase{"CopyWith", false, true,
-                       {{1, 1, 1, 1},
-                        {1, 1, 4, 2},
-                        {1, 0, 0, 3},
-                        {1, 2, 1, 4},
-                        {2, 3, 3, 1},
-                        {2, 3, 4, 2}}},
-        ExpressionCase{"MoveEvenWithoutTheFlag", true, false,
+        ExpressionCase{
+            "CopyWith",
+            false,
+            true,
+            {{1, 1, 1, 1}, {1, 1, 4, 2}, {1, 0, 0, 3}, {1, 2, 1, 4}, {2, 3, 3, 1}, {2, 3, 4, 2}}},
+        ExpressionCase{"MoveEvenWithoutTheFlag",
+                       true,
+                       false,
                        {{2, 3, 3, 1}, {2, 3, 4, 2}, {1, 0, 0, 3}, {1, 2, 1, 4}}}),
     CaseName());
 

@@ -101,9 +101,11 @@ TEST_F(LayerToolkitTest, MovingALayerThereAndBackKeepsItsHiddenRests) {
     FCMusicRegion region = Select(1, 1, 1, 1);
     EditScope edit;
     ASSERT_TRUE(toolkit.CopyLayer(
-        region, {.sourceLayer = 1, .destinationLayer = 3, .isMove = true, .copyExpressions = true}));
+        region,
+        {.sourceLayer = 1, .destinationLayer = 3, .isMove = true, .copyExpressions = true}));
     ASSERT_TRUE(toolkit.CopyLayer(
-        region, {.sourceLayer = 3, .destinationLayer = 1, .isMove = true, .copyExpressions = true}));
+        region,
+        {.sourceLayer = 3, .destinationLayer = 1, .isMove = true, .copyExpressions = true}));
     edit.End();
     EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale)), "");
     musicxml::Warnings warnings;

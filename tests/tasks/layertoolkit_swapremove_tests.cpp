@@ -64,8 +64,7 @@ TEST_F(LayerToolkitTest, SwapKeepsTheDetailsOfBothLayers) {
     PutDetail(ArticulationTag, 1, 1, 0, 3, 0x00200000, host::Bytes(12, 1));
     PutDetail(ArticulationTag, 1, 1, 1, 1, 0x00200000, host::Bytes(12, 2));
     EXPECT_TRUE(SwapLayers(Select(1, 1, 1, 1), 0b0011));
-    EXPECT_EQ(finale.Notation(),
-              "staff | 4/4 key 0 A4q B4q C5h L2: {3:2 C4e D4e E4e} F4q G4h |\n");
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 A4q B4q C5h L2: {3:2 C4e D4e E4e} F4q G4h |\n");
     EXPECT_EQ(DetailCount(ArticulationTag, 1, 1, 1, 3), 1);
     EXPECT_EQ(DetailCount(ArticulationTag, 1, 1, 0, 1), 1);
 }
@@ -95,28 +94,34 @@ TEST_P(LayerRemove, DeletesTheVisibleMaskedLayers) {
     EXPECT_EQ(Expressions(1), c.expressions);
 }
 
-const std::vector<Expression> AllExpressions = {
-    {1, 0, 0, 0}, {1, 1, 1, 1}, {1, 2, 2, 2}, {1, 3, 3, 3}, {1, 4, 4, 4}, {2, 2, 2, 9}};
+const std::vector<Expression> AllExpressions = {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 2, 2, 2},
+                                                {1, 3, 3, 3}, {1, 4, 4, 4}, {2, 2, 2, 9}};
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, LayerRemove,
-    ::testing::Values(
-        RemoveCase{"SecondAndFourthKeepingExpressions", 0b1010, false,
-                   "staff | 4/4 key 0 C4w L3: F4w | A4w |\n"
-                   "staff | C3w L2: D3w | E3w L4: F3w |\n",
-                   AllExpressions},
-        RemoveCase{"SecondAndFourthWithTheirExpressions", 0b1010, true,
-                   "staff | 4/4 key 0 C4w L3: F4w | A4w |\n"
-                   "staff | C3w L2: D3w | E3w L4: F3w |\n",
-                   {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 3, 3}, {2, 2, 2, 9}}},
-        RemoveCase{"KeepingTheFirstRemovesAllOthersButTheHidden", 0b1110, true,
-                   "staff | 4/4 key 0 C4w L3: F4w | A4w |\n"
-                   "staff | C3w L2: D3w | E3w L4: F3w |\n",
-                   {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 3, 3}, {2, 2, 2, 9}}},
-        RemoveCase{"TheFirstOnly", 0b0001, true,
-                   "staff | 4/4 key 0 L2: D4h E4h L3: F4w L4: G4w | L2: B4w |\n"
-                   "staff | C3w L2: D3w | E3w L4: F3w |\n",
-                   {{1, 0, 0, 0}, {1, 2, 2, 2}, {1, 3, 3, 3}, {1, 4, 4, 4}, {2, 2, 2, 9}}}),
+    ::testing::Values(RemoveCase{"SecondAndFourthKeepingExpressions", 0b1010, false,
+                                 "staff | 4/4 key 0 C4w L3: F4w | A4w |\n"
+                                 "staff | C3w L2: D3w | E3w L4: F3w |\n",
+                                 AllExpressions},
+                      RemoveCase{"SecondAndFourthWithTheirExpressions",
+                                 0b1010,
+                                 true,
+                                 "staff | 4/4 key 0 C4w L3: F4w | A4w |\n"
+                                 "staff | C3w L2: D3w | E3w L4: F3w |\n",
+                                 {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 3, 3}, {2, 2, 2, 9}}},
+                      RemoveCase{"KeepingTheFirstRemovesAllOthersButTheHidden",
+                                 0b1110,
+                                 true,
+                                 "staff | 4/4 key 0 C4w L3: F4w | A4w |\n"
+                                 "staff | C3w L2: D3w | E3w L4: F3w |\n",
+                                 {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 3, 3}, {2, 2, 2, 9}}},
+                      RemoveCase{
+                          "TheFirstOnly",
+                          0b0001,
+                          true,
+                          "staff | 4/4 key 0 L2: D4h E4h L3: F4w L4: G4w | L2: B4w |\n"
+                          "staff | C3w L2: D3w | E3w L4: F3w |\n",
+                          {{1, 0, 0, 0}, {1, 2, 2, 2}, {1, 3, 3, 3}, {1, 4, 4, 4}, {2, 2, 2, 9}}}),
     CaseName());
 
 TEST_F(LayerToolkitTest, RemoveOfNothingThereChangesNothing) {

@@ -58,8 +58,9 @@ protected:
         host::PutPercussionLayout(finale, DrumLayout,
                                   {{Snare, 1}, {BassDrum, -3}, {HiHat, 5}, {SecondSnare, 2}});
         host::PutPercussionLayout(finale, TomLayout, {{BassDrum, -3}, {HiHat, 5}});
-        finale.Build("staff percussion | <C4 E4>q C4q E4q G4q |\n"
-                     "staff percussion | C4w |");
+        finale.Build(
+            "staff percussion | <C4 E4>q C4q E4q G4q |\n"
+            "staff percussion | C4w |");
         DrumStaff(Staff(1), DrumLayout);
         DrumStaff(Staff(2), TomLayout);
         // Snare and Bass Drum, Snare, Bass Drum, and a note of no type.
@@ -134,9 +135,9 @@ protected:
         HWND list = controls().DataList2->GetItemWindow();
         for (int index = 0; controls().DataList2->GetRowAt(index) != nullptr; ++index) {
             auto state = SendMessageW(list, LVM_GETITEMSTATE, index, LVIS_STATEIMAGEMASK);
-            rows.push_back((state == 0x2000 ? "[x] " : "[ ] ") +
-                           std::string(controls().DataList2->GetRowAt(index)->GetItemAt(0)
-                                           ->GetCString()));
+            rows.push_back(
+                (state == 0x2000 ? "[x] " : "[ ] ") +
+                std::string(controls().DataList2->GetRowAt(index)->GetItemAt(0)->GetCString()));
         }
         return rows;
     }
@@ -190,8 +191,8 @@ TEST_F(PercussionHandlerTest, TheListsNameTheTypesOfTheSelectedLayoutsOnce) {
     auto remove = Handler(1302);
     std::vector<std::string> shown = Shown(remove.get());
     EXPECT_EQ(shown[0], "label Note Types to Delete: @0,50,5");
-    EXPECT_EQ(TypeRows(),
-              (std::vector<std::string>{"[ ] Snare", "[ ] Bass Drum", "[ ] Hi-Hat", "[x] Snare (2)"}));
+    EXPECT_EQ(TypeRows(), (std::vector<std::string>{"[ ] Snare", "[ ] Bass Drum", "[ ] Hi-Hat",
+                                                    "[x] Snare (2)"}));
     auto keep = Handler(1303);
     EXPECT_EQ(Shown(keep.get())[0], "label Note Types to Keep: @0,50,5");
     EXPECT_EQ(TypeRows()[3], "[ ] Snare (2)");
@@ -295,7 +296,8 @@ TEST_P(PercussionCheck, ShowsAtMostOneMessageAndOnlyThenRefuses) {
     }
     if (c.choose && c.task != 1301) TickTypeRow(0);
     if (!c.choose && c.task == 1301) {
-        SendMessageA(controls().ListBox1->GetItemWindow(), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        SendMessageA(controls().ListBox1->GetItemWindow(), LB_SETCURSEL, static_cast<WPARAM>(-1),
+                     0);
     }
     EXPECT_EQ(handler->Validate(), c.message.empty());
     EXPECT_EQ(Messages(), c.message.empty() ? std::vector<std::u16string>{}
@@ -347,36 +349,56 @@ TEST_P(PercussionRun, TheStoredOptionsChooseWhatChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PercussionRun,
-    ::testing::Values(
-        RunCase{"AddHiHatEverywhere", 1301, [] { TaskSettings.percussionAddNote = HiHat; }, true,
-                {"1:60 2:64 3:46", "1:60 3:46", "2:64 3:46", "-:67 3:46"}},
-        RunCase{"AddToTwoNoteheadsOnly", 1301,
-                [] {
-                    TaskSettings.percussionAddNote = HiHat;
-                    TaskSettings.percussionProcessMode = 10;
-                },
-                true, {"1:60 2:64 3:46", "1:60", "2:64", "-:67"}},
-        RunCase{"AddASoundEveryEntryHolds", 1301,
-                [] {
-                    TaskSettings.percussionAddNote = Snare;
-                    TaskSettings.percussionProcessMode = 10;
-                },
-                false, {}},
-        RunCase{"AddTheSecondSnare", 1301, [] { TaskSettings.percussionAddNote = SecondSnare; },
-                true, {"1:60 2:64 4097:38", "1:60 4097:38", "2:64 4097:38", "-:67 4097:38"}},
-        RunCase{"AddInAnUntickedLayer", 1301,
-                [] {
-                    TaskSettings.percussionAddNote = HiHat;
-                    TaskSettings.percussionLayers = 2;
-                },
-                false, {}},
-        RunCase{"DeleteSnare", 1302,
-                [] { TaskSettings.percussionDeleteTypes.Add(new FCNumber(Snare)); }, true,
-                {"2:64", "r", "2:64", "-:67"}},
-        RunCase{"KeepSnare", 1303,
-                [] { TaskSettings.percussionKeepTypes.Add(new FCNumber(Snare)); }, true, {"1:60", "1:60", "r", "-:67"}},
-        RunCase{"DeleteAnAbsentType", 1302,
-                [] { TaskSettings.percussionDeleteTypes.Add(new FCNumber(HiHat)); }, false, {}}),
+    ::testing::Values(RunCase{"AddHiHatEverywhere",
+                              1301,
+                              [] { TaskSettings.percussionAddNote = HiHat; },
+                              true,
+                              {"1:60 2:64 3:46", "1:60 3:46", "2:64 3:46", "-:67 3:46"}},
+                      RunCase{"AddToTwoNoteheadsOnly",
+                              1301,
+                              [] {
+                                  TaskSettings.percussionAddNote = HiHat;
+                                  TaskSettings.percussionProcessMode = 10;
+                              },
+                              true,
+                              {"1:60 2:64 3:46", "1:60", "2:64", "-:67"}},
+                      RunCase{"AddASoundEveryEntryHolds",
+                              1301,
+                              [] {
+                                  TaskSettings.percussionAddNote = Snare;
+                                  TaskSettings.percussionProcessMode = 10;
+                              },
+                              false,
+                              {}},
+                      RunCase{
+                          "AddTheSecondSnare",
+                          1301,
+                          [] { TaskSettings.percussionAddNote = SecondSnare; },
+                          true,
+                          {"1:60 2:64 4097:38", "1:60 4097:38", "2:64 4097:38", "-:67 4097:38"}},
+                      RunCase{"AddInAnUntickedLayer",
+                              1301,
+                              [] {
+                                  TaskSettings.percussionAddNote = HiHat;
+                                  TaskSettings.percussionLayers = 2;
+                              },
+                              false,
+                              {}},
+                      RunCase{"DeleteSnare",
+                              1302,
+                              [] { TaskSettings.percussionDeleteTypes.Add(new FCNumber(Snare)); },
+                              true,
+                              {"2:64", "r", "2:64", "-:67"}},
+                      RunCase{"KeepSnare",
+                              1303,
+                              [] { TaskSettings.percussionKeepTypes.Add(new FCNumber(Snare)); },
+                              true,
+                              {"1:60", "1:60", "r", "-:67"}},
+                      RunCase{"DeleteAnAbsentType",
+                              1302,
+                              [] { TaskSettings.percussionDeleteTypes.Add(new FCNumber(HiHat)); },
+                              false,
+                              {}}),
     CaseName{});
 
 }  // namespace

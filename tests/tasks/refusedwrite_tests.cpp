@@ -284,12 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
                              return ChordLines(region, FCNoteEntryProcessingHandler::AddTask,
                                                {.addInterval = 6});
                          }},
-        RefusedWriteCase{"KeepChordLines", "staff | <C4 E4>h D4h | <C4 E4 G4>w |\nstaff | <G3 B3>w | rw |",
-                         PrepareNothing,
-                         [](const FCMusicRegion& region) {
-                             return ChordLines(region, FCNoteEntryProcessingHandler::KeepTask,
-                                               {.keepLine = 0});
-                         }}),
+        RefusedWriteCase{
+            "KeepChordLines", "staff | <C4 E4>h D4h | <C4 E4 G4>w |\nstaff | <G3 B3>w | rw |",
+            PrepareNothing,
+            [](const FCMusicRegion& region) {
+                return ChordLines(region, FCNoteEntryProcessingHandler::KeepTask, {.keepLine = 0});
+            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"AQuarterAcrossABeatIsCutThenJoinedWithinTheBeat", "C4e rq re C4h",
                  "4/4 key 0 C4e re rq C4h"},
         RestCase{"FourQuartersMakeAWholeRest", "rq rq rq rq", "4/4 key 0 rw"},
-        RestCase{"QuartersOnBeatsThreeAndFourMakeAHalfRest", "C4h rq rq",
-                 "4/4 key 0 C4h rh"},
+        RestCase{"QuartersOnBeatsThreeAndFourMakeAHalfRest", "C4h rq rq", "4/4 key 0 C4h rh"},
         RestCase{"QuartersOnBeatsTwoAndThreeStay", "C4q rq rq C4q", ""},
         RestCase{"NoMeasureRestsInThreeFour", "3/4 rq rq rq", ""},
         RestCase{"EveryEighthIsABeatInSixEight", "6/8 re re re C4q.", ""},
@@ -102,10 +101,9 @@ TEST_F(RestFormatter, AFermataRestIsNeverCutOrJoinedAndEndsARun) {
         int fermata;
         std::string result;
     };
-    for (const Case& c : {Case{"C4q rh C4q", 1, "C4q rh C4q"},
-                          Case{"re re C4q C4h", 1, "re re C4q C4h"},
-                          Case{"re re C4q C4h", 0, "re re C4q C4h"},
-                          Case{"rq rq rq rq", 2, "rh rq rq"}}) {
+    for (const Case& c :
+         {Case{"C4q rh C4q", 1, "C4q rh C4q"}, Case{"re re C4q C4h", 1, "re re C4q C4h"},
+          Case{"re re C4q C4h", 0, "re re C4q C4h"}, Case{"rq rq rq rq", 2, "rh rq rq"}}) {
         finale.NewDocument();
         EditScope edit;
         finale.Build("staff | " + c.score + " |");
@@ -157,8 +155,8 @@ TEST_F(RestFormatter, OnlyRestsOfTheRegionChange) {
 }
 
 TEST(PlainOrDottedLength, TakesSingleValuesAndSingleDots) {
-    for (std::int32_t length : {64, 256, 512, 768, 1024, 1536, 2048, 3072, 4096, 6144, 8192,
-                                12288}) {
+    for (std::int32_t length :
+         {64, 256, 512, 768, 1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288}) {
         EXPECT_TRUE(FCRestFormatter::IsPlainOrDottedLength(length)) << length;
     }
     for (std::int32_t length : {0, 640, 1280, 1792, 2560, 3584, 5120, 16384}) {

@@ -23,8 +23,8 @@ constexpr std::uint32_t VoiceTwoLaunchFlag = 0x20000000;
 std::string Note(const std::string& pitch, int duration, const std::string& type,
                  const std::string& voice) {
     return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
-           "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" +
-           voice + "</voice><type>" + type + "</type></note>";
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" + voice +
+           "</voice><type>" + type + "</type></note>";
 }
 
 std::string Backup(int duration) {
@@ -37,7 +37,8 @@ std::string Score(const std::string& first, const std::string& second) {
            "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\">"
            "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
            "</time></attributes>" +
-           first + "</measure><measure number=\"2\">" + second + "</measure></part>"
+           first + "</measure><measure number=\"2\">" + second +
+           "</measure></part>"
            "</score-partwise>";
 }
 
@@ -91,14 +92,13 @@ protected:
 
 // Layer 2 holds voice 2 as a voice of its own and nothing in the measure without it.
 TEST_F(SplitVoices, VoiceTwoGoesToLayerTwoAsItsFirstVoice) {
-    ImportWithVoiceTwoInLayerOne(Score(Note("C5", 1, "quarter", "1") + Note("D5", 1, "quarter", "1") +
-                                           Note("E5", 2, "half", "1") + Backup(4) +
-                                           Note("G4", 2, "half", "2") + Note("A4", 1, "quarter", "2"),
-                                       Note("C5", 4, "whole", "1")));
+    ImportWithVoiceTwoInLayerOne(Score(
+        Note("C5", 1, "quarter", "1") + Note("D5", 1, "quarter", "1") + Note("E5", 2, "half", "1") +
+            Backup(4) + Note("G4", 2, "half", "2") + Note("A4", 1, "quarter", "2"),
+        Note("C5", 4, "whole", "1")));
     ASSERT_GT(EntriesFlagged(0, VoiceTwoFlag), 0) << "the fixture has no voice 2 in layer 1";
     ASSERT_TRUE(SplitAll());
-    EXPECT_EQ(finale.Notation(),
-              "staff \"Piano\" | 4/4 key 0 C5q D5q E5h L2: G4h A4q | C5w |\n");
+    EXPECT_EQ(finale.Notation(), "staff \"Piano\" | 4/4 key 0 C5q D5q E5h L2: G4h A4q | C5w |\n");
     EXPECT_EQ(EntriesFlagged(0, VoiceTwoFlag | VoiceTwoLaunchFlag), 0);
     EXPECT_EQ(EntriesFlagged(1, VoiceTwoFlag | VoiceTwoLaunchFlag), 0);
 }
@@ -130,9 +130,9 @@ TEST_F(SplitVoices, StavesWithoutVoiceTwoOrWithLayerTwoAreLeftAlone) {
         bool voiceTwo;
         bool hideLayerTwo;
     };
-    for (auto [score, voiceTwo, hideLayerTwo] :
-         {Case{"staff | C4w | D4w |", false, false}, Case{"staff | C6h rh D6h L2: E4w |", true, false},
-          Case{"staff | C6h rh D6h |", true, true}}) {
+    for (auto [score, voiceTwo, hideLayerTwo] : {Case{"staff | C4w | D4w |", false, false},
+                                                 Case{"staff | C6h rh D6h L2: E4w |", true, false},
+                                                 Case{"staff | C6h rh D6h |", true, true}}) {
         finale.NewDocument();
         finale.Build(score);
         if (hideLayerTwo) finale.ShowLayer(1, false);
@@ -175,7 +175,8 @@ TEST_F(SplitVoices, KeepStemDirectionHoldsTheStemsOfVoiceOne) {
         ASSERT_EQ(StemsUp(0), (std::vector<bool>{true, true}));
         ASSERT_TRUE(SplitAll(keep));
         EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C6h D6h |\n");
-        EXPECT_EQ(StemsUp(0), (std::vector<bool>{keep, keep})) << std::hex << version << " " << keep;
+        EXPECT_EQ(StemsUp(0), (std::vector<bool>{keep, keep}))
+            << std::hex << version << " " << keep;
     }
 }
 

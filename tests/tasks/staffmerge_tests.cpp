@@ -73,16 +73,18 @@ protected:
 };
 
 TEST_F(StaffMerge, TheSameRhythmJoinsTheDestinationsChords) {
-    finale.Build("staff | C5q D5q rh |\n"
-                 "staff | A4q B4q rh |");
+    finale.Build(
+        "staff | C5q D5q rh |\n"
+        "staff | A4q B4q rh |");
     ASSERT_TRUE(Merge({})) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4>q <D5 B4>q rh |");
     EXPECT_EQ(Line(2), "staff | A4q B4q rh |");
 }
 
 TEST_F(StaffMerge, AnotherRhythmGoesToAFreeLayer) {
-    finale.Build("staff | C5q D5q E5q F5q |\n"
-                 "staff | A4h B4h |");
+    finale.Build(
+        "staff | C5q D5q E5q F5q |\n"
+        "staff | A4h B4h |");
     ASSERT_TRUE(Merge(Removing)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5q D5q E5q F5q L2: A4h B4h |");
     EXPECT_EQ(Line(2), "staff | |");
@@ -92,8 +94,9 @@ TEST_F(StaffMerge, OlderHostsMergeTheSame) {
     for (std::uint32_t version : {0x0F000000u, 0x10000000u, 0x11000000u}) {
         finale.NewDocument();
         UseHostVersion(version);
-        finale.Build("staff | C5q D5q E5h |\n"
-                     "staff | A4h~ A4q G4q |");
+        finale.Build(
+            "staff | C5q D5q E5h |\n"
+            "staff | A4h~ A4q G4q |");
         ASSERT_TRUE(Merge(Removing)) << errorText_;
         EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5q D5q E5h L2: A4h~ A4q G4q |") << version;
         EXPECT_EQ(Line(2), "staff | |");
@@ -101,8 +104,9 @@ TEST_F(StaffMerge, OlderHostsMergeTheSame) {
 }
 
 TEST_F(StaffMerge, WithEveryLayerInUseTheMergeIsRefusedAndChangesNothing) {
-    finale.Build("staff | C5q D5q E5q F5q L2: C4w L3: E4q E4q E4h L4: G4h. G4q |\n"
-                 "staff | A4h B4h |");
+    finale.Build(
+        "staff | C5q D5q E5q F5q L2: C4w L3: E4q E4q E4h L4: G4h. G4q |\n"
+        "staff | A4h B4h |");
     host::Bytes before = Selected(1, 2);
     EXPECT_FALSE(Merge({}));
     EXPECT_EQ(errorText_,
@@ -112,8 +116,9 @@ TEST_F(StaffMerge, WithEveryLayerInUseTheMergeIsRefusedAndChangesNothing) {
 }
 
 TEST_F(StaffMerge, TiedNotesCutTheLongerNoteIntoTiedParts) {
-    finale.Build("staff | C5q D5q rh |\n"
-                 "staff | A4h rh |");
+    finale.Build(
+        "staff | C5q D5q rh |\n"
+        "staff | A4h rh |");
     ASSERT_TRUE(Merge(Tied)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4~>q <D5 A4>q rh |");
     EXPECT_EQ(finale.MenuCommands().size(), 1u);
@@ -138,8 +143,9 @@ class StaffMergeByClip : public StaffMerge, public ::testing::WithParamInterface
 
 // The destination's first measure is empty; the source's cell has a clef of its own.
 TEST_P(StaffMergeByClip, AnEmptyDestinationMeasureTakesTheSourceMeasureWithItsOwnClef) {
-    finale.Build("staff bass | | C3w |\n"
-                 "staff | C5q D5q E5h L2: A4w | G4w |");
+    finale.Build(
+        "staff bass | | C3w |\n"
+        "staff | C5q D5q E5h L2: A4w | G4w |");
     host::Bytes hold(10, 0);
     hold[0] = TrebleClef;
     host::Write16(hold.data() + 2, GetParam().fixedClef ? FixedClefFlag : 0);
@@ -164,8 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaffMergeByClip,
 TEST_F(StaffMerge, AFailedCopyOrPasteKeepsTheSourceAndFailsTheMerge) {
     for (auto failure : {host::Finale::ClipFailure::Copy, host::Finale::ClipFailure::Paste}) {
         finale.NewDocument();
-        finale.Build("staff | |\n"
-                     "staff | C5q D5q E5h |");
+        finale.Build(
+            "staff | |\n"
+            "staff | C5q D5q E5h |");
         host::Bytes before = Selected(1, 2);
         finale.SetClipFailure(failure);
         EXPECT_FALSE(Merge(Removing));
@@ -176,9 +183,10 @@ TEST_F(StaffMerge, AFailedCopyOrPasteKeepsTheSourceAndFailsTheMerge) {
 }
 
 TEST_F(StaffMerge, TheBottomStaffTakesTheOthersFromTheNearestUp) {
-    finale.Build("staff | C5w |\n"
-                 "staff | E4w |\n"
-                 "staff bass | C3w |");
+    finale.Build(
+        "staff | C5w |\n"
+        "staff | E4w |\n"
+        "staff bass | C3w |");
     MergeOptions options;
     options.destination = 1;
     ASSERT_TRUE(Merge(options, 1, 3)) << errorText_;
@@ -186,8 +194,9 @@ TEST_F(StaffMerge, TheBottomStaffTakesTheOthersFromTheNearestUp) {
 }
 
 TEST_F(StaffMerge, TheStoredSettingsChooseTheOptions) {
-    finale.Build("staff | C5w |\n"
-                 "staff | E4w |");
+    finale.Build(
+        "staff | C5w |\n"
+        "staff | E4w |");
     TaskSettings.stavesMergeDestination = 1;
     TaskSettings.stavesMergeRemoveSources = false;
     SelectSlots(1, 2);
@@ -198,13 +207,14 @@ TEST_F(StaffMerge, TheStoredSettingsChooseTheOptions) {
     }
     TaskSettings.RestoreDefaults();
     ASSERT_TRUE(merged);
-    EXPECT_EQ(StaffLines(), (std::vector<std::string>{"staff | 4/4 key 0 C5w |",
-                                                      "staff | <E4 C5>w |"}));
+    EXPECT_EQ(StaffLines(),
+              (std::vector<std::string>{"staff | 4/4 key 0 C5w |", "staff | <E4 C5>w |"}));
 }
 
 TEST_F(StaffMerge, LayersInPitchOrderPutTheHigherMusicFirst) {
-    finale.Build("staff | C4h C4h |\n"
-                 "staff | G5q G5q G5q G5q |");
+    finale.Build(
+        "staff | C4h C4h |\n"
+        "staff | G5q G5q G5q G5q |");
     MergeOptions options;
     options.sortLayers = true;
     ASSERT_TRUE(Merge(options)) << errorText_;
@@ -214,8 +224,9 @@ TEST_F(StaffMerge, LayersInPitchOrderPutTheHigherMusicFirst) {
 // Layer 2 is hidden: it takes nothing, a measure holding only it is not pasted over, and the
 // pitch order leaves it where it is.
 TEST_F(StaffMerge, HiddenLayersOfTheDestinationKeepTheirMusic) {
-    finale.Build("staff | C5w L2: E4w | L2: E4w |\n"
-                 "staff | G4h G4h | G5w |");
+    finale.Build(
+        "staff | C5w L2: E4w | L2: E4w |\n"
+        "staff | G4h G4h | G5w |");
     finale.ShowLayer(1, false);
     MergeOptions options;
     options.sortLayers = true;
@@ -224,16 +235,18 @@ TEST_F(StaffMerge, HiddenLayersOfTheDestinationKeepTheirMusic) {
 }
 
 TEST_F(StaffMerge, APlacedLayerTakesItsSlurOntoTheDestinationStaff) {
-    finale.Build("staff | C5q D5q E5q F5q |\n"
-                 "staff | A4h B4h |");
+    finale.Build(
+        "staff | C5q D5q E5q F5q |\n"
+        "staff | A4h B4h |");
     Slur(2, 0, 1);
     ASSERT_TRUE(Merge(Removing)) << errorText_;
     EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
 }
 
 TEST_F(StaffMerge, RemovedSourcesLeaveTheirSlursOnTheChords) {
-    finale.Build("staff | C5q D5q E5h |\n"
-                 "staff | A4q B4q C5h |");
+    finale.Build(
+        "staff | C5q D5q E5h |\n"
+        "staff | A4q B4q C5h |");
     Slur(2, 0, 2);
     ASSERT_TRUE(Merge(Removing)) << errorText_;
     EXPECT_EQ(Shapes(), (std::vector<ShapeEnds>{{1, 1}}));
@@ -242,8 +255,9 @@ TEST_F(StaffMerge, RemovedSourcesLeaveTheirSlursOnTheChords) {
 // The half note launches a second voice of two quarters in the same layer; placed in a free
 // layer, the second voice still sounds with it.
 TEST_F(StaffMerge, APlacedLayerKeepsItsSecondVoiceInPlace) {
-    finale.Build("staff | C4q C4q C4q C4q |\n"
-                 "staff | C5h E5q F5q |");
+    finale.Build(
+        "staff | C4q C4q C4q C4q |\n"
+        "staff | C5h E5q F5q |");
     host::Bytes entries = finale.Entries(2, 1, 0);
     for (auto [index, flag] : {std::pair{0, 0x20000000u}, {1, 0x10000000u}, {2, 0x10000000u}}) {
         std::uint8_t* entry = host::EntryAt(entries, index);
@@ -259,8 +273,9 @@ TEST_F(StaffMerge, APlacedLayerKeepsItsSecondVoiceInPlace) {
 TEST_F(StaffMerge, TiedNotesLeaveTheSourceWholeOrEmptyButNeverCut) {
     for (bool remove : {false, true}) {
         finale.NewDocument();
-        finale.Build("staff | C5q D5q rh |\n"
-                     "staff | A4h rh |");
+        finale.Build(
+            "staff | C5q D5q rh |\n"
+            "staff | A4h rh |");
         MergeOptions options = Tied;
         options.removeSources = remove;
         ASSERT_TRUE(Merge(options)) << errorText_;
@@ -271,15 +286,17 @@ TEST_F(StaffMerge, TiedNotesLeaveTheSourceWholeOrEmptyButNeverCut) {
 }
 
 TEST_F(StaffMerge, TiedNotesAppendEverySourceEntryPastTheDestinationsEnd) {
-    finale.Build("staff | C5h |\n"
-                 "staff | A4h B4q G4q |");
+    finale.Build(
+        "staff | C5h |\n"
+        "staff | A4h B4q G4q |");
     ASSERT_TRUE(Merge(Tied)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4>h B4q G4q |");
 }
 
 TEST_F(StaffMerge, TiedNotesRefuseToCutAgainstATuplet) {
-    finale.Build("staff | C5q rq rh |\n"
-                 "staff | {3:2 A4e B4e C5e} rq rh |");
+    finale.Build(
+        "staff | C5q rq rh |\n"
+        "staff | {3:2 A4e B4e C5e} rq rh |");
     host::Bytes before = Selected(1, 2);
     EXPECT_FALSE(Merge(Tied));
     EXPECT_EQ(errorText_,
@@ -289,16 +306,18 @@ TEST_F(StaffMerge, TiedNotesRefuseToCutAgainstATuplet) {
 
 // The cut parts of a destination note tie on, and its last part keeps the tie it had.
 TEST_F(StaffMerge, TiedNotesCutTheDestinationAgainstShorterSourceNotes) {
-    finale.Build("staff | C5h rh |\n"
-                 "staff | A4q B4e G4e rh |");
+    finale.Build(
+        "staff | C5h rh |\n"
+        "staff | A4q B4e G4e rh |");
     ASSERT_TRUE(Merge(Tied)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5~ A4>q <C5~ B4>e <C5 G4>e rh |");
 }
 
 // The option is disabled with tied notes, so the source's layer 2 is merged as well.
 TEST_F(StaffMerge, TiedNotesMergeEveryLayerOfTheSource) {
-    finale.Build("staff | C5h C5h |\n"
-                 "staff | A4w L2: E4h E4h |");
+    finale.Build(
+        "staff | C5h C5h |\n"
+        "staff | A4w L2: E4h E4h |");
     MergeOptions options = Tied;
     options.layer1Only = true;
     ASSERT_TRUE(Merge(options)) << errorText_;
@@ -306,8 +325,9 @@ TEST_F(StaffMerge, TiedNotesMergeEveryLayerOfTheSource) {
 }
 
 TEST_F(StaffMerge, TheChordsTakeTheArticulationsTheyLack) {
-    finale.Build("staff | C5h rh |\n"
-                 "staff | A4h rh |");
+    finale.Build(
+        "staff | C5h rh |\n"
+        "staff | A4h rh |");
     host::Bytes fermata(12, 0);
     host::Write16(fermata.data(), 9);
     host::Bytes entries = finale.Entries(2, 1, 0);
@@ -352,8 +372,9 @@ TEST_F(StaffMerge, TiedNotesReportTheirInternalFailuresAndChangeNothing) {
 // The host keeps a read-only frame as it is: notes joined to its chords would be lost with the
 // removed source.
 TEST_F(StaffMerge, AReadOnlyDestinationLayerTakesNothing) {
-    finale.Build("staff | C5q D5q E5h |\n"
-                 "staff | A4q B4q C5h |");
+    finale.Build(
+        "staff | C5q D5q E5h |\n"
+        "staff | A4q B4q C5h |");
     finale.SetReadOnly(1, 1, 0, true);
     std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
     ASSERT_TRUE(Merge(Removing)) << errorText_;
@@ -362,8 +383,9 @@ TEST_F(StaffMerge, AReadOnlyDestinationLayerTakesNothing) {
 }
 
 TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
-    finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w |\n"
-                 "staff | <G5 A5 B5>w |");
+    finale.Build(
+        "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w |\n"
+        "staff | <G5 A5 B5>w |");
     std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
     ASSERT_TRUE(Merge(Removing)) << errorText_;
     EXPECT_EQ(Notes({1}), before);
@@ -373,27 +395,31 @@ TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
 // The first chord of the placed layer does not fit into the reference chord, so it stays
 // where it was placed instead of turning into a rest.
 TEST_F(StaffMerge, PartialLayersKeepNotesTheReferenceChordCannotHold) {
-    finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>h C5h |\n"
-                 "staff | <G5 A5 B5>h C4q D4q |");
+    finale.Build(
+        "staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>h C5h |\n"
+        "staff | <G5 A5 B5>h C4q D4q |");
     std::vector<stafftasks_testing::Sounding> before = Notes({1, 2});
     MergeOptions options = Partial;
     options.removeSources = true;
     ASSERT_TRUE(Merge(options)) << errorText_;
     EXPECT_EQ(Notes({1}), before);
-    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>h C5h "
-                       "L2: <G5 A5 B5>h C4q D4q |");
+    EXPECT_EQ(Line(1),
+              "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>h C5h "
+              "L2: <G5 A5 B5>h C4q D4q |");
 }
 
 TEST_F(StaffMerge, RestsOfTheDestinationsRhythmAddNothing) {
-    finale.Build("staff | C5w |\n"
-                 "staff | rw |");
+    finale.Build(
+        "staff | C5w |\n"
+        "staff | rw |");
     ASSERT_TRUE(Merge(Removing)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 C5w |");
 }
 
 TEST_F(StaffMerge, PartialLayersJoinTheReferenceChordsWithTheirTies) {
-    finale.Build("staff | C5h C5h |\n"
-                 "staff | E4h~ E4q E4q |");
+    finale.Build(
+        "staff | C5h C5h |\n"
+        "staff | E4h~ E4q E4q |");
     ASSERT_TRUE(Merge(Partial)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 E4~>h C5h L2: rh E4q E4q |");
 }

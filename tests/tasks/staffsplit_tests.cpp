@@ -57,10 +57,16 @@ TEST_P(StaffSplitModes, DealTheLinesOfFourNoteChordsFromTheTop) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, StaffSplitModes,
     ::testing::Values(
-        LinesCase{"OneLinePerStaff", 0, {"| B4q C5h. |", "| G4q A4h. |", "| E4q F4h. |", "| C4q D4h. |"}},
+        LinesCase{"OneLinePerStaff",
+                  0,
+                  {"| B4q C5h. |", "| G4q A4h. |", "| E4q F4h. |", "| C4q D4h. |"}},
         LinesCase{"Pairs", 1, {"| <G4 B4>q <A4 C5>h. |", "| <C4 E4>q <D4 F4>h. |", "| |", "| |"}},
-        LinesCase{"SplitPairs", 2, {"| <E4 B4>q <F4 C5>h. |", "| <C4 G4>q <D4 A4>h. |", "| |", "| |"}},
-        LinesCase{"WidePairs", 3, {"| <C4 B4>q <D4 C5>h. |", "| <E4 G4>q <F4 A4>h. |", "| |", "| |"}}),
+        LinesCase{"SplitPairs",
+                  2,
+                  {"| <E4 B4>q <F4 C5>h. |", "| <C4 G4>q <D4 A4>h. |", "| |", "| |"}},
+        LinesCase{"WidePairs",
+                  3,
+                  {"| <C4 B4>q <D4 C5>h. |", "| <E4 G4>q <F4 A4>h. |", "| |", "| |"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DirectionCase {
@@ -90,12 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
     Directions, StaffSplitDirections,
     ::testing::Values(
         DirectionCase{"Up", 0, 1, 4, {"| B4w |", "| G4w |", "| E4w |", "| C4w |", "| |"}},
-        DirectionCase{"DownKeepingTheOriginal", 0, 2, 1,
+        DirectionCase{"DownKeepingTheOriginal",
+                      0,
+                      2,
+                      1,
                       {"| <C4 E4 G4 B4>w |", "| B4w |", "| G4w |", "| E4w |", "| C4w |"}},
-        DirectionCase{"UpKeepingTheOriginal", 0, 3, 5,
+        DirectionCase{"UpKeepingTheOriginal",
+                      0,
+                      3,
+                      5,
                       {"| B4w |", "| G4w |", "| E4w |", "| C4w |", "| <C4 E4 G4 B4>w |"}},
         DirectionCase{"PairsUp", 1, 1, 3, {"| |", "| <G4 B4>w |", "| <C4 E4>w |", "| |", "| |"}},
-        DirectionCase{"WidePairsUpKeepingTheOriginal", 3, 3, 3,
+        DirectionCase{"WidePairsUpKeepingTheOriginal",
+                      3,
+                      3,
+                      3,
                       {"| <C4 B4>w |", "| <E4 G4>w |", "| <C4 E4 G4 B4>w |", "| |", "| |"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -105,15 +120,15 @@ TEST_F(StaffSplit, SmallerChordsAndSingleNotesKeepEveryNote) {
     const char* score = "staff | <C4 E4 G4>q <D4 F4>q A4h |\nstaff | |\nstaff | |\n";
     finale.Build(score);
     ASSERT_TRUE(Run(0, 0, 1, false)) << error;
-    EXPECT_EQ(Staves(), (std::vector<std::string>{"| G4q F4q A4h |", "| E4q D4q rh |",
-                                                   "| C4q rq rh |"}))
+    EXPECT_EQ(Staves(),
+              (std::vector<std::string>{"| G4q F4q A4h |", "| E4q D4q rh |", "| C4q rq rh |"}))
         << finale.Notation();
 
     finale.NewDocument();
     finale.Build(score);
     ASSERT_TRUE(Run(0, 0, 1, true)) << error;
-    EXPECT_EQ(Staves(), (std::vector<std::string>{"| G4q F4q A4h |", "| E4q D4q A4h |",
-                                                   "| C4q rq A4h |"}))
+    EXPECT_EQ(Staves(),
+              (std::vector<std::string>{"| G4q F4q A4h |", "| E4q D4q A4h |", "| C4q rq A4h |"}))
         << finale.Notation();
 }
 
@@ -206,13 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Layered Notes",
                     "There are entries in other layers than layer 1. Remove these notes before "
                     "explode the music."},
-        RefusalCase{"TooFewNotesForSplitPairs", "staff | <C4 E4 G4>h <C4 E4>h |\nstaff | |\n", 2,
-                    0, 1, false, "Too few/many notes",
+        RefusalCase{"TooFewNotesForSplitPairs", "staff | <C4 E4 G4>h <C4 E4>h |\nstaff | |\n", 2, 0,
+                    1, false, "Too few/many notes",
                     "The modes that splits voices require chords with either 3 or 4 notes in "
                     "each chord.\n\nIn the selected region, there are smaller/larger chords than "
                     "3 or 4 notes."},
-        RefusalCase{"SingleNotesCountUnlessUnisons", "staff | <C4 E4 G4>h C4h |\nstaff | |\n", 3,
-                    0, 1, false, "Too few/many notes",
+        RefusalCase{"SingleNotesCountUnlessUnisons", "staff | <C4 E4 G4>h C4h |\nstaff | |\n", 3, 0,
+                    1, false, "Too few/many notes",
                     "The modes that splits voices require chords with either 3 or 4 notes in "
                     "each chord.\n\nIn the selected region, there are smaller/larger chords than "
                     "3 or 4 notes."},
@@ -220,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Not enough staves",
                     "There are not enough extra staves to proceed with the music explode.\n\n"
                     "2 staves below the current staff are required."},
-        RefusalCase{"NotEnoughStavesAbove", "staff | |\nstaff | <C4 E4 G4 B4>w |\n", 0, 1, 2,
-                    false, "Not enough staves",
+        RefusalCase{"NotEnoughStavesAbove", "staff | |\nstaff | <C4 E4 G4 B4>w |\n", 0, 1, 2, false,
+                    "Not enough staves",
                     "There are not enough extra staves to proceed with the music explode.\n\n"
                     "3 staves above the current staff are required."},
         RefusalCase{"OnlyRests", "staff | rw |\nstaff | |\n", 0, 0, 1, false, "Nothing to split",
@@ -251,15 +266,17 @@ TEST_F(StaffSplit, QuestionsAreAskedOnlyWhenAllowed) {
     EXPECT_FALSE(Run(1, 0, 1, false, 0, true));
     EXPECT_EQ(error, "");
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], u"Full Pairs Safety Question: The notes in the selected region do "
-                             u"not (always) appear in pairs.\n\nDo you want to continue anyway?");
+    EXPECT_EQ(Messages()[0],
+              u"Full Pairs Safety Question: The notes in the selected region do "
+              u"not (always) appear in pairs.\n\nDo you want to continue anyway?");
 
     win32standin::QueueMessageBoxAnswer(IDYES);
     win32standin::QueueMessageBoxAnswer(IDNO);
     EXPECT_FALSE(Run(1, 0, 1, false, 0, true));
     ASSERT_EQ(Messages().size(), 3u);
-    EXPECT_EQ(Messages()[2], u"Overwrite Existing Music?: The destination staves contain music "
-                             u"entries.\n\nDo you want to continue anyway?");
+    EXPECT_EQ(Messages()[2],
+              u"Overwrite Existing Music?: The destination staves contain music "
+              u"entries.\n\nDo you want to continue anyway?");
     EXPECT_TRUE(finale.Snapshot() == before);
 
     EXPECT_TRUE(Run(1, 0, 1, false, 0, false)) << error;
@@ -269,8 +286,8 @@ TEST_F(StaffSplit, QuestionsAreAskedOnlyWhenAllowed) {
 
 // A copy or paste that fails leaves the source's chords whole and the split reports it.
 TEST_F(StaffSplit, AFailedCopyOrPasteThinsNothing) {
-    for (const auto& [function, call] : {std::pair{"FX_CopyCutMusic", 1},
-                                         std::pair{"FX_InsertMergeMusic", 2}}) {
+    for (const auto& [function, call] :
+         {std::pair{"FX_CopyCutMusic", 1}, std::pair{"FX_InsertMergeMusic", 2}}) {
         finale.NewDocument();
         finale.Build(FourNoteChords);
         Select(1, 1);
@@ -304,30 +321,46 @@ INSTANTIATE_TEST_SUITE_P(
     Simplifications, StaffSplitSimplifications,
     ::testing::Values(
         // Two of each pair share only C4: the F4 of the second chord is not lost.
-        SimplificationCase{"MergeTiedNotesNeedsTheSamePitches", 1, 1,
+        SimplificationCase{"MergeTiedNotesNeedsTheSamePitches",
+                           1,
+                           1,
                            "staff | <C4~ E4 G4 B4>h <C4 F4 G4 B4>h |\nstaff | |\n",
                            {"| <G4 B4>h <G4 B4>h |", "| <C4~ E4>h <C4 F4>h |"}},
-        SimplificationCase{"MergeTiedNotesJoinsTiedLines", 0, 1,
+        SimplificationCase{"MergeTiedNotesJoinsTiedLines",
+                           0,
+                           1,
                            "staff | <C4~ E4~>h <C4 E4>h |\nstaff | |\n",
                            {"| E4w |", "| C4w |"}},
         // The joined half note keeps the tie of the quarter it absorbed.
-        SimplificationCase{"MergeTiedNotesKeepsTheTieAcrossTheBarline", 0, 1,
+        SimplificationCase{"MergeTiedNotesKeepsTheTieAcrossTheBarline",
+                           0,
+                           1,
                            "staff | <C4 E4>h <C4~ E4~>q <C4~ E4~>q | <C4 E4>w |\nstaff | | |\n",
                            {"| E4h E4h~ | E4w |", "| C4h C4h~ | C4w |"}},
-        SimplificationCase{"AQuarterTiedToASixteenthStaysTwoNotes", 0, 1,
+        SimplificationCase{"AQuarterTiedToASixteenthStaysTwoNotes",
+                           0,
+                           1,
                            "staff | <C4~ E4~>q <C4 E4>s rs re rh |\nstaff | |\n",
                            {"| E4q~ E4s re. rh |", "| C4q~ C4s re. rh |"}},
-        SimplificationCase{"MergeSamePitchTiesAcrossTheBarline", 0, 2,
+        SimplificationCase{"MergeSamePitchTiesAcrossTheBarline",
+                           0,
+                           2,
                            "staff | <C4 E4>h. <C4 E4>q | <C4 E4>w |\nstaff | | |\n",
                            {"| E4w~ | E4w |", "| C4w~ | C4w |"}},
-        SimplificationCase{"MergeSamePitchInMeasure", 0, 3,
+        SimplificationCase{"MergeSamePitchInMeasure",
+                           0,
+                           3,
                            "staff | <C4 E4>q <C4 G4>q <C4 G4>h |\nstaff | |\n",
                            {"| E4q G4h. |", "| C4w |"}},
         // A grace note is no part of the note it leads to.
-        SimplificationCase{"AGraceNoteIsNotAbsorbed", 0, 3,
+        SimplificationCase{"AGraceNoteIsNotAbsorbed",
+                           0,
+                           3,
                            "staff | ^<C4 E4>q <C4 E4>h rh |\nstaff | |\n",
                            {"| ^E4q E4h rh |", "| ^C4q C4h rh |"}},
-        SimplificationCase{"TieSamePitch", 0, 4,
+        SimplificationCase{"TieSamePitch",
+                           0,
+                           4,
                            "staff | <C4 E4>h <C4 G4>h | <C4 G4>w |\nstaff | | |\n",
                            {"| E4h G4h~ | G4w |", "| C4h~ C4h~ | C4w |"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -30,8 +30,8 @@ struct Sounding {
 };
 
 inline void PrintTo(const Sounding& s, std::ostream* out) {
-    *out << "{m" << s.measure << " @" << s.position << " " << s.displacement << "/"
-         << s.alteration << "}";
+    *out << "{m" << s.measure << " @" << s.position << " " << s.displacement << "/" << s.alteration
+         << "}";
 }
 
 class StaffTasksTest : public HostTest {
@@ -69,8 +69,8 @@ protected:
         FCNoteEntry* right = layer.GetItemAt(rightIndex);
         FCSmartShape shape;
         shape.SetEntryAttached(true);
-        for (auto [segment, entry] : {std::pair{shape.GetLeftSegment(), left},
-                                      std::pair{shape.GetRightSegment(), right}}) {
+        for (auto [segment, entry] :
+             {std::pair{shape.GetLeftSegment(), left}, std::pair{shape.GetRightSegment(), right}}) {
             segment->SetStaff(staff);
             segment->SetMeasure(entry->GetMeasure());
         }

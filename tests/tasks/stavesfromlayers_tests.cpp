@@ -63,13 +63,16 @@ TEST_P(StavesFromLayersDirections, GiveEachLayerItsOwnStaff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directions, StavesFromLayersDirections,
-    ::testing::Values(
-        LayersCase{"Down", 0, 1, {"| C5w |", "| E4w |", "| C4w |", "| |", "| |"}},
-        LayersCase{"Up", 1, 5, {"| |", "| |", "| C5w |", "| E4w |", "| C4w |"}},
-        LayersCase{"DownKeepingTheOriginal", 2, 1,
-                   {"| C5w L2: E4w L3: C4w |", "| E4w |", "| C4w |", "| |", "| |"}},
-        LayersCase{"UpKeepingTheOriginal", 3, 5,
-                   {"| |", "| |", "| C5w |", "| E4w |", "| C5w L2: E4w L3: C4w |"}}),
+    ::testing::Values(LayersCase{"Down", 0, 1, {"| C5w |", "| E4w |", "| C4w |", "| |", "| |"}},
+                      LayersCase{"Up", 1, 5, {"| |", "| |", "| C5w |", "| E4w |", "| C4w |"}},
+                      LayersCase{"DownKeepingTheOriginal",
+                                 2,
+                                 1,
+                                 {"| C5w L2: E4w L3: C4w |", "| E4w |", "| C4w |", "| |", "| |"}},
+                      LayersCase{"UpKeepingTheOriginal",
+                                 3,
+                                 5,
+                                 {"| |", "| |", "| C5w |", "| E4w |", "| C5w L2: E4w L3: C4w |"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A layer moved to a staff of its own loses the stem freeze and the host's layout field it had
@@ -109,8 +112,8 @@ TEST_F(StavesFromLayers, AKeptOriginalIsByteIdentical) {
         }
         finale.Build(score);
         std::vector<host::Bytes> before;
-        for (int layer = 0; layer < 4; ++layer) before.push_back(finale.Entries(
-            static_cast<std::uint16_t>(slot), 1, layer));
+        for (int layer = 0; layer < 4; ++layer)
+            before.push_back(finale.Entries(static_cast<std::uint16_t>(slot), 1, layer));
         ASSERT_TRUE(Layers(direction, slot)) << error;
         for (int layer = 0; layer < 4; ++layer) {
             EXPECT_TRUE(finale.Entries(static_cast<std::uint16_t>(slot), 1, layer) ==
@@ -183,17 +186,18 @@ void BuildTwoVoices(host::Finale& finale, bool longSecondVoice = false) {
     auto part = [](const char* id, const char* notes) {
         return std::string("<part id=\"") + id +
                "\"><measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
-               "<beat-type>4</beat-type></time></attributes>" + notes + "</measure></part>";
+               "<beat-type>4</beat-type></time></attributes>" +
+               notes + "</measure></part>";
     };
     auto note = [](const char* step, int octave, int duration, int voice, const char* type,
                    bool dotted = false) {
         return std::string("<note><pitch><step>") + step + "</step><octave>" +
                std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(duration) +
-               "</duration><voice>" + std::to_string(voice) + "</voice><type>" + type +
-               "</type>" + (dotted ? "<dot/>" : "") + "</note>";
+               "</duration><voice>" + std::to_string(voice) + "</voice><type>" + type + "</type>" +
+               (dotted ? "<dot/>" : "") + "</note>";
     };
-    std::string voices = note("C", 5, 1, 1, "quarter") + note("D", 5, 1, 1, "quarter") +
-                         note("E", 5, 2, 1, "half");
+    std::string voices =
+        note("C", 5, 1, 1, "quarter") + note("D", 5, 1, 1, "quarter") + note("E", 5, 2, 1, "half");
     if (longSecondVoice) {
         voices += "<backup><duration>4</duration></backup>" + note("C", 4, 3, 2, "half", true);
     } else {
@@ -252,10 +256,12 @@ protected:
 TEST_F(StavesSwap, TopAndBottomExchangeTheirMusicAndTwiceIsNothing) {
     finale.Build("staff | C5w | D5w |\nstaff | E4w | F4w |\nstaff bass | C3w | D3w |\n");
     ASSERT_TRUE(Swap(false, 1, 3));
-    EXPECT_EQ(Staves(), (std::vector<std::string>{"| C3w | D3w |", "| E4w | F4w |", "| C5w | D5w |"}))
+    EXPECT_EQ(Staves(),
+              (std::vector<std::string>{"| C3w | D3w |", "| E4w | F4w |", "| C5w | D5w |"}))
         << finale.Notation();
     ASSERT_TRUE(Swap(false, 1, 3));
-    EXPECT_EQ(Staves(), (std::vector<std::string>{"| C5w | D5w |", "| E4w | F4w |", "| C3w | D3w |"}));
+    EXPECT_EQ(Staves(),
+              (std::vector<std::string>{"| C5w | D5w |", "| E4w | F4w |", "| C3w | D3w |"}));
 }
 
 // The clefs of the measures travel with the music unless each staff keeps its own; a hold whose

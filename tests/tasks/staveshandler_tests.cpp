@@ -126,8 +126,9 @@ TEST_F(StavesHandlerTest, StoredValuesComeBackAsTheUserLeftThem) {
     swap->StoreControls();
     EXPECT_FALSE(TaskSettings.stavesSwapRetainClefs);
 
-    EXPECT_EQ(Shown(1102)[3 - 2], "popup One line per staff|Pairs|Split pairs (1+3/2+4)|"
-                                  "[Wide/Close pairs (1+4/2+3)]| @0,60,-1");
+    EXPECT_EQ(Shown(1102)[3 - 2],
+              "popup One line per staff|Pairs|Split pairs (1+3/2+4)|"
+              "[Wide/Close pairs (1+4/2+3)]| @0,60,-1");
     EXPECT_EQ(Shown(1107)[1], "popup Downwards|[Upwards]| @0,50,-1");
 }
 
@@ -218,8 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SplitEndsInsideAMeasure", 1102, Selection::EndsInsideMeasure, Partial,
                   MB_ICONERROR},
         CheckCase{"MergeOneStaff", 1101, Selection::TopStaff, SeveralStaves, MB_ICONERROR},
-        CheckCase{"MergeToLayersOneStaff", 1104, Selection::TopStaff, SeveralStaves,
-                  MB_ICONERROR},
+        CheckCase{"MergeToLayersOneStaff", 1104, Selection::TopStaff, SeveralStaves, MB_ICONERROR},
         CheckCase{"SwapOneStaff", 1105, Selection::TopStaff, SeveralStaves, MB_ICONERROR},
         CheckCase{"SplitTwoStaves", 1102, Selection::BothStaves, SingleStaff, MB_ICONERROR},
         CheckCase{"SplitFromLayersTwoStaves", 1103, Selection::BothStaves, SingleStaff,
@@ -329,13 +329,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"SplitFromLayersUpwards", 1103, "staff | |\nstaff | C5w L2: E4w |", 2, 2,
                 [] { TaskSettings.stavesFromLayersDirection = 1; }, true,
                 "staff | 4/4 key 0 C5w |\nstaff | E4w |\n"},
-        RunCase{"SplitFromLayersWithoutRoom", 1103, "staff | C5w L2: E4w |", 1, 1, [] {}, false,
-                "", u"Layer to Staves Error: "},
+        RunCase{"SplitFromLayersWithoutRoom", 1103, "staff | C5w L2: E4w |", 1, 1, [] {}, false, "",
+                u"Layer to Staves Error: "},
         RunCase{"MergeToLayersOfTheBottomStaff", 1104, "staff | C5w |\nstaff | E4w |", 1, 2,
                 [] { TaskSettings.stavesToLayersDestination = 1; }, true,
                 "staff | 4/4 key 0 |\nstaff | C5w L2: E4w |\n"},
-        RunCase{"MergeToLayersOfStavesWithLayers", 1104, "staff | C5w L2: G4w |\nstaff | E4w |",
-                1, 2, [] {}, false, "", u"Staves to Layers Error: "},
+        RunCase{"MergeToLayersOfStavesWithLayers", 1104, "staff | C5w L2: G4w |\nstaff | E4w |", 1,
+                2, [] {}, false, "", u"Staves to Layers Error: "},
         RunCase{"Swap", 1105, "staff | C5w |\nstaff bass | E3w |", 1, 2,
                 [] { TaskSettings.stavesSwapRetainClefs = false; }, true,
                 "staff | 4/4 key 0 E3w |\nstaff bass | C5w |\n"},

@@ -32,9 +32,10 @@ protected:
     std::string errorCaption_;
 };
 
-constexpr const char* ThreeStaves = "staff | C5w | D5h D5h |\n"
-                                    "staff | E4w | F4h F4h |\n"
-                                    "staff bass | C3w | G3w |";
+constexpr const char* ThreeStaves =
+    "staff | C5w | D5h D5h |\n"
+    "staff | E4w | F4h F4h |\n"
+    "staff bass | C3w | G3w |";
 
 struct DestinationCase {
     int destination;

@@ -169,11 +169,12 @@ TEST_F(TaskSettingsFileTest, IntegersBeyond32BitsAreClamped) {
         const char* text;
         std::int32_t value;
     };
-    for (const Case& c : {Case{"99999999999", std::numeric_limits<std::int32_t>::max()},
-                          Case{"-99999999999999999999999", std::numeric_limits<std::int32_t>::min()},
-                          Case{"2147483647", 2147483647},
-                          Case{"-2147483648", std::numeric_limits<std::int32_t>::min()},
-                          Case{"+7x", 7}, Case{"-", 0}}) {
+    for (const Case& c :
+         {Case{"99999999999", std::numeric_limits<std::int32_t>::max()},
+          Case{"-99999999999999999999999", std::numeric_limits<std::int32_t>::min()},
+          Case{"2147483647", 2147483647},
+          Case{"-2147483648", std::numeric_limits<std::int32_t>::min()}, Case{"+7x", 7},
+          Case{"-", 0}}) {
         WriteBytes(Prefs(), std::string("ZKLAMEL_TASK=") + c.text + "\n");
         TaskSettings.task = 1;
         LoadTaskSettings(nullptr);
@@ -225,7 +226,10 @@ TEST_F(TaskSettingsFileTest, OtherPluginsKeysKeepTheirPlaceAndOrder) {
 
 // Nothing in it reads as a setting, so a rewrite would leave our keys only.
 TEST_F(TaskSettingsFileTest, AFileWithoutOneReadableSettingIsNotRewritten) {
-    std::string junk("\x7F" "ELF\x01\x01\x01\0\0\0garbage without settings\n\xFF\xFE", 37);
+    std::string junk(
+        "\x7F"
+        "ELF\x01\x01\x01\0\0\0garbage without settings\n\xFF\xFE",
+        37);
     WriteBytes(Prefs(), junk);
     EXPECT_FALSE(SaveTaskSettings(nullptr));
     EXPECT_EQ(ReadBytes(Prefs()), junk);

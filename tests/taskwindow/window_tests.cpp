@@ -242,7 +242,8 @@ TEST_F(TaskWindowTest, AfterReopeningEveryNodeNamesAnItemOfTheNewTree) {
     Invoke();
     std::vector<HTREEITEM> old;
     FCTreeNode* root = Window()->GetTaskTree()->GetRootNode();
-    for (int group = 0; group < root->GetCount(); ++group) old.push_back(root->GetChildAt(group)->GetItemHandle());
+    for (int group = 0; group < root->GetCount(); ++group)
+        old.push_back(root->GetChildAt(group)->GetItemHandle());
     Click(Item(CloseItem));
     Invoke();
     HWND tree = Item(TreeItem);

@@ -54,7 +54,9 @@ protected:
     static HWND Item(int id) { return GetDlgItem(Dialog(), id); }
     static bool Shown(int id) { return IsWindowVisible(Item(id)) != FALSE; }
 
-    void WriteOptions(const std::string& lines) { WriteBytes(Root() / "zkpluginoptions.txt", lines); }
+    void WriteOptions(const std::string& lines) {
+        WriteBytes(Root() / "zkpluginoptions.txt", lines);
+    }
     std::filesystem::path Prefs() const { return Root() / "zkpluginprefs.txt"; }
 
     static std::u16string TextOf(int id) {
@@ -66,7 +68,8 @@ protected:
     // The user clicks the node of a group or task in the tree.
     static bool Choose(std::int32_t value) {
         FCTreeNode* node = Window()->GetTaskTree()->FindNodeByValue(value);
-        return node != nullptr && win32standin::SelectTreeItem(Item(TreeItem), node->GetItemHandle());
+        return node != nullptr &&
+               win32standin::SelectTreeItem(Item(TreeItem), node->GetItemHandle());
     }
 
     static std::int32_t SelectedNodeValue() {

@@ -12,7 +12,9 @@ namespace {
 class RecordingList : public FCCtrlDataList {
 public:
     using FCCtrlDataList::FCCtrlDataList;
-    void RowSelected(std::int32_t index) override { events.push_back("selected " + std::to_string(index)); }
+    void RowSelected(std::int32_t index) override {
+        events.push_back("selected " + std::to_string(index));
+    }
     void RowDeselected(std::int32_t index) override {
         events.push_back("deselected " + std::to_string(index));
     }

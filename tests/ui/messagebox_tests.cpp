@@ -54,7 +54,8 @@ TEST_F(MessageBoxTest, EachBoxHasItsTypeOwnerAndCaptionAndAnEmptyCaptionFallsBac
 }
 
 TEST_F(MessageBoxTest, AskYesNoTellsYesFromNoFromAnyOtherAnswer) {
-    const std::pair<int, std::int32_t> answers[] = {{IDYES, 2}, {IDNO, 3}, {IDCANCEL, 4}, {IDOK, 4}};
+    const std::pair<int, std::int32_t> answers[] = {
+        {IDYES, 2}, {IDNO, 3}, {IDCANCEL, 4}, {IDOK, 4}};
     for (auto [answer, expected] : answers) {
         QueueMessageBoxAnswer(answer);
         EXPECT_EQ(ui.AskYesNo("Continue?"), expected) << "answer " << answer;

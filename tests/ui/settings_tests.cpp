@@ -82,10 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BlanksInsideKept", u"A KEY=A VALUE", {{u"A KEY", u"A VALUE"}}},
         ParseCase{"SplitsAtTheFirstEqualsSign", u"KEY=A=B", {{u"KEY", u"A=B"}}},
         ParseCase{"EmptyValue", u"KEY=", {{u"KEY", u""}}},
-        ParseCase{"LeadingEqualsSign", u"=VALUE", {}},
-        ParseCase{"NoEqualsSign", u"KEY VALUE", {}},
-        ParseCase{"EmptyLine", u"", {}},
-        ParseCase{"BlanksOnly", u"  \t ", {}},
+        ParseCase{"LeadingEqualsSign", u"=VALUE", {}}, ParseCase{"NoEqualsSign", u"KEY VALUE", {}},
+        ParseCase{"EmptyLine", u"", {}}, ParseCase{"BlanksOnly", u"  \t ", {}},
         ParseCase{"EightBitText", u"CL\u00C9=\u00E9t\u00E9", {{u"CL\u00C9", u"\u00E9t\u00E9"}}}),
     CaseName());
 
@@ -122,10 +120,8 @@ TEST(SettingsPairsTest, SetReplacesTheFirstMatchOrAppends) {
     auto pairs = ParseLines({u"A=1", u"KEY=old", u"key=second"});
     Set(*pairs, u"Key", u" new ");
     Set(*pairs, u"NEW", u"appended");
-    EXPECT_EQ(Contents(*pairs), (Pairs{{u"A", u"1"},
-                                       {u"KEY", u"new"},
-                                       {u"key", u"second"},
-                                       {u"NEW", u"appended"}}));
+    EXPECT_EQ(Contents(*pairs),
+              (Pairs{{u"A", u"1"}, {u"KEY", u"new"}, {u"key", u"second"}, {u"NEW", u"appended"}}));
     FCString key("A");
     FCSettingsPair* pair = pairs->Set(&key, nullptr);
     EXPECT_EQ(pair, pairs->GetItemAt(0));
@@ -174,16 +170,17 @@ TEST_P(SettingsFolderTest, PairsRoundTripThroughTheHostsSettingsFolder) {
     EXPECT_EQ(Option(u"ZKLAMELLO_WINDOWSHADE"), u"1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostVersions, SettingsFolderTest,
-    ::testing::Values(HostCase{"EightBitBeforeSettingsKind", 0x0F000000, 7},
-                      HostCase{"EightBitSettingsKind", 0x10000000, 15},
-                      HostCase{"UTF16", 0x11000000, 15}, HostCase{"Newest", 0x12050000, 15}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(HostVersions, SettingsFolderTest,
+                         ::testing::Values(HostCase{"EightBitBeforeSettingsKind", 0x0F000000, 7},
+                                           HostCase{"EightBitSettingsKind", 0x10000000, 15},
+                                           HostCase{"UTF16", 0x11000000, 15},
+                                           HostCase{"Newest", 0x12050000, 15}),
+                         CaseName());
 
 // Cut to the low bytes, this name would be "\x1D>BK" and the files would be looked for there.
 TEST_F(SettingsFileTest, FolderNameBeyondLatin1IsKeptWhole) {
-    std::filesystem::path folder = UseSettingsFolder("\xD0\x9D\xD0\xBE\xD1\x82\xD1\x8B \xE2\x99\xAA");
+    std::filesystem::path folder =
+        UseSettingsFolder("\xD0\x9D\xD0\xBE\xD1\x82\xD1\x8B \xE2\x99\xAA");
     WriteBytes(folder / "zkpluginoptions.txt", "ZKLAMELLO_MACROFRIENDLYMODE=1\r\n");
     EXPECT_EQ(Option(u"ZKLAMELLO_MACROFRIENDLYMODE"), u"1");
 
@@ -196,8 +193,8 @@ TEST_F(SettingsFileTest, FolderNameBeyondLatin1IsKeptWhole) {
 
 // The separating backslash alone would put both files in the root of the drive.
 TEST_F(SettingsFileTest, WithoutAFolderNothingIsReadOrWritten) {
-    RootFilesWatch root({"/zkpluginprefs.txt", "/zkpluginoptions.txt",
-                         "/zkpluginprefs.zklamello.tmp"});
+    RootFilesWatch root(
+        {"/zkpluginprefs.txt", "/zkpluginoptions.txt", "/zkpluginprefs.zklamello.tmp"});
     finale.SetFolder(14, WindowsPath(MakeFolder("program")));
 
     FCSettingsPairs pairs;
@@ -255,8 +252,7 @@ TEST_F(SettingsFileTest, BytesFrom0x80To0xFFSurviveASave) {
     Set(pairs, u"WIDE", u"\u0141\u00E9");
     ASSERT_TRUE(pairs.SaveToPrefs());
 
-    EXPECT_EQ(ReadBytes(folder / "zkpluginprefs.txt"),
-              "HIGH=" + highBytes + "\r\nWIDE=A\xE9\r\n");
+    EXPECT_EQ(ReadBytes(folder / "zkpluginprefs.txt"), "HIGH=" + highBytes + "\r\nWIDE=A\xE9\r\n");
     EXPECT_EQ(ReadPrefs(), (Pairs{{u"HIGH", high}, {u"WIDE", u"A\u00E9"}}));
 }
 

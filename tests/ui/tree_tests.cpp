@@ -58,9 +58,10 @@ TEST_F(TreeTest, NodesAreTheTreeViewsItemsAndAreFoundDepthFirst) {
     ASSERT_NE(merge, nullptr);
     EXPECT_EQ(ItemCount(), 5);
     EXPECT_EQ(ItemText(copy->GetItemHandle()), u"Copy");
-    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(view, TVM_GETNEXTITEM, TVGN_PARENT,
-                                                       reinterpret_cast<LPARAM>(move->GetItemHandle()))),
-              layers->GetItemHandle());
+    EXPECT_EQ(
+        reinterpret_cast<HTREEITEM>(SendMessageW(view, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                 reinterpret_cast<LPARAM>(move->GetItemHandle()))),
+        layers->GetItemHandle());
     EXPECT_EQ(layers->GetParent(), tree->GetRootNode());
     EXPECT_EQ(move->GetParent(), layers);
 

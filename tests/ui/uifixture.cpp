@@ -19,10 +19,11 @@ win32standin::DialogTemplate TestDialog() {
         {0, 0, child | WS_GROUP, 10, 10, 110, 8, LabelID, u"STATIC", u"&Label"},
         {0, 0, child | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT, 10, 20, 110, 110,
          TreeID, WC_TREEVIEWW, u""},
-        {0, 0, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 140, 20, 50, 12, EditID, u"EDIT", u""},
+        {0, 0, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 140, 20, 50, 12, EditID, u"EDIT",
+         u""},
         {0, 0, child | WS_TABSTOP | BS_AUTOCHECKBOX, 140, 35, 85, 10, CheckID, u"BUTTON", u"Check"},
-        {0, 0, child | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 140, 50, 120, 65, ListID,
-         WC_LISTVIEWW, u""},
+        {0, 0, child | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 140, 50, 120, 65,
+         ListID, WC_LISTVIEWW, u""},
         {0, 0, child, 270, 20, 10, 14, PlainSpinID, UPDOWN_CLASSW, u""},
         {0, 0, child | UDS_SETBUDDYINT, 285, 20, 10, 14, BuddySpinID, UPDOWN_CLASSW, u""},
         {0, 0, child | WS_TABSTOP, 10, 150, 40, 14, OkID, u"BUTTON", u"OK"},
@@ -87,8 +88,9 @@ void UITest::SetUp() {
     HostTest::SetUp();
     win32standin::ResetDesktop();
     win32standin::ResourceTable resources;
-    for (const auto& [id, dialog] : {std::pair{resources::TaskDialogID, resources::TemplateOf(resources::TaskDialog())},
-                                     std::pair{static_cast<WORD>(TestDialogID), TestDialog()}}) {
+    for (const auto& [id, dialog] :
+         {std::pair{resources::TaskDialogID, resources::TemplateOf(resources::TaskDialog())},
+          std::pair{static_cast<WORD>(TestDialogID), TestDialog()}}) {
         std::vector<WORD> words = win32standin::WriteDialogTemplate(dialog);
         auto* bytes = reinterpret_cast<const BYTE*>(words.data());
         resources[{5, id}] = std::vector<BYTE>(bytes, bytes + words.size() * sizeof(WORD));

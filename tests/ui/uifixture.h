@@ -44,7 +44,8 @@ struct Call {
 
 class RecordingWindow : public FCResourceWindow {
 public:
-    explicit RecordingWindow(std::int16_t resourceID = TestDialogID) : FCResourceWindow(resourceID) {}
+    explicit RecordingWindow(std::int16_t resourceID = TestDialogID)
+        : FCResourceWindow(resourceID) {}
 
     void Close() override;
     void CancelPressed() override;

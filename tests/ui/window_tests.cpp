@@ -62,8 +62,8 @@ TEST_F(WindowTest, CommandsGoByTheControlsCommandKind) {
         // handler's result.
         bool kinded = c.operation != std::string("HandleCommand");
         LRESULT expected = kinded || c.commandResult ? 1 : 0;
-        EXPECT_EQ(FCUserWindow::FrameworkDialogProc(dialog, WM_COMMAND, MAKEWPARAM(c.itemID, BN_CLICKED),
-                                                    0, &window),
+        EXPECT_EQ(FCUserWindow::FrameworkDialogProc(dialog, WM_COMMAND,
+                                                    MAKEWPARAM(c.itemID, BN_CLICKED), 0, &window),
                   expected);
     }
 }
@@ -170,11 +170,14 @@ TEST_F(WindowTest, RestoredResizesReportTheChangeMinimizingAndShadingDoNot) {
 
 TEST_F(WindowTest, TheFirstRestoredSizeIsOnlyRecorded) {
     RecordingWindow fresh;
-    FCUserWindow::FrameworkDialogProc(nullptr, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200), &fresh);
+    FCUserWindow::FrameworkDialogProc(nullptr, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200),
+                                      &fresh);
     EXPECT_TRUE(fresh.calls.empty());
     EXPECT_EQ(fresh.GetClientWidth(), 300);
-    FCUserWindow::FrameworkDialogProc(nullptr, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(900, 700), &fresh);
-    FCUserWindow::FrameworkDialogProc(nullptr, WM_SIZE, SIZE_RESTORED, MAKELPARAM(340, 200), &fresh);
+    FCUserWindow::FrameworkDialogProc(nullptr, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(900, 700),
+                                      &fresh);
+    FCUserWindow::FrameworkDialogProc(nullptr, WM_SIZE, SIZE_RESTORED, MAKELPARAM(340, 200),
+                                      &fresh);
     ASSERT_EQ(fresh.calls.size(), 1u);
     EXPECT_EQ(fresh.calls[0].a, 340);
     EXPECT_EQ(fresh.calls[0].c, 300);

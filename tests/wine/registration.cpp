@@ -12,9 +12,8 @@
 namespace {
 
 constexpr std::array<const char*, 7> ExportNames = {
-    "FinaleExtensionVersion",       "FinaleExtensionInit",
-    "FinaleExtensionEnumerate",     "FinaleExtensionEnumerate_UTF16",
-    "FinaleExtensionGetMenuStatus", "FinaleExtensionInvoke",
+    "FinaleExtensionVersion",         "FinaleExtensionInit",          "FinaleExtensionEnumerate",
+    "FinaleExtensionEnumerate_UTF16", "FinaleExtensionGetMenuStatus", "FinaleExtensionInvoke",
     "FinaleExtensionTerminate",
 };
 
