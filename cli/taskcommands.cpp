@@ -77,6 +77,29 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
+// A folder of the run's own, removed with everything in it at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zklamello-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // The plug-in loaded the way Finale loads it, with a settings folder of its own that starts
 // empty, so that a run never depends on an earlier one; terminated and cleaned up at the end.
 class PluginSession {
@@ -378,6 +401,9 @@ int RunTask(std::vector<std::string> arguments) {
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
+    // The percussion maps' note names, which Finale keeps beside its program.
+    TemporaryFolder noteNames;
+    request.import.noteNameFolder = noteNames.Path();
     PrintWarnings(request, request.input,
                   musicxml::ImportFile(finale, request.input, request.import));
     problem = Select(finale, request);

@@ -1,6 +1,7 @@
 #include "host/musicxml/builder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <tinyxml2.h>
 
 #include "host/bytes.h"
 #include "host/frames.h"
@@ -1142,10 +1145,16 @@ private:
             host::Write16(mod.data() + host::percussionnotefield::NoteType, type);
             finale_.PutRecord(PercussionNoteTag, host::EntryDetailKey(entryNumber, inci++), mod);
             layoutNotes_[staffID][type] = RelativeToKey(note.pitch, 0).displacement;
+            auto key = part.unpitchedKeys.find(note.instrument);
+            if (key != part.unpitchedKeys.end()) {
+                staffSounds_[staffID][type] = {key->second - 1, name == part.instruments.end()
+                                                                    ? note.instrument
+                                                                    : name->second};
+            }
         }
     }
 
-    void MakePercussionStaff(const PartRead&, std::uint16_t staffID) {
+    void MakePercussionStaff(const PartRead& part, std::uint16_t staffID) {
         std::vector<host::LayoutNote> notes;
         int middleC = ClefList()[4].middleCPosition;
         for (const auto& [type, displacement] : layoutNotes_[staffID]) {
@@ -1153,6 +1162,46 @@ private:
         }
         host::PutPercussionStaff(finale_, staffID, 0x4453, staffID, staffID);
         host::PutPercussionLayout(finale_, staffID, notes);
+        if (!options_.noteNameFolder.empty()) PutPercussionMap(part, staffID);
+    }
+
+    // The staff's map names the sounds its notes play, by their MIDI keys; one instrument,
+    // numbered like the staff, plays all its layers.
+    void PutPercussionMap(const PartRead& part, std::uint16_t staffID) {
+        std::filesystem::path document =
+            options_.noteNameFolder / ("notenames-" + std::to_string(staffID) + ".xml");
+        if (!WriteNoteNames(document, part.name, staffSounds_[staffID])) {
+            Fail({part.id, 0}, "the percussion note names could not be written");
+        }
+        std::u16string path = document.u16string();
+        std::replace(path.begin(), path.end(), u'/', u'\\');
+        finale_.SetPercussionMap(staffID, {path, part.name});
+        host::PutInstrumentDefinition(finale_, staffID, staffID);
+        auto value = static_cast<std::uint16_t>(staffID - 1);
+        host::PutLayerInstruments(finale_, staffID, staffID, {value, value, value, value});
+    }
+
+    struct Sound {
+        int key;
+        std::string name;
+    };
+
+    static bool WriteNoteNames(const std::filesystem::path& file, const std::string& listName,
+                               const std::map<std::uint16_t, Sound>& sounds) {
+        tinyxml2::XMLDocument document;
+        document.InsertEndChild(document.NewDeclaration());
+        tinyxml2::XMLElement* list = document.NewElement("NoteNameList");
+        document.InsertEndChild(document.NewElement("FinaleNameDocument"))
+            ->InsertEndChild(document.NewElement("MasterDeviceNames"))
+            ->InsertEndChild(list);
+        list->InsertNewChildElement("Name")->SetText(listName.c_str());
+        for (const auto& [type, sound] : sounds) {
+            tinyxml2::XMLElement* note = list->InsertNewChildElement("Note");
+            note->InsertNewChildElement("Number")->SetText(sound.key);
+            note->InsertNewChildElement("PercNoteType")->SetText(type);
+            note->InsertNewChildElement("Name")->SetText(sound.name.c_str());
+        }
+        return document.SaveFile(file.string().c_str()) == tinyxml2::XML_SUCCESS;
     }
 
     host::Finale& finale_;
@@ -1179,6 +1228,7 @@ private:
     std::map<std::uint32_t, std::uint16_t> entryMarks_;
     std::map<std::uint16_t, std::uint16_t> expressions_;
     std::map<std::uint16_t, std::map<std::uint16_t, std::int16_t>> layoutNotes_;
+    std::map<std::uint16_t, std::map<std::uint16_t, Sound>> staffSounds_;
 };
 
 }  // namespace

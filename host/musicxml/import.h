@@ -6,6 +6,7 @@
 // records, dynamics and words as expressions, unpitched notes on percussion staves.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "host/finale.h"
@@ -18,6 +19,9 @@ struct ImportOptions {
     // with the voice-1 note at their first note's onset. A measure where it cannot be so keeps
     // it in layer 2, with a warning.
     bool voiceTwoInLayerOne = false;
+    // Where the note names of each percussion staff's map are written; without a folder the
+    // percussion staves get no map, and no instrument plays their layers.
+    std::filesystem::path noteNameFolder;
 };
 
 // Builds the score into the current document, which must be empty (Finale::NewDocument). A file

@@ -622,6 +622,14 @@ ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& 
             part.instruments[Attribute(instrument, "id", "")] =
                 Text(instrument->FirstChildElement("instrument-name"));
         }
+        for (const XMLElement* midi = entry->FirstChildElement("midi-instrument"); midi;
+             midi = midi->NextSiblingElement("midi-instrument")) {
+            const XMLElement* unpitched = midi->FirstChildElement("midi-unpitched");
+            int key = 0;
+            if (unpitched != nullptr && unpitched->QueryIntText(&key) == tinyxml2::XML_SUCCESS &&
+                key >= 1 && key <= 128)
+                part.unpitchedKeys[Attribute(midi, "id", "")] = key;
+        }
         score.parts.push_back(std::move(part));
     }
     for (const XMLElement* element = root->FirstChildElement("part"); element;

@@ -104,6 +104,7 @@ struct PartRead {
     int staves = 1;
     std::vector<MeasureRead> measures;
     std::map<std::string, std::string> instruments;  // score-instrument names by id
+    std::map<std::string, int> unpitchedKeys;        // midi-unpitched, from 1, by instrument id
 };
 
 // The longest measure, in EDUs, written or as its music needs it: longer ones would only cost

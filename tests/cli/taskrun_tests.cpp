@@ -392,7 +392,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PercussionRun{"Delete", "\"Percussion Lines/Delete\" --set \"Note Types to Delete=1\"",
                       "1.1=19 1.2=8 2.1=8"},
-        PercussionRun{"Keep", "\"Percussion Lines/Keep\" --set \"Note Types to Keep=1\"", "1.1=1"}),
+        PercussionRun{"Keep", "\"Percussion Lines/Keep\" --set \"Note Types to Keep=1\"", "1.1=1"},
+        // Every drum entry without the sound gets it, one entry of layer 1 had it; the
+        // cowbell's map and layout do not name it.
+        PercussionRun{"Add", "\"Percussion Lines/Add\" --set \"Note Type to Add=1\"",
+                      "1.1=35 1.2=16 2.1=8"}),
     CaseName{});
 
 TEST_F(TaskRunTest, TasksListsEveryOfferedTaskWithItsOptionsInWindowOrder) {
