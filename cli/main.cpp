@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/serve.h"
 #include "cli/taskcommands.h"
 #include "host/finale.h"
 #include "host/musicxml/export.h"
@@ -185,7 +186,8 @@ int main(int argc, char** argv) {
     arguments.erase(arguments.begin());
     try {
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << HelpText << "\ntask commands:\n" << cli::TaskCommandsHelp;
+            std::cout << HelpText << "\ntask commands:\n"
+                      << cli::TaskCommandsHelp << cli::ServeHelp;
             return Success;
         }
         if (command == "info") return Info(arguments);
@@ -193,6 +195,7 @@ int main(int argc, char** argv) {
         if (command == "roundtrip") return RoundTrips(arguments);
         if (command == "tasks") return cli::ListTasks(arguments);
         if (command == "run") return cli::RunTask(arguments);
+        if (command == "serve") return cli::Serve(arguments);
     } catch (const musicxml::ScoreError& error) {
         std::cerr << "zklamello: " << error.what() << "\n";
         return BadScore;

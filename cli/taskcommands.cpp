@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/staffsummary.h"
+#include "cli/taskcatalogue.h"
 #include "cli/windowuser.h"
 #include "host/finale.h"
 #include "host/musicxml/export.h"
@@ -22,7 +23,8 @@ namespace cli {
 
 const char* const TaskCommandsHelp =
     "  tasks [--all-groups]      list every task the window offers, by group, with its options\n"
-    "                            and their choices (the current value in brackets)\n"
+    "        [--json]            and their choices (the current value in brackets); --json as\n"
+    "                            a JSON array with each task's description\n"
     "  run GROUP/TASK IN -o OUT  run a task on IN as the task window does and write OUT\n"
     "      [--staves A[-B]] [--measures A[-B]]\n"
     "                            the selection, by number from 1 (default: the whole score)\n"
@@ -349,12 +351,17 @@ int Outcome(const RunRequest& request, bool applied) {
 
 int ListAllTasks(std::vector<std::string> arguments) {
     bool allGroups = TakeFlag(arguments, "--all-groups");
-    if (!arguments.empty()) return UsageError("tasks takes only --all-groups");
+    bool json = TakeFlag(arguments, "--json");
+    if (!arguments.empty()) return UsageError("tasks takes only --all-groups and --json");
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
     PluginSession session(allGroups);
     WindowUser user(PluginSession::Dialog());
+    if (json) {
+        std::cout << CatalogueJson(user);
+        return Applied;
+    }
     for (const TreeTask& task : user.Tasks()) {
         user.Choose(task);
         std::cout << TaskName(task) << "\n";

@@ -42,6 +42,16 @@ zk_sources(cli_sources cli)
 add_executable(zklamello ${cli_sources})
 # It opens the plug-in's task window in the host stand-in and drives it as a user would.
 target_link_libraries(zklamello PRIVATE zk_musicxml zk_plugin zk_resources)
+# `serve` answers on threads of its own and hands out the page and the Verovio toolkit.
+find_package(Threads REQUIRED)
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(zklamello PRIVATE Threads::Threads nlohmann_json::nlohmann_json
+                      PkgConfig::HTTPLIB)
+set(ZK_NODE_DIR "${CMAKE_SOURCE_DIR}/build/node" CACHE PATH "Where scripts/setup.sh installs Verovio")
+target_compile_definitions(zklamello PRIVATE
+  ZK_WEB_DIR="${CMAKE_SOURCE_DIR}/web"
+  ZK_VEROVIO_TOOLKIT="${ZK_NODE_DIR}/node_modules/verovio/dist/verovio-toolkit-wasm.js")
 
 if(ZK_FUZZ)
   add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
