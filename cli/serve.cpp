@@ -230,6 +230,24 @@ json MessageBoxes(const std::string& errors) {
     return boxes;
 }
 
+// `run --timings`: "zklamello: timings: read R s, task T s, write W s".
+json Timings(const std::string& errors) {
+    json timings = json::object();
+    const std::string mark = "zklamello: timings: ";
+    std::size_t at = errors.find(mark);
+    if (at == std::string::npos) return timings;
+    std::size_t start = at + mark.size();
+    std::istringstream line(errors.substr(start, errors.find('\n', start) - start));
+    std::string name;
+    double seconds = 0;
+    std::string unit;
+    while (line >> name >> seconds >> unit) {
+        if (!name.empty() && name.back() == ',') name.pop_back();
+        timings[name] = seconds;
+    }
+    return timings;
+}
+
 void Reply(httplib::Response& response, int status, const json& body) {
     response.status = status;
     response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
@@ -390,9 +408,9 @@ ApplyRequest CheckApply(const std::string& body, const Catalogue& catalogue, std
 
 std::vector<std::string> RunArguments(const ApplyRequest& request, const Score& score,
                                       const std::filesystem::path& output) {
-    std::vector<std::string> arguments{"run",    request.task,    score.Current().file.string(),
-                                       "-o",     output.string(), "--color-layers",
-                                       "--quiet"};
+    std::vector<std::string> arguments{"run", request.task, score.Current().file.string(), "-o",
+                                       output.string()};
+    arguments.insert(arguments.end(), {"--color-layers", "--quiet", "--timings"});
     if (!request.staves.empty()) arguments.insert(arguments.end(), {"--staves", request.staves});
     if (!request.measures.empty())
         arguments.insert(arguments.end(), {"--measures", request.measures});
@@ -459,6 +477,10 @@ private:
                 response.set_content(file.content, file.type.c_str());
             });
         }
+        // Browsers ask for it on their own; the page has none.
+        http_.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 204;
+        });
         http_.Get(
             "/api/tasks", [this](const httplib::Request& request, httplib::Response& response) {
                 Reply(response, 200, catalogue_.Tasks(request.get_param_value("allGroups") == "1"));
@@ -639,6 +661,7 @@ private:
             case RunApplied:
                 score.Add({output, apply.task, Lines(run.output)});
                 body["outcome"] = "applied";
+                body["timings"] = Timings(run.errors);
                 break;
             case RunChangedNothing:
                 body["outcome"] = "unchanged";

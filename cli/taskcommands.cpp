@@ -1,5 +1,6 @@
 #include "cli/taskcommands.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -38,6 +39,7 @@ const char* const TaskCommandsHelp =
     "      [--voice2-in-layer1]  read each staff's second voice into layer 1, as info does\n"
     "      [--color-layers]      colour each note and rest of OUT by its layer, as convert does\n"
     "      [--quiet]             leave the warnings out\n"
+    "      [--timings]           print the seconds spent reading, in the task and writing\n"
     "    After a run, one line per staff that changed: its notes, rests and markings before\n"
     "    and after. Exit status of run: 0 applied and OUT written; 3 the plug-in changed\n"
     "    nothing; 4 it refused with a message (shown on standard error) or a question was\n"
@@ -189,6 +191,7 @@ struct RunRequest {
     bool allGroups = false;
     bool overwrite = false;
     bool quiet = false;
+    bool timings = false;
     musicxml::ImportOptions import;
     musicxml::ExportOptions exportOptions;
 };
@@ -210,6 +213,7 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
     request.import.voiceTwoInLayerOne = TakeFlag(arguments, "--voice2-in-layer1");
     request.exportOptions.colorLayers = TakeFlag(arguments, "--color-layers");
     request.quiet = TakeFlag(arguments, "--quiet");
+    request.timings = TakeFlag(arguments, "--timings");
     bool yes = TakeFlag(arguments, "--yes");
     bool no = TakeFlag(arguments, "--no");
     if (yes && no) problem = "run takes --yes or --no, not both";
@@ -405,6 +409,8 @@ int RunTask(std::vector<std::string> arguments) {
     RunRequest request = ParseRun(std::move(arguments), problem);
     if (!problem.empty()) return UsageError(problem);
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point started = Clock::now();
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
@@ -416,13 +422,23 @@ int RunTask(std::vector<std::string> arguments) {
     problem = Select(finale, request);
     if (!problem.empty()) return UsageError(problem);
 
+    Clock::time_point read = Clock::now();
     int status = ApplyInWindow(finale, request);
     if (ReportViolations()) return InternalError;
     if (status != Applied) return status;
+    Clock::time_point applied = Clock::now();
     musicxml::Warnings warnings;
     std::string xml = musicxml::ExportScore(finale, warnings, request.exportOptions);
     PrintWarnings(request, request.output, warnings);
     musicxml::WriteScoreFile(request.output, xml);
+    if (request.timings) {
+        auto seconds = [](Clock::duration span) {
+            return std::chrono::duration<double>(span).count();
+        };
+        std::cerr << "zklamello: timings: read " << seconds(read - started) << " s, task "
+                  << seconds(applied - read) << " s, write " << seconds(Clock::now() - applied)
+                  << " s\n";
+    }
     return Applied;
 }
 

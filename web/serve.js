@@ -204,14 +204,15 @@ async function loadCatalogue() {
 }
 
 // Staves and measures of the score from its MusicXML: every part's staves, the first part's bars.
-function countScore(xml) {
+function countScore(xml, pane) {
   const documentNode = new DOMParser().parseFromString(xml, 'application/xml');
   const parts = [...documentNode.getElementsByTagName('part')];
-  page.staves = parts.reduce((sum, part) => {
-    const staves = part.getElementsByTagName('staves')[0];
-    return sum + (staves ? Number(staves.textContent) || 1 : 1);
+  const staves = parts.reduce((sum, part) => {
+    const count = part.getElementsByTagName('staves')[0];
+    return sum + (count ? Number(count.textContent) || 1 : 1);
   }, 0);
-  page.measures = parts.length ? parts[0].getElementsByTagName('measure').length : 0;
+  $(pane).dataset.staves = String(staves);
+  $(pane).dataset.measures = String(parts.length ? parts[0].getElementsByTagName('measure').length : 0);
 }
 
 // ---- Engraving -------------------------------------------------------------------------------
@@ -230,9 +231,11 @@ function showEmpty(pane, text) {
   box.textContent = text;
   $(pane).querySelector('.engraving').replaceChildren(box);
   $(pane).dataset.pages = '0';
+  delete $(pane).dataset.version;
 }
 
-// Engraves the MusicXML in the pane; the seconds it took, the layout of every page included.
+// Engraves the MusicXML in the pane; the seconds of Verovio's layout of every page and of
+// drawing the pages shown.
 async function engrave(pane, xml) {
   const toolkit = await toolkitOf(pane);
   const area = $(pane).querySelector('.engraving');
@@ -249,6 +252,7 @@ async function engrave(pane, xml) {
     svgAdditionalAttribute: ['measure@n', 'staff@n'],
   });
   if (!toolkit.loadData(xml)) throw new Error('Verovio could not engrave the score.');
+  const laidOut = performance.now();
   const count = toolkit.getPageCount();
   const pages = [];
   for (let number = 1; number <= count; ++number) {
@@ -264,19 +268,31 @@ async function engrave(pane, xml) {
     holder.innerHTML = toolkit.renderToSVG(Number(holder.dataset.page));
     markStaves(holder);
   };
+  pages.forEach((holder) => {
+    holder.draw = () => draw(holder);
+  });
   if (count <= EagerPages) pages.forEach(draw);
   else {
     draw(pages[0]);
-    const observer = new IntersectionObserver((seen) => {
-      for (const entry of seen) if (entry.isIntersecting) draw(entry.target);
-    }, { root: area, rootMargin: '400px' });
     pages.slice(1).forEach((holder) => {
       holder.style.minHeight = '600px';
-      observer.observe(holder);
     });
   }
+  drawWhenSeen(pane);
   $(pane).dataset.pages = String(count);
-  return (performance.now() - started) / 1000;
+  return { layout: (laidOut - started) / 1000, drawing: (performance.now() - laidOut) / 1000 };
+}
+
+const observers = {};
+
+// The pages not drawn yet are drawn as they scroll into the pane's view.
+function drawWhenSeen(pane) {
+  if (observers[pane]) observers[pane].disconnect();
+  const area = $(pane).querySelector('.engraving');
+  observers[pane] = new IntersectionObserver((seen) => {
+    for (const entry of seen) if (entry.isIntersecting) entry.target.draw();
+  }, { root: area, rootMargin: '400px' });
+  for (const holder of area.querySelectorAll('.page:not([data-drawn])')) observers[pane].observe(holder);
 }
 
 // Each staff of each measure gets an area the pointer can hit, also between the staff lines.
@@ -298,23 +314,61 @@ function markStaves(holder) {
   highlightSelection();
 }
 
+// Moves an engraving from one pane to the other, so that the score a task ran on is not engraved
+// again: the pages and the toolkit that drew them go together.
+function moveEngraving(from, to) {
+  const source = $(from).querySelector('.engraving');
+  $(to).querySelector('.engraving').replaceChildren(...source.childNodes);
+  [toolkits[from], toolkits[to]] = [toolkits[to], toolkits[from]];
+  $(to).dataset.version = $(from).dataset.version;
+  for (const key of ['pages', 'staves', 'measures']) $(to).dataset[key] = $(from).dataset[key];
+  delete $(from).dataset.version;
+  drawWhenSeen(to);
+}
+
+const NoTime = { fetch: 0, layout: 0, drawing: 0 };
+
+// Shows a version in a pane, engraving it unless a pane shows it already; the seconds spent
+// fetching it, laying it out and drawing it.
+async function showVersion(pane, index) {
+  const other = pane === 'before' ? 'after' : 'before';
+  if ($(pane).dataset.version === String(index)) return NoTime;
+  if ($(other).dataset.version === String(index)) {
+    moveEngraving(other, pane);
+    return NoTime;
+  }
+  const started = performance.now();
+  const xml = await request('GET', `/api/scores/${page.score.id}/view?version=${index}`);
+  countScore(xml, pane);
+  const fetched = (performance.now() - started) / 1000;
+  const seconds = await engrave(pane, xml);
+  $(pane).dataset.version = String(index);
+  return { fetch: fetched, ...seconds };
+}
+
+const engraving = (time) => time.layout + time.drawing;
+
 async function showVersions() {
   const score = page.score;
   const current = score.versions[score.position];
   const [beforeIndex, afterIndex] = score.position > 0 ? [score.position - 1, score.position] : [0, -1];
-  const view = (index) => request('GET', `/api/scores/${score.id}/view?version=${index}`);
-  const beforeXml = await view(beforeIndex);
-  countScore(beforeXml);
   $('before').querySelector('figcaption').textContent =
     beforeIndex === 0 ? 'Before: the score as opened' : `Before: after ${score.versions[beforeIndex].task}`;
-  let seconds = await engrave('before', beforeXml);
+  const before = await showVersion('before', beforeIndex);
+  let seconds = before;
   if (afterIndex < 0) {
     $('after').querySelector('figcaption').textContent = 'After';
     showEmpty('after', 'Choose a task and press Apply to see the result here.');
   } else {
     $('after').querySelector('figcaption').textContent = `After: ${current.task}`;
-    seconds = await engrave('after', await view(afterIndex));
+    const after = await showVersion('after', afterIndex);
+    seconds = Object.fromEntries(Object.keys(NoTime).map((key) => [key, before[key] + after[key]]));
   }
+  // A task runs on the current version: the selection is checked against it.
+  const currentPane = afterIndex < 0 ? 'before' : 'after';
+  page.staves = Number($(currentPane).dataset.staves);
+  page.measures = Number($(currentPane).dataset.measures);
+  highlightSelection();
   showChanges();
   updateButtons();
   return seconds;
@@ -420,11 +474,12 @@ async function openScore(file) {
     const opened = await request('POST', '/api/scores', form);
     if (page.score) request('DELETE', `/api/scores/${page.score.id}`).catch(() => {});
     page.score = opened;
+    for (const pane of ['before', 'after']) delete $(pane).dataset.version;
     $('score-name').textContent = opened.name;
     $('staves').value = '';
     $('measures').value = '';
     const seconds = await showVersions();
-    setStatus(`Opened ${opened.name}: ${page.staves} staves, ${page.measures} measures; engraved in ${seconds.toFixed(2)} s.`);
+    setStatus(`Opened ${opened.name}: ${page.staves} staves, ${page.measures} measures; engraved in ${engraving(seconds).toFixed(2)} s.`);
     setBusy(false);
     if (opened.warnings.length) await messageBox('What the score cannot hold', opened.warnings.join('\n'), false);
   } catch (error) {
@@ -453,10 +508,12 @@ async function apply(answer) {
     // The question answered is not shown again; what the plug-in says after it is.
     const boxes = result.messages.filter((box) => !page.answered.includes(box.text));
     if (result.outcome === 'applied') {
-      const engraving = await showVersions();
+      const answered = (performance.now() - started) / 1000;
+      const shown = await showVersions();
       const total = (performance.now() - started) / 1000;
-      setStatus(`${body.task} applied: the task took ${result.seconds.toFixed(2)} s, the engraving ${engraving.toFixed(2)} s; ${total.toFixed(2)} s in all.`);
-      $('apply').dataset.seconds = JSON.stringify({ task: result.seconds, engraving, total });
+      const phases = ['read', 'task', 'write'].map((name) => `${name} ${(result.timings[name] || 0).toFixed(2)} s`).join(', ');
+      setStatus(`${body.task} applied in ${total.toFixed(2)} s: the run ${result.seconds.toFixed(2)} s (${phases}), the engraving ${engraving(shown).toFixed(2)} s.`);
+      $('apply').dataset.seconds = JSON.stringify({ answered, run: result.seconds, ...result.timings, ...shown, total });
     } else if (result.outcome === 'unchanged') {
       setStatus(result.notice || `${body.task} changed nothing.`);
     } else if (result.outcome === 'question') {

@@ -142,6 +142,8 @@ TEST_F(ServeTest, AppliesUndoesRedoesAndDownloads) {
                                    {"staves", "1"},
                                    {"settings", {{"Keep line(s)", "Bottom line"}}}}));
     ASSERT_EQ(applied["outcome"], "applied") << applied.dump();
+    for (const char* phase : {"read", "task", "write"})
+        EXPECT_TRUE(applied["timings"][phase].is_number()) << phase;
     EXPECT_EQ(applied["score"]["position"], 1);
     ASSERT_EQ(applied["score"]["versions"][1]["changes"].size(), 1u) << applied.dump();
     EXPECT_NE(applied["score"]["versions"][1]["changes"][0].get<std::string>().find(
