@@ -171,17 +171,6 @@ int EachFile(cli::BatchCommand command, const std::string& name, const FileArgum
     return cli::RunBatch(batch);
 }
 
-int Info(std::vector<std::string> arguments) {
-    ReadOptions options = TakeReadOptions(arguments);
-    if (arguments.size() != 1) return UsageError("info takes one file");
-    host::Finale& finale = FreshDocument();
-    cli::ProgressLine progress;
-    PrintWarnings(options, arguments[0], musicxml::ImportFile(finale, arguments[0], options.import),
-                  progress);
-    std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
-    return Success;
-}
-
 // Imports the file with its progress shown; the warnings printed.
 void Read(host::Finale& finale, const std::string& path, ReadOptions options,
           cli::ProgressLine& progress) {
@@ -203,6 +192,17 @@ void Write(const host::Finale& finale, const std::string& path, const ReadOption
     PrintWarnings(options, path, warnings, progress);
     progress.Show(step, 1, 1);
     musicxml::WriteScoreFile(path, xml);
+}
+
+int Info(std::vector<std::string> arguments) {
+    ReadOptions options = TakeReadOptions(arguments);
+    if (arguments.size() != 1) return UsageError("info takes one file");
+    host::Finale& finale = FreshDocument();
+    cli::ProgressLine progress;
+    Read(finale, arguments[0], options, progress);
+    progress.Erase();
+    std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
+    return Success;
 }
 
 int Convert(std::vector<std::string> arguments) {
