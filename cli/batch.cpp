@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -335,7 +334,9 @@ int RunBatch(const Batch& batch) {
     Counts counts;
     ProgressLine progress;
     auto showProgress = [&] {
-        progress.Show(std::string(CommandName(batch.command)) + ": " + std::to_string(reported) +
+        auto done = std::count_if(children.begin(), children.end(),
+                                  [](const Child& child) { return child.finished; });
+        progress.Show(std::string(CommandName(batch.command)) + ": " + std::to_string(done) +
                       " of " + std::to_string(batch.files.size()) + " files done, " +
                       std::to_string(running) + " running");
     };
