@@ -3,6 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace cli {
 namespace {
 
@@ -33,10 +36,17 @@ std::string Clipped(const std::string& text, std::size_t width) {
     return text.substr(0, end);
 }
 
+// A terminal that cannot erase a line (TERM=dumb, as in an editor's shell) would keep every
+// redraw.
+bool CanRedraw() {
+    const char* terminal = std::getenv("TERM");
+    return ::isatty(STDERR_FILENO) == 1 &&
+           !(terminal != nullptr && std::strcmp(terminal, "dumb") == 0);
+}
+
 }  // namespace
 
-ProgressLine::ProgressLine()
-    : terminal_(::isatty(STDERR_FILENO) == 1), width_(terminal_ ? TerminalWidth() : 0) {}
+ProgressLine::ProgressLine() : terminal_(CanRedraw()), width_(terminal_ ? TerminalWidth() : 0) {}
 
 ProgressLine::~ProgressLine() { Erase(); }
 

@@ -36,7 +36,7 @@ Outcome Command(const std::string& arguments) {
 }
 
 // The command with its standard error on a terminal of ours: what the terminal received.
-Outcome OnTerminal(const std::vector<std::string>& arguments) {
+Outcome OnTerminal(const std::vector<std::string>& arguments, const char* type = "xterm") {
     int terminal = -1;
     int device = -1;
     if (openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0) return {-1, ""};
@@ -45,6 +45,7 @@ Outcome OnTerminal(const std::vector<std::string>& arguments) {
         int nothing = ::open("/dev/null", O_WRONLY);
         ::dup2(nothing, STDOUT_FILENO);
         ::dup2(device, STDERR_FILENO);
+        ::setenv("TERM", type, 1);
         std::vector<char*> argv{const_cast<char*>(ZK_COMMAND)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -229,6 +230,11 @@ TEST_F(BatchTest, TheProgressShowsOnlyOnATerminalAndIsErasedAtTheEnd) {
     Outcome batch = OnTerminal({"convert", ZK_SAMPLE, Path("chord.musicxml"), "-d", Path("out")});
     EXPECT_EQ(batch.status, 0) << batch.output;
     EXPECT_NE(batch.output.find("convert: 0 of 2 files done"), std::string::npos) << batch.output;
+
+    // A terminal that cannot erase a line gets none of it either.
+    Outcome dumb = OnTerminal({"convert", ZK_SAMPLE, "-o", Path("dumb.musicxml")}, "dumb");
+    EXPECT_EQ(dumb.status, 0);
+    EXPECT_EQ(dumb.output, "");
 
     for (const std::string& arguments :
          {"convert " + std::string(ZK_SAMPLE) + " -o " + Path("piped.musicxml"),
