@@ -222,7 +222,8 @@ TEST_F(BatchTest, TheProgressShowsOnlyOnATerminalAndIsErasedAtTheEnd) {
     EXPECT_EQ(terminal.status, 0) << terminal.output;
     EXPECT_NE(terminal.output.find(erase + "reading " + ZK_SAMPLE + " 100%"), std::string::npos)
         << terminal.output;
-    EXPECT_NE(terminal.output.find(erase + "writing " + Path("copy.musicxml")), std::string::npos)
+    EXPECT_NE(terminal.output.find(erase + "writing " + Path("copy.musicxml") + " 100%"),
+              std::string::npos)
         << terminal.output;
     ASSERT_GE(terminal.output.size(), erase.size());
     EXPECT_EQ(terminal.output.substr(terminal.output.size() - erase.size()), erase);
