@@ -607,7 +607,7 @@ private:
                 Refuse(response, HttpInternal, "the score's file is gone");
                 return;
             }
-            response.set_content(*content, "application/vnd.recordare.musicxml+xml");
+            response.set_content(*content, "application/vnd.recordare.musicxml");
         });
     }
 

@@ -31,7 +31,7 @@ Score::Score(std::string id, std::string name, std::filesystem::path folder)
     : id_(std::move(id)), name_(std::move(name)), folder_(std::move(folder)) {}
 
 std::filesystem::path Score::NextFile() const {
-    return folder_ / ("version" + std::to_string(written_ + 1) + ".musicxml");
+    return folder_ / ("version" + std::to_string(written_ + 1) + ".mxl");
 }
 
 void Score::Add(ScoreVersion version) {

@@ -15,7 +15,8 @@
 namespace cli {
 
 struct ScoreVersion {
-    // The coloured MusicXML the page engraves and the next task reads.
+    // The coloured score the page engraves and the next task reads, compressed: the engraver
+    // takes a large score only so, and it travels to the page in a fraction of the time.
     std::filesystem::path file;
     // "" for the score as opened.
     std::string task;

@@ -19,6 +19,7 @@ packages=(
   g++-mingw-w64-i686 dpkg-dev
   wine wine32:i386 xvfb xauth
   librsvg2-bin
+  tmux bc
   libcpp-httplib-dev nlohmann-json3-dev chromium
 )
 

@@ -7,8 +7,6 @@ const page = {
   allGroups: false,
   task: null,
   score: null,
-  staves: 0,
-  measures: 0,
   busy: false,
   // The message-box texts of a question already answered, not to be shown again.
   answered: [],
@@ -34,7 +32,10 @@ async function request(method, path, body) {
   }
   const response = await fetch(path, options);
   const type = response.headers.get('Content-Type') || '';
-  const data = type.startsWith('application/json') ? await response.json() : await response.text();
+  let data;
+  if (type.startsWith('application/json')) data = await response.json();
+  else if (type.startsWith('application/vnd.recordare.musicxml') && !type.includes('+xml')) data = await response.arrayBuffer();
+  else data = await response.text();
   if (!response.ok) {
     const message = data && data.error ? data.error : `the server answered ${response.status}`;
     throw new Error(response.status === 413 ? 'The score is larger than the server takes.' : message);
@@ -203,18 +204,6 @@ async function loadCatalogue() {
   buildTree();
 }
 
-// Staves and measures of the score from its MusicXML: every part's staves, the first part's bars.
-function countScore(xml, pane) {
-  const documentNode = new DOMParser().parseFromString(xml, 'application/xml');
-  const parts = [...documentNode.getElementsByTagName('part')];
-  const staves = parts.reduce((sum, part) => {
-    const count = part.getElementsByTagName('staves')[0];
-    return sum + (count ? Number(count.textContent) || 1 : 1);
-  }, 0);
-  $(pane).dataset.staves = String(staves);
-  $(pane).dataset.measures = String(parts.length ? parts[0].getElementsByTagName('measure').length : 0);
-}
-
 // ---- Engraving -------------------------------------------------------------------------------
 
 const toolkits = {};
@@ -234,9 +223,9 @@ function showEmpty(pane, text) {
   delete $(pane).dataset.version;
 }
 
-// Engraves the MusicXML in the pane; the seconds of Verovio's layout of every page and of
-// drawing the pages shown.
-async function engrave(pane, xml) {
+// Engraves the compressed MusicXML in the pane; the seconds of Verovio's layout of every page
+// and of drawing the pages shown.
+async function engrave(pane, compressed) {
   const toolkit = await toolkitOf(pane);
   const area = $(pane).querySelector('.engraving');
   const started = performance.now();
@@ -251,7 +240,7 @@ async function engrave(pane, xml) {
     header: 'none',
     svgAdditionalAttribute: ['measure@n', 'staff@n'],
   });
-  if (!toolkit.loadData(xml)) throw new Error('Verovio could not engrave the score.');
+  if (!toolkit.loadZipDataBuffer(compressed)) throw new Error('Verovio could not engrave the score.');
   const laidOut = performance.now();
   const count = toolkit.getPageCount();
   const pages = [];
@@ -321,7 +310,7 @@ function moveEngraving(from, to) {
   $(to).querySelector('.engraving').replaceChildren(...source.childNodes);
   [toolkits[from], toolkits[to]] = [toolkits[to], toolkits[from]];
   $(to).dataset.version = $(from).dataset.version;
-  for (const key of ['pages', 'staves', 'measures']) $(to).dataset[key] = $(from).dataset[key];
+  $(to).dataset.pages = $(from).dataset.pages;
   delete $(from).dataset.version;
   drawWhenSeen(to);
 }
@@ -338,10 +327,9 @@ async function showVersion(pane, index) {
     return NoTime;
   }
   const started = performance.now();
-  const xml = await request('GET', `/api/scores/${page.score.id}/view?version=${index}`);
-  countScore(xml, pane);
+  const compressed = await request('GET', `/api/scores/${page.score.id}/view?version=${index}`);
   const fetched = (performance.now() - started) / 1000;
-  const seconds = await engrave(pane, xml);
+  const seconds = await engrave(pane, compressed);
   $(pane).dataset.version = String(index);
   return { fetch: fetched, ...seconds };
 }
@@ -364,10 +352,6 @@ async function showVersions() {
     const after = await showVersion('after', afterIndex);
     seconds = Object.fromEntries(Object.keys(NoTime).map((key) => [key, before[key] + after[key]]));
   }
-  // A task runs on the current version: the selection is checked against it.
-  const currentPane = afterIndex < 0 ? 'before' : 'after';
-  page.staves = Number($(currentPane).dataset.staves);
-  page.measures = Number($(currentPane).dataset.measures);
   highlightSelection();
   showChanges();
   updateButtons();
@@ -449,14 +433,15 @@ function watchSelection(pane) {
   });
 }
 
-// The selection as the server takes it, or an error for the musician.
+// The selection as the server takes it, or an error for the musician; the plug-in's run checks
+// it against the score.
 function selection() {
   const result = {};
-  for (const [name, limit] of [['staves', page.staves], ['measures', page.measures]]) {
+  for (const name of ['staves', 'measures']) {
     const text = $(name).value.trim();
     if (!text) continue;
     const range = parseRange(text);
-    if (!range || range[1] > limit) throw new Error(`${name[0].toUpperCase()}${name.slice(1)}: A or A-B within 1-${limit}.`);
+    if (!range) throw new Error(`${name[0].toUpperCase()}${name.slice(1)}: a number from 1, or A-B.`);
     result[name] = rangeText(range);
   }
   return result;
@@ -479,7 +464,7 @@ async function openScore(file) {
     $('staves').value = '';
     $('measures').value = '';
     const seconds = await showVersions();
-    setStatus(`Opened ${opened.name}: ${page.staves} staves, ${page.measures} measures; engraved in ${engraving(seconds).toFixed(2)} s.`);
+    setStatus(`Opened ${opened.name}: ${$('before').dataset.pages} pages engraved in ${engraving(seconds).toFixed(2)} s.`);
     setBusy(false);
     if (opened.warnings.length) await messageBox('What the score cannot hold', opened.warnings.join('\n'), false);
   } catch (error) {

@@ -25,12 +25,16 @@ async function main() {
     await page.locator(`#tree li[data-name="${task}"]`).waitFor();
     const opening = Date.now();
     await page.setInputFiles('#open', score);
-    await page.waitForFunction(() => /^Opened/.test(document.querySelector('#status').textContent), null, { timeout: Patience });
+    await page.waitForFunction(() => /^Opened/.test(document.querySelector('#status').textContent) ||
+      document.querySelector('#message[open]'), null, { timeout: Patience });
+    if (await page.locator('#message[open]').isVisible()) throw new Error(`the page says: ${await page.textContent('#message-text')}`);
     const opened = (Date.now() - opening) / 1000;
     const status = await page.textContent('#status');
     await page.click(`#tree li[data-name="${task}"]`);
     await page.click('#apply');
-    await page.waitForFunction(() => document.querySelector('#apply').dataset.seconds, null, { timeout: Patience });
+    await page.waitForFunction(() => document.querySelector('#apply').dataset.seconds ||
+      document.querySelector('#message[open]'), null, { timeout: Patience });
+    if (await page.locator('#message[open]').isVisible()) throw new Error(`the page says: ${await page.textContent('#message-text')}`);
     const figures = JSON.parse(await page.getAttribute('#apply', 'data-seconds'));
     process.stdout.write(`${JSON.stringify({ opened, status, ...figures, result: await page.textContent('#status') })}\n`);
   } finally {

@@ -19,7 +19,7 @@ scratch="$(mktemp -d)"
 server=""
 trap '[[ -n "$server" ]] && kill "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
 score="$scratch/orchestral.musicxml"
-node "$root/scripts/serve/orchestral.cjs" "$score" "$staves" "$measures"
+bash "$root/scripts/orchestral-score.sh" "$staves" "$measures" >"$score"
 echo "timing: $(du -h "$score" | cut -f1) score of $staves staves, $measures measures; $task on the whole score" >&2
 
 mkdir -p "$scratch/tmp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 #include "host/finale.h"
 #include "host/frames.h"
 #include "host/musicxml/export.h"
+#include "host/musicxml/files.h"
 #include "host/musicxml/import.h"
 #include "host/score.h"
 #include "tests/serve/servedserver.h"
@@ -64,6 +66,15 @@ std::string NotesPerLayer(const std::string& xml) {
         }
     }
     return text;
+}
+
+// The score of a compressed view, read as the bridge reads an .mxl file.
+std::string Unzipped(const std::string& compressed) {
+    fs::path file = fs::temp_directory_path() / ("zk-view-" + std::to_string(getpid()) + ".mxl");
+    std::ofstream(file, std::ios::binary) << compressed;
+    std::string xml = musicxml::ReadScoreFile(file.string());
+    fs::remove(file);
+    return xml;
 }
 
 json Body(const httplib::Result& result) {
@@ -136,7 +147,8 @@ TEST_F(ServeTest, TheCatalogueIsTheWindowsWithDescriptionsAndOptions) {
 TEST_F(ServeTest, AppliesUndoesRedoesAndDownloads) {
     std::string id = Opened(TwoStaves);
     std::string original = Client().Get("/api/scores/" + id + "/view")->body;
-    EXPECT_NE(original.find("color=\"#"), std::string::npos) << "the view shows layer colours";
+    EXPECT_NE(Unzipped(original).find("color=\"#"), std::string::npos)
+        << "the view shows layer colours";
 
     json applied = Body(Apply(id, {{"task", "Chord Lines/Keep"},
                                    {"staves", "1"},
