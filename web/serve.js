@@ -14,8 +14,6 @@ const page = {
 
 const $ = (id) => document.getElementById(id);
 
-// Above this many pages an engraving is drawn page by page as it scrolls into view.
-const EagerPages = 40;
 const Scale = 30;
 
 const verovioReady = new Promise((resolve) => {
@@ -254,19 +252,17 @@ async function engrave(pane, compressed) {
   const draw = (holder) => {
     if (holder.dataset.drawn) return;
     holder.dataset.drawn = '1';
+    holder.style.minHeight = '';
     holder.innerHTML = toolkit.renderToSVG(Number(holder.dataset.page));
     markStaves(holder);
   };
   pages.forEach((holder) => {
     holder.draw = () => draw(holder);
+    holder.style.minHeight = `${Math.round(area.clientHeight / 2)}px`;
   });
-  if (count <= EagerPages) pages.forEach(draw);
-  else {
-    draw(pages[0]);
-    pages.slice(1).forEach((holder) => {
-      holder.style.minHeight = '600px';
-    });
-  }
+  // The first page now, the others as they come into view: a page of an orchestral score holds
+  // thousands of notes, and the browser would spend minutes drawing pages nobody looks at.
+  draw(pages[0]);
   drawWhenSeen(pane);
   $(pane).dataset.pages = String(count);
   return { layout: (laidOut - started) / 1000, drawing: (performance.now() - laidOut) / 1000 };

@@ -24,7 +24,16 @@ async function centreOf(page, pane, staff, measure) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-const noteHeads = (page, pane) => page.locator(`#${pane} .engraving g.notehead`).count();
+// Note heads drawn in a pane, once it has been scrolled through so that every page is drawn.
+async function noteHeads(page, pane) {
+  const area = page.locator(`#${pane} .engraving`);
+  for (let turn = 0; turn < 1000 && (await area.locator('.page:not([data-drawn])').count()) > 0; ++turn) {
+    await area.evaluate((element) => element.scrollBy(0, element.clientHeight));
+    await page.waitForTimeout(50);
+  }
+  await area.evaluate((element) => element.scrollTo(0, 0));
+  return area.locator('g.notehead').count();
+}
 
 async function download(page, file) {
   const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);

@@ -19,6 +19,11 @@ async function main() {
   try {
     const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
     page.setDefaultTimeout(Patience);
+    const watch = setInterval(async () => {
+      const status = await page.textContent('#status').catch(() => '');
+      process.stderr.write(`timing: ${new Date().toISOString()} ${status}\n`);
+    }, 10000);
+    watch.unref();
     page.on('pageerror', (error) => process.stderr.write(`timing: the page threw: ${error.message}\n`));
     page.on('console', (message) => process.stderr.write(`timing: console: ${message.text()}\n`));
     await page.goto(url);
@@ -33,7 +38,9 @@ async function main() {
     await page.click(`#tree li[data-name="${task}"]`);
     await page.click('#apply');
     await page.waitForFunction(() => document.querySelector('#apply').dataset.seconds ||
-      document.querySelector('#message[open]'), null, { timeout: Patience });
+      document.querySelector('#message[open]') || /changed nothing|not applied/.test(document.querySelector('#status').textContent),
+    null, { timeout: Patience });
+    if (!(await page.getAttribute('#apply', 'data-seconds'))) throw new Error(`the page says: ${await page.textContent('#status')}`);
     if (await page.locator('#message[open]').isVisible()) throw new Error(`the page says: ${await page.textContent('#message-text')}`);
     const figures = JSON.parse(await page.getAttribute('#apply', 'data-seconds'));
     process.stdout.write(`${JSON.stringify({ opened, status, ...figures, result: await page.textContent('#status') })}\n`);

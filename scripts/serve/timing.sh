@@ -7,7 +7,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${ZK_BUILD_DIR:-$root/build}"
-task="${1:-Chord Lines/Rotate}"
+task="${1:-Chord Lines/Drop}"
 staves="${2:-40}"
 measures="${3:-400}"
 
