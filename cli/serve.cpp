@@ -498,6 +498,11 @@ private:
                 Reply(response, 200, json::object());
             });
         });
+        http_.Get(score + "/tasks",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      WithScore(request, response, true,
+                                [&](Score& found) { SelectionTasks(request, response, found); });
+                  });
         http_.Get(score + "/view",
                   [this](const httplib::Request& request, httplib::Response& response) {
                       View(request, response);
@@ -589,6 +594,30 @@ private:
         json state = ScoreState(*score);
         state["warnings"] = Warnings(reading.errors);
         Reply(response, 201, state);
+    }
+
+    // The catalogue as the window shows it for a selection of the current version: the
+    // percussion tasks offer the note types of the staves selected.
+    void SelectionTasks(const httplib::Request& request, httplib::Response& response,
+                        Score& score) {
+        std::string staves = request.get_param_value("staves");
+        std::string measures = request.get_param_value("measures");
+        if (!Range(staves) || !Range(measures)) {
+            Refuse(response, HttpBadRequest, "staves and measures are numbers from 1, as A or A-B");
+            return;
+        }
+        std::vector<std::string> arguments{"tasks", "--json", score.Current().file.string()};
+        if (request.get_param_value("allGroups") == "1") arguments.push_back("--all-groups");
+        if (!staves.empty()) arguments.insert(arguments.end(), {"--staves", staves});
+        if (!measures.empty()) arguments.insert(arguments.end(), {"--measures", measures});
+        ChildOutcome listing = RunChild(arguments, score.Scratch(), ConversionLimit);
+        json tasks = json::parse(listing.output, nullptr, false);
+        if (listing.status == 0 && tasks.is_array()) {
+            Reply(response, 200, tasks);
+        } else {
+            Refuse(response, listing.status == RunUsage ? HttpBadRequest : HttpInternal,
+                   CommandMessage(listing.errors, score));
+        }
     }
 
     void View(const httplib::Request& request, httplib::Response& response) {

@@ -27,7 +27,9 @@ namespace cli {
 const char* const TaskCommandsHelp =
     "  tasks [--all-groups]      list every task the window offers, by group, with its options\n"
     "        [--json]            and their choices (the current value in brackets); --json as\n"
-    "                            a JSON array with each task's description\n"
+    "        [IN [--staves A[-B]] [--measures A[-B]]]\n"
+    "                            a JSON array with each task's description; with IN, the\n"
+    "                            options as the window shows them for that selection\n"
     "  run GROUP/TASK IN -o OUT  run a task on IN as the task window does and write OUT\n"
     "  run GROUP/TASK IN... -d OUTDIR\n"
     "                            run it on each IN and write each into OUTDIR under its own\n"
@@ -381,13 +383,40 @@ int Outcome(const RunRequest& request, bool applied) {
     return ChangedNothing;
 }
 
+// A score and the selection in it for `tasks`: "IN [--staves A[-B]] [--measures A[-B]]".
+std::string TakeSelection(const std::vector<std::string>& arguments, RunRequest& request) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if ((argument == "--staves" || argument == "--measures") && i + 1 < arguments.size()) {
+            (argument == "--staves" ? request.staves : request.measures) = arguments[++i];
+        } else if (request.input.empty() && argument.rfind("-", 0) != 0) {
+            request.input = argument;
+        } else {
+            return "tasks takes --all-groups, --json and a score with --staves and --measures";
+        }
+    }
+    if (request.input.empty() && !(request.staves + request.measures).empty())
+        return "tasks: --staves and --measures select in a score; name it";
+    return "";
+}
+
 int ListAllTasks(std::vector<std::string> arguments) {
     bool allGroups = TakeFlag(arguments, "--all-groups");
     bool json = TakeFlag(arguments, "--json");
-    if (!arguments.empty()) return UsageError("tasks takes only --all-groups and --json");
+    RunRequest selection;
+    std::string problem = TakeSelection(arguments, selection);
+    if (!problem.empty()) return UsageError(problem);
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
+    // Some options are the selection's own: the percussion tasks list its note types.
+    TemporaryFolder noteNames;
+    if (!selection.input.empty()) {
+        selection.import.noteNameFolder = noteNames.Path();
+        musicxml::ImportFile(finale, selection.input, selection.import);
+        problem = Select(finale, selection);
+        if (!problem.empty()) return UsageError(problem);
+    }
     PluginSession session(allGroups);
     WindowUser user(PluginSession::Dialog());
     if (json) {

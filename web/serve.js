@@ -127,6 +127,32 @@ function chooseTask(task) {
   $('options-title').textContent = task ? `Options of ${taskName(task)}` : 'Options';
   buildOptions(task ? task.options : []);
   updateButtons();
+  refreshSelectionOptions();
+}
+
+// The percussion tasks list the note types of the staves selected, as the window rebuilds them
+// before it shows such a task: their options come from the score, for the selection.
+const SelectionGroups = ['Percussion Lines'];
+let optionsAsked = 0;
+
+async function refreshSelectionOptions() {
+  const task = page.task;
+  if (!task || !page.score || !SelectionGroups.includes(task.group)) return;
+  let chosen;
+  try {
+    chosen = selection();
+  } catch {
+    return;
+  }
+  const asked = ++optionsAsked;
+  const query = new URLSearchParams({ allGroups: '1', ...chosen });
+  try {
+    const tasks = await request('GET', `/api/scores/${page.score.id}/tasks?${query}`);
+    const shown = tasks.find((t) => taskName(t) === taskName(task));
+    if (asked === optionsAsked && page.task === task && shown) buildOptions(shown.options);
+  } catch (error) {
+    if (asked === optionsAsked) setStatus(error.message, true);
+  }
 }
 
 function labelled(text, control) {
@@ -351,6 +377,7 @@ async function showVersions() {
   highlightSelection();
   showChanges();
   updateButtons();
+  refreshSelectionOptions();
   return seconds;
 }
 
@@ -423,6 +450,7 @@ function watchSelection(pane) {
     const up = () => {
       area.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
+      refreshSelectionOptions();
     };
     area.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
@@ -573,8 +601,12 @@ function start() {
     $('staves').value = '';
     $('measures').value = '';
     highlightSelection();
+    refreshSelectionOptions();
   });
-  for (const id of ['staves', 'measures']) $(id).addEventListener('input', highlightSelection);
+  for (const id of ['staves', 'measures']) {
+    $(id).addEventListener('input', highlightSelection);
+    $(id).addEventListener('change', refreshSelectionOptions);
+  }
   $('all-groups').addEventListener('change', (event) => {
     page.allGroups = event.target.checked;
     loadCatalogue().catch(showError);

@@ -143,6 +143,30 @@ TEST_F(ServeTest, TheCatalogueIsTheWindowsWithDescriptionsAndOptions) {
     EXPECT_TRUE(percussion(Body(Client().Get("/api/tasks?allGroups=1"))));
 }
 
+// The window lists the note types of the staves selected; the page asks for them per selection.
+TEST_F(ServeTest, PercussionOptionsAreTheSelections) {
+    std::string drums =
+        musicxml::ReadScoreFile(std::string(ZK_CORPUS_DIR) + "/music21-demos-drum_sample.xml");
+    httplib::Result opened = Upload(drums, "drums.xml");
+    ASSERT_TRUE(opened && opened->status == 201) << (opened ? opened->body : "");
+    std::string id = Body(opened)["id"];
+    auto noteTypes = [](const json& tasks) {
+        for (const json& task : tasks) {
+            if (task["group"] == "Percussion Lines" && task["task"] == "Add")
+                return task["options"][0]["choices"].size();
+        }
+        return std::size_t{0};
+    };
+    EXPECT_EQ(noteTypes(Body(Client().Get("/api/tasks?allGroups=1"))), 0u)
+        << "no score, no note types";
+    EXPECT_GT(noteTypes(Body(Client().Get("/api/scores/" + id + "/tasks?allGroups=1&staves=1"))),
+              0u);
+    EXPECT_EQ(Client().Get("/api/scores/" + id + "/tasks?staves=1-x")->status, 400);
+    httplib::Result outside = Client().Get("/api/scores/" + id + "/tasks?staves=9");
+    EXPECT_EQ(outside->status, 400);
+    EXPECT_NE(outside->body.find("within 1-"), std::string::npos) << outside->body;
+}
+
 // Open, apply, undo, redo, apply over the undone step, download: the versions the page shows.
 TEST_F(ServeTest, AppliesUndoesRedoesAndDownloads) {
     std::string id = Opened(TwoStaves);
