@@ -418,4 +418,19 @@ TEST(ServeLifetime, TheScoresGoWhenTheServerStops) {
     EXPECT_TRUE(fs::is_empty(server.Folder()));
 }
 
+// A wrong option stops the server before it listens, with what it takes.
+TEST(ServeUsage, WrongOptionsAreRefused) {
+    for (const char* options : {"--port 70000", "--port 80.5", "--timeout 0", "--max-upload many",
+                                "--address", "--public"}) {
+        std::string line = std::string(ZK_COMMAND) + " serve " + options + " 2>&1";
+        FILE* pipe = popen(line.c_str(), "r");
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 64) << options << ": " << output;
+        EXPECT_NE(output.find("zklamello: serve: "), std::string::npos) << output;
+    }
+}
+
 }  // namespace
