@@ -6,7 +6,8 @@
 #
 #   bash scripts/bench-run-tasks.sh [repetitions] [benchmark filter regex]
 #
-# Builds zk_benchmarks in $ZK_BUILD_DIR/release (optimized, no sanitizers) with $ZK_JOBS jobs.
+# Builds zk_benchmarks in $ZK_BUILD_DIR/release (optimized, no sanitizers) with $ZK_JOBS jobs,
+# or runs the one $ZK_BENCHMARKS names (an earlier build, for a before and after).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,13 +17,17 @@ jobs="${ZK_JOBS:-4}"
 repetitions="${1:-3}"
 filter="${2:-.}"
 
-cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
+benchmarks="${ZK_BENCHMARKS:-}"
+if [[ -z "$benchmarks" ]]; then
+  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
+  benchmarks="$build/release/bench/zk_benchmarks"
+fi
 
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
 # The baseline always runs, whatever the filter, so that every ratio has its denominator.
-"$build/release/bench/zk_benchmarks" \
+"$benchmarks" \
   --benchmark_filter="^Run(LoadAndSaveBaseline/|.*(${filter}))" \
   --benchmark_repetitions="$repetitions" --benchmark_color=false >"$report" 2>/dev/null
 
