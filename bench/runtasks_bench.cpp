@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,16 @@ void ReportHostFaults(benchmark::State& state) {
     }
 }
 
+void LoadAndSaveEveryLayer(int staves) {
+    generated::Edit edit;
+    for (int staff = 1; staff <= staves; ++staff) {
+        for (int layer = 0; layer < Layers; ++layer) {
+            FCNoteEntryLayer loader(layer, staff, 1, -1);
+            benchmark::DoNotOptimize(loader.Load() && loader.Save());
+        }
+    }
+}
+
 void RunLoadAndSaveBaseline(benchmark::State& state) {
     int staves = static_cast<int>(state.range(0));
     int measures = static_cast<int>(state.range(1));
@@ -75,17 +86,16 @@ void RunLoadAndSaveBaseline(benchmark::State& state) {
         state.PauseTiming();
         BuildSelectedScore(finale, staves, measures);
         state.ResumeTiming();
-        generated::Edit edit;
-        for (int staff = 1; staff <= staves; ++staff) {
-            for (int layer = 0; layer < Layers; ++layer) {
-                FCNoteEntryLayer loader(layer, staff, 1, -1);
-                benchmark::DoNotOptimize(loader.Load() && loader.Save());
-            }
-        }
+        LoadAndSaveEveryLayer(staves);
     }
     ReportHostFaults(state);
 }
 
+double CpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// A task that fills more layers than the score had (a copy, a split) leaves more to load and
+// save than the baseline's score: the counter "result" is the load and save of every layer of
+// the score as the task left it, untimed, in CPU ms per run.
 void RunTaskOn(benchmark::State& state, std::int32_t taskID, const char* undoName,
                const generated::MeasureMusic& music) {
     int staves = static_cast<int>(state.range(0));
@@ -95,6 +105,7 @@ void RunTaskOn(benchmark::State& state, std::int32_t taskID, const char* undoNam
     FCUI ui(nullptr);
     FCString undoText(undoName);
     bool changed = true;
+    double result = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BuildSelectedScore(finale, staves, measures, music);
@@ -103,7 +114,13 @@ void RunTaskOn(benchmark::State& state, std::int32_t taskID, const char* undoNam
         state.ResumeTiming();
         FCUndoBlock block;
         changed = block.Run(handler.get(), &undoText) && changed;
+        state.PauseTiming();
+        double start = CpuMilliseconds();
+        LoadAndSaveEveryLayer(staves);
+        result += CpuMilliseconds() - start;
+        state.ResumeTiming();
     }
+    state.counters["result"] = benchmark::Counter(result, benchmark::Counter::kAvgIterations);
     // A task with nothing to do on this score still reads it; the label says so.
     if (!changed) state.SetLabel("changed nothing");
     ReportHostFaults(state);
