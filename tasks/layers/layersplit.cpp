@@ -264,7 +264,8 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     std::unique_ptr<FCNoteEntryLayer> copy(
         layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
     if (!copy || copy->GetCount() != layerOne_->GetCount() || !copy->Save()) return nullptr;
-    if (!DistributeChordNotes(copy.get()) || !copy->Save() ||
+    // The attachments' transfer saves the copy, with its notes as distributed.
+    if (!DistributeChordNotes(copy.get()) ||
         !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
         return nullptr;
     }
