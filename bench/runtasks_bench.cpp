@@ -146,8 +146,21 @@ std::string BenchmarkName(const char* group, const char* task) {
     return name;
 }
 
-void Sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Args({10, 100})->Args({20, 200})->Args({40, 400})->Unit(benchmark::kMillisecond);
+// Fixed counts of runs: every run rebuilds the score and loads and saves the result, untimed, so
+// a task that finds nothing to do would otherwise run for many minutes to fill the time.
+template <typename Function>
+void RegisterAtEverySize(const std::string& name, Function function) {
+    struct Size {
+        int staves;
+        int measures;
+        int runs;
+    };
+    for (Size size : {Size{10, 100, 8}, Size{20, 200, 4}, Size{40, 400, 2}}) {
+        function(name)
+            ->Args({size.staves, size.measures})
+            ->Iterations(size.runs)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 // The staff splits take one staff and the merge to layers four at most, so they refuse the whole
@@ -163,16 +176,19 @@ bool TakesTheWholeScore(const TaskRow& task) {
 }
 
 int RegisterTasks() {
-    benchmark::RegisterBenchmark("RunLoadAndSaveBaseline", RunLoadAndSaveBaseline)->Apply(Sizes);
+    RegisterAtEverySize("RunLoadAndSaveBaseline", [](const std::string& name) {
+        return benchmark::RegisterBenchmark(name.c_str(), RunLoadAndSaveBaseline);
+    });
     for (const TaskRow& task : TaskTable) {
         if (!TakesTheWholeScore(task)) continue;
         const char* group = GroupTable[FindGroupRow(task.groupID)].name;
-        benchmark::RegisterBenchmark(BenchmarkName(group, task.name).c_str(), RunTask, task.taskID,
-                                     task.name)
-            ->Apply(Sizes);
+        RegisterAtEverySize(BenchmarkName(group, task.name), [&task](const std::string& name) {
+            return benchmark::RegisterBenchmark(name.c_str(), RunTask, task.taskID, task.name);
+        });
     }
-    benchmark::RegisterBenchmark("RunLayersSplitOfMixedChords", RunLayersSplitOfMixedChords)
-        ->Apply(Sizes);
+    RegisterAtEverySize("RunLayersSplitOfMixedChords", [](const std::string& name) {
+        return benchmark::RegisterBenchmark(name.c_str(), RunLayersSplitOfMixedChords);
+    });
     return 0;
 }
 

@@ -33,12 +33,12 @@ trap 'rm -f "$report"' EXIT
   --benchmark_filter="^Run(LoadAndSaveBaseline/|.*(${filter}))" \
   --benchmark_repetitions="$repetitions" --benchmark_color=false >"$report" 2>/dev/null
 
-# Rows "RunName/staves/measures  time unit  cpu unit  iterations [result=ms] [label]", the sizes
-# in ascending order; the aggregates (name_mean and the like) and errors do not match. "result"
-# is the load and save of every layer of the score as the task left it.
+# Rows "RunName/staves/measures/iterations:N  time unit  cpu unit  iterations [result=ms]
+# [label]", the sizes in ascending order; the aggregates (name_mean and the like) and errors do
+# not match. "result" is the load and save of every layer of the score as the task left it.
 awk '
   function least(key, value) { if (!(key in time) || value < time[key]) time[key] = value }
-  $1 ~ /^Run[A-Za-z]+\/[0-9]+\/[0-9]+$/ && $5 ~ /^(ns|us|ms|s)$/ {
+  $1 ~ /^Run[A-Za-z]+\/[0-9]+\/[0-9]+(\/iterations:[0-9]+)?$/ && $5 ~ /^(ns|us|ms|s)$/ {
     split($1, part, "/")
     bench = part[1]
     cells = part[2] * part[3]
@@ -61,7 +61,7 @@ awk '
     }
     if (text != "") note[bench] = "  (" substr(text, 2) ")"
   }
-  $1 ~ /^Run[A-Za-z]+\/[0-9]+\/[0-9]+$/ && $0 ~ /ERROR OCCURRED/ {
+  $1 ~ /^Run[A-Za-z]+\/[0-9]+\/[0-9]+(\/iterations:[0-9]+)?$/ && $0 ~ /ERROR OCCURRED/ {
     split($1, part, "/")
     failed[part[1]] = 1
     if (!(part[1] in seen)) { seen[part[1]] = 1; order[++benches] = part[1] }
@@ -86,7 +86,7 @@ awk '
           frames = time[bench, c, "result"]
         }
         own = frames > 0 ? time[bench, c] / frames : 0
-        printf "  %-21s", sprintf("%.1f, %.2f, %.2f", time[bench, c], ratio, own)
+        printf "  %-21s", sprintf("%.3g, %.2f, %.2f", time[bench, c], ratio, own)
       }
       first = sizes[1]; last = first * 16
       if ((bench, first) in time && (bench, last) in time && time[bench, first] > 0) {
