@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/generatedscore.h"
+#include "host/bytes.h"
+#include "host/frames.h"
 #include "host/finale.h"
 #include "model/entrylayers.h"
 #include "model/region.h"
@@ -93,9 +96,36 @@ void RunLoadAndSaveBaseline(benchmark::State& state) {
 
 double CpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// The frames the task left, built again in a fresh document and loaded and saved as the
+// baseline loads and saves its score: in the task's own document the undo history it left
+// makes every load and save dearer than in a fresh one. CPU ms.
+double LoadAndSaveResult(host::Finale& finale, int staves, int measures) {
+    std::vector<host::Bytes> cells;
+    for (int staff = 1; staff <= staves; ++staff) {
+        for (int measure = 1; measure <= measures; ++measure) {
+            for (int layer = 0; layer < Layers; ++layer) {
+                host::Bytes entries = finale.Entries(static_cast<std::uint16_t>(staff),
+                                                     static_cast<std::uint16_t>(measure), layer);
+                // New numbers from the new document.
+                for (int index = 0; index < host::EntryCount(entries); ++index) {
+                    host::Write32(host::EntryAt(entries, index) + host::entryfield::Number, 0);
+                }
+                cells.push_back(std::move(entries));
+            }
+        }
+    }
+    generated::BuildScore(finale, staves, measures, Layers, [&](int staff, int measure, int layer) {
+        return cells[static_cast<std::size_t>(((staff - 1) * measures + measure - 1) * Layers +
+                                              layer)];
+    });
+    double start = CpuMilliseconds();
+    LoadAndSaveEveryLayer(staves);
+    return CpuMilliseconds() - start;
+}
+
 // A task that fills more layers than the score had (a copy, a split) leaves more to load and
-// save than the baseline's score: the counter "result" is the load and save of every layer of
-// the score as the task left it, untimed, in CPU ms per run.
+// save than the baseline's score: the counter "result" is the load and save of the frames the
+// task left, untimed, in CPU ms per run.
 void RunTaskOn(benchmark::State& state, std::int32_t taskID, const char* undoName,
                const generated::MeasureMusic& music) {
     int staves = static_cast<int>(state.range(0));
@@ -115,9 +145,7 @@ void RunTaskOn(benchmark::State& state, std::int32_t taskID, const char* undoNam
         FCUndoBlock block;
         changed = block.Run(handler.get(), &undoText) && changed;
         state.PauseTiming();
-        double start = CpuMilliseconds();
-        LoadAndSaveEveryLayer(staves);
-        result += CpuMilliseconds() - start;
+        result += LoadAndSaveResult(finale, staves, measures);
         state.ResumeTiming();
     }
     state.counters["result"] = benchmark::Counter(result, benchmark::Counter::kAvgIterations);

@@ -35,7 +35,7 @@ trap 'rm -f "$report"' EXIT
 
 # Rows "RunName/staves/measures/iterations:N  time unit  cpu unit  iterations [result=ms]
 # [label]", the sizes in ascending order; the aggregates (name_mean and the like) and errors do
-# not match. "result" is the load and save of every layer of the score as the task left it.
+# not match. "result" is the load and save of the frames the task left, in a fresh document.
 awk '
   function least(key, value) { if (!(key in time) || value < time[key]) time[key] = value }
   $1 ~ /^Run[A-Za-z]+\/[0-9]+\/[0-9]+(\/iterations:[0-9]+)?$/ && $5 ~ /^(ns|us|ms|s)$/ {
