@@ -2,7 +2,7 @@
 # Runs every task of the window over the whole orchestral score, beside loading and saving every
 # layer of it (RunLoadAndSaveBaseline), at every size in one run, and prints for each task its
 # CPU time at each size (the least of the repetitions), its ratio to the baseline at that size
-# and to the load and save of the score the task leaves (a copy or a split fills more layers
+# and to the load and save of the frames the task leaves (a copy or a split fills more layers
 # than the baseline's score has), and its growth from 10 x 100 to 40 x 400 (16 times the
 # cells) beside the baseline's.
 #
@@ -69,7 +69,7 @@ awk '
   END {
     base = "RunLoadAndSaveBaseline"
     print "Each size: CPU ms, its ratio to the baseline, and its ratio to the larger of the baseline"
-    print "and the load and save of the score as the task left it. Growth: 40 x 400 over 10 x 100."
+    print "and the load and save of the frames the task left. Growth: 40 x 400 over 10 x 100."
     printf "%-28s", "task"
     for (i = 1; i <= count; ++i) printf "  %-21s", label[sizes[i]]
     printf "  growth (baseline)\n"
