@@ -568,11 +568,11 @@ private:
 
     static host::Bytes EntryRecord(const EventRead& event, int written, std::uint16_t key) {
         host::Bytes entry(host::EntrySize, 0);
-        std::uint32_t flags = (event.rest ? 0 : host::NoteEntryFlag) |
-                              (event.grace ? host::GraceFlag : 0) |
-                              (event.invisible ? InvisibleFlag : 0) |
-                              (event.articulations.empty() ? 0 : ArticulationFlag) |
-                              (HasUnpitchedNote(event) ? NoteDetailFlag : 0);
+        std::uint32_t flags =
+            (event.rest ? 0 : host::NoteEntryFlag) | (event.grace ? host::GraceFlag : 0) |
+            (event.invisible ? InvisibleFlag : 0) |
+            (event.articulations.empty() ? 0 : ArticulationFlag) |
+            (event.lyrics.empty() ? 0 : LyricFlag) | (HasUnpitchedNote(event) ? NoteDetailFlag : 0);
         if (event.stemUp) flags |= FrozenStemFlag | (*event.stemUp ? StemUpFlag : 0);
         host::Write16(entry.data() + host::entryfield::Duration,
                       static_cast<std::uint16_t>(written));
@@ -688,6 +688,7 @@ private:
         for (const auto& [event, index] : placed) {
             std::uint32_t number = host::Read32(host::EntryAt(numbered, index));
             PutArticulations(number, *event);
+            PutLyrics(number, *event);
             if (!event->slurs.empty()) {
                 for (const SlurRead& slur : event->slurs) {
                     slurEnds_.push_back({place.part,
@@ -966,6 +967,34 @@ private:
         }
     }
 
+    void PutLyrics(std::uint32_t entryNumber, const EventRead& event) {
+        std::uint16_t inci = 0;
+        for (const LyricRead& lyric : event.lyrics) {
+            host::Bytes record = NewRecord(LyricTag);
+            std::uint8_t* data = record.data();
+            host::Write16(data + lyricfield::Line,
+                          Kept(DefinitionKind::LyricLine, lyric.number + '\t' + lyric.name));
+            host::Write16(data + lyricfield::Syllable,
+                          Kept(DefinitionKind::LyricSyllable, lyric.text));
+            host::Write16(data + lyricfield::Syllabic, static_cast<std::uint16_t>(lyric.syllabic));
+            host::Write16(data + lyricfield::Extend, static_cast<std::uint16_t>(lyric.extend));
+            finale_.PutRecord(LyricTag, host::EntryDetailKey(entryNumber, inci++), record);
+        }
+    }
+
+    // The number of a kept text of lyrics. The document starts empty, and a score's syllables
+    // are many: each text is looked up here rather than among all that are kept.
+    std::uint16_t Kept(DefinitionKind kind, const std::string& text) {
+        auto& numbers = lyricTexts_[kind];
+        auto found = numbers.find(text);
+        if (found != numbers.end()) return found->second;
+        if (numbers.size() >= 0xFFFF) Fail({}, "more lyric texts than the document can number");
+        auto number = static_cast<std::uint16_t>(numbers.size() + 1);
+        KeepDefinition(finale_, kind, number, text);
+        numbers.emplace(text, number);
+        return number;
+    }
+
     // Slur starts and stops paired as MusicXML means them: in time order (at one note its stops
     // before its starts), a stop with the latest open start of its number in its own voice, else
     // in another voice of the part (a slur across voices or staves).
@@ -1227,6 +1256,7 @@ private:
     std::map<std::uint16_t, std::uint16_t> measureMarks_;
     std::map<std::uint32_t, std::uint16_t> entryMarks_;
     std::map<std::uint16_t, std::uint16_t> expressions_;
+    std::map<DefinitionKind, std::map<std::string, std::uint16_t>> lyricTexts_;
     std::map<std::uint16_t, std::map<std::uint16_t, std::int16_t>> layoutNotes_;
     std::map<std::uint16_t, std::map<std::uint16_t, Sound>> staffSounds_;
 };

@@ -382,7 +382,10 @@ private:
         if (const XMLElement* notations = element->FirstChildElement("notations")) {
             ReadNotations(notations, event, note);
         }
-        if (element->FirstChildElement("lyric")) Lose("lyrics not represented");
+        for (const XMLElement* lyric = element->FirstChildElement("lyric"); lyric;
+             lyric = lyric->NextSiblingElement("lyric")) {
+            ReadLyric(lyric, event);
+        }
         if (element->FirstChildElement("notehead")) Lose("notehead style not represented");
         int staff = StaffNumber(element->FirstChildElement("staff"));
         std::string voice = Text(element->FirstChildElement("voice"));
@@ -573,6 +576,49 @@ private:
             }
         }
         chord.slurs.insert(chord.slurs.end(), event.slurs.begin(), event.slurs.end());
+        chord.lyrics.insert(chord.lyrics.end(), event.lyrics.begin(), event.lyrics.end());
+    }
+
+    // A lyric's first syllable and its extender; what else it sings is said to be lost.
+    void ReadLyric(const XMLElement* element, EventRead& event) {
+        LyricRead lyric;
+        lyric.number = Attribute(element, "number", "");
+        lyric.name = Attribute(element, "name", "");
+        if (const XMLElement* syllabic = element->FirstChildElement("syllabic")) {
+            lyric.syllabic = SyllabicOf(syllabic);
+        }
+        const XMLElement* text = element->FirstChildElement("text");
+        if (text != nullptr) lyric.text = Text(text);
+        if (text != nullptr && text->NextSiblingElement("text") != nullptr) {
+            Lose("lyric elisions: syllables after the first not represented");
+        }
+        if (const XMLElement* extend = element->FirstChildElement("extend")) {
+            lyric.extend = ExtendOf(extend);
+        }
+        for (const char* sung : {"humming", "laughing"}) {
+            if (element->FirstChildElement(sung)) Lose(std::string(sung) + " not represented");
+        }
+        if (text == nullptr && lyric.extend == LyricExtend::None) return;
+        event.lyrics.push_back(std::move(lyric));
+    }
+
+    LyricSyllabic SyllabicOf(const XMLElement* syllabic) const {
+        std::string value = Text(syllabic);
+        if (value == "single") return LyricSyllabic::Single;
+        if (value == "begin") return LyricSyllabic::Begin;
+        if (value == "middle") return LyricSyllabic::Middle;
+        if (value == "end") return LyricSyllabic::End;
+        Fail(AsWritten(syllabic) + " is not single, begin, middle or end");
+    }
+
+    LyricExtend ExtendOf(const XMLElement* extend) const {
+        const char* type = extend->Attribute("type");
+        if (type == nullptr) return LyricExtend::Plain;
+        std::string value = type;
+        if (value == "start") return LyricExtend::Start;
+        if (value == "stop") return LyricExtend::Stop;
+        if (value == "continue") return LyricExtend::Continue;
+        Fail(AsWritten(extend, "type") + " is not start, stop or continue");
     }
 
     const std::string& file_;

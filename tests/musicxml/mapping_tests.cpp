@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/bytes.h"
+#include "host/entrydetails.h"
 #include "host/finale.h"
 #include "host/frames.h"
 #include "host/musicxml/export.h"
@@ -269,6 +270,12 @@ TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
         {note("<duration>4</duration><type>half</type><notations><slur type=\"start\" "
               "number=\"17\"/></notations>"),
          "<slur number=\"17\"> is not a whole number from 1 to 16"},
+        {note("<duration>4</duration><type>half</type><lyric><syllabic>start</syllabic>"
+              "<text>la</text></lyric>"),
+         "<syllabic>start</syllabic> is not single, begin, middle or end"},
+        {note("<duration>4</duration><type>half</type><lyric><text>la</text>"
+              "<extend type=\"on\"/></lyric>"),
+         "<extend type=\"on\"> is not start, stop or continue"},
         {attributes("<divisions>2.5</divisions>" + time), "<divisions>2.5</divisions>"},
         {attributes("<divisions>0</divisions>" + time), "<divisions>0</divisions>"},
         {attributes("<divisions>1e3</divisions>" + time), "<divisions>1e3</divisions>"},
@@ -643,6 +650,74 @@ TEST_F(MappingTest, NoteMarksComeBackAtTheirNotesAsTheFileHadThem) {
     finale().NewDocument();
     musicxml::ImportScore(finale(), exported, "export");
     EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
+std::string Lyric(const std::string& attributes, const std::string& inside) {
+    return "<lyric" + attributes + ">" + inside + "</lyric>";
+}
+
+// Before, every lyric was a warning "lyrics not represented"; now each is a syllable record of
+// its entry, written back at its note.
+TEST_F(MappingTest, LyricsAreSyllablesOfTheirEntriesAndComeBackAtTheirNotes) {
+    const std::string hal =
+        Lyric(" number=\"1\" name=\"verse\"", "<syllabic>begin</syllabic><text>Hal</text>") +
+        Lyric(" number=\"2\"", "<syllabic>single</syllabic><text>Sing</text>");
+    const std::string le = Lyric(" number=\"1\" name=\"verse\"",
+                                 "<syllabic>end</syllabic><text>le</text><extend type=\"start\"/>");
+    const std::string held = Lyric(" number=\"1\" name=\"verse\"", "<extend type=\"stop\"/>");
+    const std::string chordLyric = Lyric(" number=\"2\"", "<text>out</text><extend/>");
+    std::string music = Note("C5", 1, "eighth") + Note("D5", 1, "eighth") +
+                        Note("E5", 2, "quarter") + Note("G5", 2, "quarter", "1", "<chord/>");
+    std::size_t first = music.find("</note>");
+    music.insert(first, hal);
+    std::size_t second = music.find("</note>", first + hal.size() + 7);
+    music.insert(second, le);
+    std::size_t third = music.find("</note>", second + le.size() + 7);
+    music.insert(third, held);
+    music.insert(music.rfind("</note>"), chordLyric);
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    EXPECT_EQ(finale().Records(LyricTag).size(), 5u);
+    EXPECT_TRUE(host::EntryDetailFaults().empty());
+    std::string before = musicxml::MusicOf(finale());
+    EXPECT_NE(before.find("[1 lyr:1\tverse/2/Hal/0 lyr:2\t/1/Sing/0]"), std::string::npos)
+        << before;
+    EXPECT_NE(before.find("[3 lyr:1\tverse/0//3 lyr:2\t/0/out/1]"), std::string::npos) << before;
+
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    EXPECT_TRUE(none.empty());
+    std::string compact;
+    for (char c : exported) {
+        if (c != '\n' && c != ' ') compact += c;
+    }
+    for (const char* lyric :
+         {"<lyricnumber=\"1\"name=\"verse\"><syllabic>begin</syllabic><text>Hal</text></lyric>",
+          "<lyricnumber=\"2\"><syllabic>single</syllabic><text>Sing</text></lyric>",
+          "<text>le</text><extendtype=\"start\"/></lyric>",
+          "<lyricnumber=\"1\"name=\"verse\"><extendtype=\"stop\"/></lyric>",
+          "<lyricnumber=\"2\"><text>out</text><extend/></lyric>"}) {
+        EXPECT_NE(compact.find(lyric), std::string::npos) << lyric << " in\n" << exported;
+    }
+    EXPECT_EQ(compact.find("<lyric", compact.find("<chord/>")), std::string::npos)
+        << "a chord's lyrics are written once, at its first note";
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(before, musicxml::MusicOf(finale())), "");
+}
+
+TEST_F(MappingTest, WhatALyricSingsBeyondOneSyllableIsAWarning) {
+    std::string music = Note("C5", 4, "half");
+    music.insert(music.find("</note>"),
+                 Lyric("", "<syllabic>begin</syllabic><text>A</text><elision/><text>ve</text>") +
+                     Lyric(" number=\"2\"", "<humming/>"));
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    std::vector<std::string> texts;
+    for (const musicxml::Warning& warning : warnings) texts.push_back(warning.text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"lyric elisions: syllables after the first not represented",
+                                        "humming not represented"}));
+    EXPECT_EQ(finale().Records(LyricTag).size(), 1u);
 }
 
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {
