@@ -130,6 +130,7 @@ private:
         measure.clefs = std::exchange(pendingClefs_, {});
         cursor_ = {};
         lastPlace_.reset();
+        chordElsewhere_.clear();
         for (const XMLElement* child = element->FirstChildElement(); child;
              child = child->NextSiblingElement()) {
             std::string name = child->Name();
@@ -402,6 +403,7 @@ private:
         }
         event.onset = cursor_;
         if (!event.rest) event.notes.push_back(note);
+        chordElsewhere_.clear();
         lastPlace_ = place;
         lastOnset_ = cursor_;
         Append(measure, place, std::move(event));
@@ -551,17 +553,27 @@ private:
     void AddToChord(MeasureRead& measure, const VoicePlace& place, EventRead& event,
                     const NoteRead& note) {
         if (lastPlace_ && lastPlace_->staff != place.staff) {
-            // A chord note on another staff sounds with the chord: a note of its own there.
+            // A chord note on another staff sounds with the chord: a chord of its own there,
+            // which the chord's later notes on that staff join.
+            auto other = chordElsewhere_.find(place.staff);
+            if (other != chordElsewhere_.end()) {
+                MergeIntoChord(measure.voices[other->second].back(), event, note);
+                return;
+            }
             event.onset = lastOnset_;
             event.notes.push_back(note);
             Append(measure, place, std::move(event));
+            chordElsewhere_[place.staff] = place;
             return;
         }
         auto found = measure.voices.find(lastPlace_ ? *lastPlace_ : place);
         if (found == measure.voices.end() || found->second.empty() || found->second.back().rest) {
             Fail("a chord note without a note before it");
         }
-        EventRead& chord = found->second.back();
+        MergeIntoChord(found->second.back(), event, note);
+    }
+
+    void MergeIntoChord(EventRead& chord, const EventRead& event, const NoteRead& note) {
         if (chord.notes.size() >= host::MaximumNotes) {
             Fail("a chord of " + std::to_string(chord.notes.size() + 1) + " notes (12 at most)");
         }
@@ -630,6 +642,7 @@ private:
     std::vector<std::string> noteDynamics_;  // of the note being read
     ExactTime cursor_;
     std::optional<VoicePlace> lastPlace_;
+    std::map<int, VoicePlace> chordElsewhere_;  // by staff, the current chord's notes there
     ExactTime lastOnset_;
     std::map<int, std::uint16_t> pendingClefs_;
 };

@@ -39,13 +39,6 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
-// A chord whose notes lie on two staves is held as one entry on each staff, in that staff's own
-// layer, so the export gives the other staff's notes a voice of their own there.
-bool HasChordsAcrossStaves(const std::string& path) {
-    return path.find("43d-MultiStaff") != std::string::npos ||
-           path.find("43h-MultiStaff") != std::string::npos;
-}
-
 class CorpusFile : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { host::Finale::Instance().NewDocument(); }
@@ -83,7 +76,6 @@ TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
 }
 
 TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
-    if (HasChordsAcrossStaves(GetParam())) GTEST_SKIP() << "see HasChordsAcrossStaves";
     for (const musicxml::ImportOptions& options : BothVoiceTwoMappings()) {
         host::Finale::Instance().NewDocument();
         auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));

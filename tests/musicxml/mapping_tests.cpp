@@ -195,6 +195,33 @@ TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
     }
 }
 
+// Before, each note of a chord on the other staff was an entry of its own there, the second
+// overlapping the first ("overlapping notes of voice 1 moved to a layer of their own"); now the
+// chord's notes on each staff are one entry there, and the voice comes back as the file had it.
+TEST_F(MappingTest, AChordAcrossStavesIsOneChordOnEachStaff) {
+    auto note = [](const std::string& pitch, int staff, bool chord) {
+        return "<note>" + std::string(chord ? "<chord/>" : "") + "<pitch><step>" +
+               pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+               "</octave></pitch><duration>2</duration><voice>1</voice><type>quarter</type>"
+               "<staff>" +
+               std::to_string(staff) + "</staff></note>";
+    };
+    std::string music = note("C5", 1, false) + note("G4", 1, true) + note("E3", 2, true) +
+                        note("C3", 2, true) + note("D3", 2, false) + note("B2", 2, true) +
+                        note("B4", 1, true) + note("G4", 1, true);
+    std::string xml = Score(music,
+                            "<divisions>2</divisions><time><beats>2</beats><beat-type>4"
+                            "</beat-type></time><staves>2</staves>");
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    EXPECT_EQ(finale().Notation(),
+              "staff \"Flute\" | 2/4 key 0 <C5 G4>q <B4 G4>q |\n"
+              "staff \"Flute\" | <E3 C3>q <D3 B2>q |\n");
+    musicxml::Warnings none;
+    EXPECT_EQ(musicxml::testing::NotesOf(musicxml::ExportScore(finale(), none)),
+              musicxml::testing::NotesOf(xml));
+}
+
 TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
     const std::string triplet =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
