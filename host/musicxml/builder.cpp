@@ -542,7 +542,7 @@ private:
         if (event.written) {
             ExactTime played =
                 ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
-            if (!(played == length)) {
+            if (!(played == length) && !WithinDivision(played, length, event.division)) {
                 if (event.rest && length.IsWhole()) return CheckedDuration(place, length.numerator);
                 losses_.Add(place, "a duration differing from its note value takes the value");
             }
@@ -551,6 +551,10 @@ private:
         ExactTime written = length.Times(event.actualNotes, event.normalNotes);
         if (!written.IsWhole()) Fail(place, "a duration that does not fit the host's units");
         return CheckedDuration(place, written.numerator);
+    }
+
+    static bool WithinDivision(const ExactTime& a, const ExactTime& b, const ExactTime& division) {
+        return (a < b ? b - a : a - b) < division;
     }
 
     int CheckedDuration(const Place& place, std::int64_t edus) const {
@@ -624,8 +628,12 @@ private:
         VoiceEntries voice;
         ExactTime cursor = from;
         for (const EventRead* event : events) {
-            if (event->onset > cursor) AddGaps(place, voice, cursor, event->onset - cursor);
-            if (event->onset > cursor) cursor = event->onset;
+            // The file's onsets after a tuplet's rounded durations are that rounding off the
+            // entries' own: no gap.
+            bool gap =
+                event->onset > cursor && !WithinDivision(event->onset, cursor, event->division);
+            if (gap) AddGaps(place, voice, cursor, event->onset - cursor);
+            if (gap) cursor = event->onset;
             int value = WrittenOf(place, *event);
             voice.entryOf.push_back(host::EntryCount(voice.entries));
             voice.written.push_back(value);

@@ -370,6 +370,7 @@ private:
             Fail("a note without pitch, unpitched or rest");
         }
         event.length = event.grace ? ExactTime{} : Length(element);
+        event.division = ExactTime::Of(EdusPerQuarter, divisions_);
         ReadValue(element, event);
         KeepTimeModificationToDuration(event);
         event.invisible = std::string(Attribute(element, "print-object", "yes")) == "no";
@@ -466,6 +467,9 @@ private:
         ExactTime played =
             ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
         if (played == event.length) return;
+        // Less than a division off is the file's rounding of the tuplet.
+        ExactTime off = played < event.length ? event.length - played : played - event.length;
+        if (off < event.division) return;
         ExactTime normal = event.length.Times(event.actualNotes, *event.written);
         if (!normal.IsWhole() || normal.numerator < 1 || normal.numerator > 0xFFFF) return;
         event.normalNotes = static_cast<int>(normal.numerator);

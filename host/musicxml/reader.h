@@ -46,6 +46,9 @@ struct LyricRead {
 struct EventRead {
     ExactTime onset;
     ExactTime length;
+    // One of the file's divisions: a tuplet's durations are rounded to it, and what differs by
+    // less is the rounding, not the music.
+    ExactTime division{1, 1};
     std::optional<int> written;
     int normalType = 0;
     bool rest = false;

@@ -78,12 +78,16 @@ TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
 TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
     for (const musicxml::ImportOptions& options : BothVoiceTwoMappings()) {
         host::Finale::Instance().NewDocument();
-        auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
+        std::string xml = musicxml::ReadScoreFile(GetParam());
+        auto original = musicxml::testing::NotesOf(xml);
         musicxml::Warnings warnings =
             musicxml::ImportFile(host::Finale::Instance(), GetParam(), options);
         musicxml::Warnings exportWarnings;
+        // The document holds a tuplet's notes exactly where the file rounds them to its
+        // divisions: compared on the file's grid.
         auto exported = musicxml::testing::NotesOf(
-            musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
+            musicxml::ExportScore(host::Finale::Instance(), exportWarnings),
+            musicxml::testing::FinestDivisions(xml));
         // A voice whose notes overlap is split over two layers, and voices that share a layer or
         // change layers come back as the layers' voices, as the import reports; their notes then
         // stay on their staff but not in their voices.

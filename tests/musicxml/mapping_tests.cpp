@@ -222,6 +222,32 @@ TEST_F(MappingTest, AChordAcrossStavesIsOneChordOnEachStaff) {
               musicxml::testing::NotesOf(xml));
 }
 
+// A file whose divisions cannot hold a triplet rounds its durations (1, 2, 1 for three triplet
+// eighths at 4 to a quarter). Before, the note rounded up took another time modification, the
+// triplet was "not represented" and the measure lasted 5/8; now the triplet is held exactly and
+// comes back on the file's grid.
+TEST_F(MappingTest, ATupletsRoundedDurationsAreItsNotesExactly) {
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+        "</time-modification>";
+    std::string music;
+    int step = 0;
+    for (int duration : {1, 2, 1}) {
+        music += Note(std::string(1, "CDE"[step++]) + "5", duration, "eighth");
+        music.insert(music.rfind("</note>"), triplet);
+    }
+    music += Note("F5", 4, "quarter");
+    std::string xml = Score(music,
+                            "<divisions>4</divisions><time><beats>2</beats><beat-type>4"
+                            "</beat-type></time>");
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    EXPECT_NE(musicxml::DescribeScore(finale()).find("hidden rests: 0"), std::string::npos);
+    musicxml::Warnings none;
+    EXPECT_EQ(musicxml::testing::NotesOf(musicxml::ExportScore(finale(), none), 4),
+              musicxml::testing::NotesOf(xml));
+}
+
 TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
     const std::string triplet =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
