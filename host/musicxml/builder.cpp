@@ -57,6 +57,10 @@ void SeparateOverlaps(MeasureRead& measure, const std::string& part, int index, 
 // A staff's voices in one measure to their layer indexes.
 using StaffLayers = std::map<std::string, int>;
 
+// With the second voice in layer 1, a fifth place for a voice: layer 2, left free by the voice
+// that goes to voice 2 of layer 1. Taken only when the four layers are not free.
+constexpr int ExtraPlace = host::MaximumLayers;
+
 struct MeasureShape {
     int beats = 4;
     int beatDuration = 1024;
@@ -326,6 +330,7 @@ private:
         std::map<std::pair<int, int>, std::vector<EventRead>> cells = CellsOf(layers, measure);
         if (options_.voiceTwoInLayerOne) {
             BuildVoiceTwoCells(part, place, staves, cells, key, percussion);
+            MoveExtraPlaces(place, cells);
         }
         for (const auto& [cell, events] : cells) {
             auto s = static_cast<std::size_t>(cell.first - 1);
@@ -338,8 +343,14 @@ private:
                          [](const DirectionRead& a, const DirectionRead& b) {
                              return std::tie(a.staff, a.position) < std::tie(b.staff, b.position);
                          });
+        std::vector<StaffLayers> placed = layers;
+        for (StaffLayers& staff : placed) {
+            for (auto& [voice, layer] : staff) {
+                if (layer == ExtraPlace) layer = 1;
+            }
+        }
         for (const DirectionRead& direction : measure.directions) {
-            PutExpression(place, staves, layers, direction);
+            PutExpression(place, staves, placed, direction);
         }
         for (const SpannerRead& spanner : measure.spanners) AddSpanner(place, staves, spanner);
     }
@@ -383,6 +394,26 @@ private:
         }
     }
 
+    // A fifth voice goes to layer 2 where the staff's second voice became voice 2 of layer 1;
+    // where it could not, the staff has one place too few.
+    void MoveExtraPlaces(const Place& place,
+                         std::map<std::pair<int, int>, std::vector<EventRead>>& cells) {
+        for (auto cell = cells.begin(); cell != cells.end();) {
+            if (cell->first.second != ExtraPlace) {
+                ++cell;
+                continue;
+            }
+            int staff = cell->first.first;
+            if (cells.count({staff, 1})) {
+                Fail(place, "more than " + std::to_string(host::MaximumLayers) +
+                                " voices sound at once on staff " + std::to_string(staff) +
+                                ", and its second voice cannot be voice 2 of layer 1 here");
+            }
+            cells[{staff, 1}] = std::move(cell->second);
+            cell = cells.erase(cell);
+        }
+    }
+
     // Where a voice sounds in its measure; grace notes alone take a moment.
     static std::pair<ExactTime, ExactTime> SpanOf(const std::vector<EventRead>& events) {
         ExactTime start = events.front().onset;
@@ -411,16 +442,17 @@ private:
         std::stable_sort(voices.begin(), voices.end(), [&own](const auto& a, const auto& b) {
             return own.count(a.first) > own.count(b.first);
         });
-        std::optional<StaffLayers> layers = LayersFor(voices, own);
+        int places = host::MaximumLayers + (options_.voiceTwoInLayerOne ? 1 : 0);
+        std::optional<StaffLayers> layers = LayersFor(voices, own, places);
         if (!layers) {
             std::stable_sort(voices.begin(), voices.end(), [](const auto& a, const auto& b) {
                 return a.second.first < b.second.first;
             });
-            layers = LayersFor(voices, own);
+            layers = LayersFor(voices, own, places);
         }
         if (!layers) {
-            Fail(place, "more than " + std::to_string(host::MaximumLayers) +
-                            " voices sound at once on staff " + std::to_string(staff));
+            Fail(place, "more than " + std::to_string(places) + " voices sound at once on staff " +
+                            std::to_string(staff));
         }
         ReportLayerChanges(place, staff, *layers, own);
         for (const auto& [voice, layer] : *layers) own[voice] = layer;
@@ -431,9 +463,9 @@ private:
 
     static std::optional<StaffLayers> LayersFor(
         const std::vector<std::pair<std::string, Span>>& voices,
-        const std::map<std::string, int>& own) {
+        const std::map<std::string, int>& own, int places) {
         StaffLayers layers;
-        std::vector<std::vector<Span>> taken(host::MaximumLayers);
+        std::vector<std::vector<Span>> taken(static_cast<std::size_t>(places));
         auto free = [&taken](int layer, const Span& span) {
             return std::none_of(taken[static_cast<std::size_t>(layer)].begin(),
                                 taken[static_cast<std::size_t>(layer)].end(),
@@ -450,10 +482,10 @@ private:
             if (auto known = own.find(voice); known != own.end() && free(known->second, span)) {
                 choice = known->second;
             }
-            for (int layer = 0; !choice && layer < host::MaximumLayers; ++layer) {
+            for (int layer = 0; !choice && layer < places; ++layer) {
                 if (!owned(layer) && free(layer, span)) choice = layer;
             }
-            for (int layer = 0; !choice && layer < host::MaximumLayers; ++layer) {
+            for (int layer = 0; !choice && layer < places; ++layer) {
                 if (free(layer, span)) choice = layer;
             }
             if (!choice) return std::nullopt;
@@ -469,7 +501,7 @@ private:
                             const std::map<std::string, int>& own) {
         std::string where = " of staff " + std::to_string(staff);
         for (const auto& [voice, layer] : layers) {
-            std::string layerName = "layer " + std::to_string(layer + 1);
+            std::string layerName = PlaceName(layer);
             for (const auto& [other, otherLayer] : layers) {
                 if (other < voice && otherLayer == layer) {
                     losses_.Add(place, "voices " + other + " and " + voice + where + " share " +
@@ -478,8 +510,8 @@ private:
             }
             auto known = own.find(voice);
             if (known != own.end() && known->second != layer) {
-                losses_.Add(place, "voice " + voice + where + " moves from layer " +
-                                       std::to_string(known->second + 1) + " to " + layerName);
+                losses_.Add(place, "voice " + voice + where + " moves from " +
+                                       PlaceName(known->second) + " to " + layerName);
                 continue;
             }
             if (known != own.end()) continue;
@@ -490,6 +522,12 @@ private:
                 }
             }
         }
+    }
+
+    std::string PlaceName(int layer) const {
+        if (layer == ExtraPlace) return "layer 2";
+        if (options_.voiceTwoInLayerOne && layer == 1) return "voice 2 of layer 1";
+        return "layer " + std::to_string(layer + 1);
     }
 
     void PutFrameHold(std::uint16_t staffID, std::uint16_t measure, std::uint16_t clef) {

@@ -94,7 +94,7 @@ TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
         bool split = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
             return w.text.find("overlapping notes") != std::string::npos ||
                    w.text.find("come back as one voice") != std::string::npos ||
-                   w.text.find("moves from layer") != std::string::npos;
+                   w.text.find(" moves from ") != std::string::npos;
         });
         // Where the file's durations disagree with its note values the document keeps the values,
         // as the import reports, so the onsets after them move.

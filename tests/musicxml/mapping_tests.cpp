@@ -248,6 +248,45 @@ TEST_F(MappingTest, ATupletsRoundedDurationsAreItsNotesExactly) {
               musicxml::testing::NotesOf(xml));
 }
 
+// With the second voice as voice 2 of layer 1, layer 2 is free for a fifth voice. Before, five
+// voices at once were refused with the option as without it.
+TEST_F(MappingTest, AFifthVoiceTakesLayerTwoWhereTheSecondIsVoiceTwoOfLayerOne) {
+    musicxml::ImportOptions options;
+    options.voiceTwoInLayerOne = true;
+    std::string fiveVoices;
+    for (int voice = 1; voice <= 5; ++voice) {
+        fiveVoices += Note("C5", 4, "half", std::to_string(voice)) + (voice < 5 ? Backup(4) : "");
+    }
+    std::string xml = Score(fiveVoices);
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture", options);
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    std::string music = musicxml::MusicOf(finale());
+    EXPECT_NE(music.find(" m1 clef 0 L1 --s--2 L2 --- L3 --- L4 ---\n"), std::string::npos)
+        << music;
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    EXPECT_EQ(musicxml::testing::PerStaff(musicxml::testing::NotesOf(exported)),
+              musicxml::testing::PerStaff(musicxml::testing::NotesOf(xml)));
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export", options);
+    EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "");
+
+    // Where the second voice cannot be voice 2 of layer 1, five voices are one too many.
+    std::string late = Note("C5", 4, "half", "1") + Backup(2) + Note("D5", 2, "quarter", "2");
+    for (int voice = 3; voice <= 5; ++voice) {
+        late += Backup(2) + Note("E5", 2, "quarter", std::to_string(voice));
+    }
+    finale().NewDocument();
+    try {
+        musicxml::ImportScore(finale(), Score(late), "fixture", options);
+        ADD_FAILURE() << "five voices read";
+    } catch (const musicxml::ScoreError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "fixture: part P1, measure 1: more than 4 voices sound at once on staff 1, and "
+                  "its second voice cannot be voice 2 of layer 1 here");
+    }
+}
+
 TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
     const std::string triplet =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
