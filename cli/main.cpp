@@ -134,9 +134,8 @@ int Convert(std::vector<std::string> arguments) {
     host::Finale& finale = FreshDocument();
     PrintWarnings(options, input, musicxml::ImportFile(finale, input, options.import));
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
+    musicxml::ExportFile(finale, output, warnings, exportOptions);
     PrintWarnings(options, output, warnings);
-    musicxml::WriteScoreFile(output, xml);
     return Success;
 }
 
