@@ -610,6 +610,10 @@ private:
             }
             printer_.CloseElement();
             if (out_) Drain(DrainSize);
+            if (options_.progress) {
+                options_.progress(++measuresWritten_,
+                                  parts_.size() * static_cast<std::size_t>(measures_));
+            }
         }
         printer_.CloseElement();
     }
@@ -995,6 +999,7 @@ private:
     std::FILE* out_;
     Printer printer_;
     int measures_ = 0;
+    std::size_t measuresWritten_ = 0;  // of all parts, for the progress
     std::int64_t divisions_ = 1;
     std::vector<PartOut> parts_;
     std::map<std::tuple<std::uint16_t, int, int>, CellOut> cells_;
