@@ -598,7 +598,7 @@ public:
         if (depth == 0) {
             CheckRoot(element);
         } else if (depth == 1 && element == "part-list") {
-            return true;
+            return !listed_;  // the first is the score's, as a document's first child would be
         } else if (depth == 1 && element == "part") {
             StartPart(AttributeOf(attributes, "id"));
         } else if (depth == 2 && element == "measure" && part_) {
