@@ -1,11 +1,18 @@
 #include "host/musicxml/xmlstream.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <tinyxml2.h>
 
@@ -130,8 +137,30 @@ public:
         if (reading.tree_.Open()) reading.tree_.Text(Text(text), length);
     }
 
+    static xmlEntityPtr OnEntity(void* data, const xmlChar* name) {
+        try {
+            return Of(data).EntityNamed(Text(name));
+        } catch (...) {
+            return nullptr;  // no memory: the parser calls the reference undefined and stops
+        }
+    }
+
     // The parser's messages are read from its last error once it stops; none goes to stderr.
     static void Quiet(void*, const char*, ...) {}
+
+    // The first of the library's own messages, for a fault the parser keeps no error of.
+    static void OnLibraryMessage(void* data, const char* format, ...) {
+        Reading& reading = Of(data);
+        if (!reading.libraryMessage_.empty()) return;
+        char text[256];
+        std::va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+        reading.libraryMessage_ = text;
+    }
+
+    const std::string& LibraryMessage() const { return libraryMessage_; }
 
     void RethrowAny() const {
         if (failure_) std::rethrow_exception(failure_);
@@ -186,16 +215,47 @@ private:
         if (depth_ == collectedAt_) handler_.Collected(depth_, tree_.Root());
     }
 
+    // An entity beyond XML's own: a name of HTML's entity sets (which hold those of MusicXML's
+    // DTD, &eacute;) stands for its character; any other stays as written, as its declaration
+    // would be in a DTD, which is never read.
+    xmlEntity* EntityNamed(const char* name) {
+        auto [found, added] = entities_.try_emplace(name);
+        Entity& entity = found->second;
+        if (!added) return &entity.record;
+        if (const htmlEntityDesc* known =
+                htmlEntityLookup(reinterpret_cast<const xmlChar*>(name))) {
+            xmlChar character[8];
+            int length = xmlCopyCharMultiByte(character, static_cast<int>(known->value));
+            entity.content.assign(reinterpret_cast<const char*>(character),
+                                  static_cast<std::size_t>(std::max(length, 0)));
+        } else {
+            entity.content = "&amp;" + found->first + ";";
+        }
+        entity.record.type = XML_ENTITY_DECL;
+        entity.record.name = reinterpret_cast<const xmlChar*>(found->first.c_str());
+        entity.record.content = reinterpret_cast<xmlChar*>(entity.content.data());
+        entity.record.length = static_cast<int>(entity.content.size());
+        entity.record.etype = XML_INTERNAL_GENERAL_ENTITY;
+        return &entity.record;
+    }
+
+    struct Entity {
+        std::string content;
+        xmlEntity record{};
+    };
+
     xmlParserCtxtPtr parser_ = nullptr;
     Handler& handler_;
+    std::map<std::string, Entity> entities_;
+    std::string libraryMessage_;
     Tree tree_;
     int depth_ = 0;
     int collectedAt_ = -1;
     std::exception_ptr failure_;
 };
 
-// Elements, text and CDATA as text; nothing else is wanted, and no entity is looked up
-// beyond XML's own, so nothing outside the text is ever read.
+// Elements, text and CDATA as text, entities from a table of our own: nothing else is wanted,
+// and nothing outside the text is ever read.
 xmlSAXHandler Callbacks() {
     xmlSAXHandler callbacks;
     std::memset(&callbacks, 0, sizeof callbacks);
@@ -204,11 +264,30 @@ xmlSAXHandler Callbacks() {
     callbacks.characters = Reading::OnText;
     callbacks.ignorableWhitespace = Reading::OnText;
     callbacks.cdataBlock = Reading::OnText;
+    callbacks.getEntity = Reading::OnEntity;
     callbacks.warning = Reading::Quiet;
     callbacks.error = Reading::Quiet;
     callbacks.fatalError = Reading::Quiet;
     return callbacks;
 }
+
+// libxml2 tells some faults (bytes its encoding cannot convert) on stderr rather than to the
+// parser's callbacks: they go to the reading instead, so the reader's messages are the only
+// ones the user sees. The thread's own handler is back when reading ends.
+class QuietLibrary {
+public:
+    explicit QuietLibrary(Reading& reading)
+        : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(&reading, Reading::OnLibraryMessage);
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+    ~QuietLibrary() { xmlSetGenericErrorFunc(context_, handler_); }
+
+private:
+    xmlGenericErrorFunc handler_;
+    void* context_;
+};
 
 struct ParserFree {
     void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
@@ -241,11 +320,14 @@ private:
     bool over_ = false;
 };
 
-std::string ProblemOf(xmlParserCtxtPtr parser) {
+std::string ProblemOf(xmlParserCtxtPtr parser, const Reading& reading) {
     const xmlError* error = xmlCtxtGetLastError(parser);
-    std::string message = error && error->message ? error->message : "not well-formed";
+    std::string message = error && error->message             ? error->message
+                          : !reading.LibraryMessage().empty() ? reading.LibraryMessage()
+                                                              : "not well-formed";
     while (!message.empty() && IsWhiteSpace(message.back())) message.pop_back();
-    return message + " at line " + std::to_string(error ? error->line : 0);
+    if (error && error->line > 0) message += " at line " + std::to_string(error->line);
+    return message;
 }
 
 }  // namespace
@@ -253,10 +335,11 @@ std::string ProblemOf(xmlParserCtxtPtr parser) {
 void Read(const TextSource& source, Handler& handler) {
     xmlSAXHandler callbacks = Callbacks();
     Reading reading(handler);
+    QuietLibrary quiet(reading);
     Parser parser(xmlCreatePushParserCtxt(&callbacks, &reading, nullptr, 0, nullptr));
     if (!parser) throw std::bad_alloc();
     reading.Attach(parser.get());
-    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOENT);
     std::vector<char> piece(PieceSize);
     LeadingWhiteSpace leading;
     for (;;) {
@@ -266,7 +349,7 @@ void Read(const TextSource& source, Handler& handler) {
         int status = xmlParseChunk(parser.get(), piece.data() + from, static_cast<int>(size - from),
                                    last ? 1 : 0);
         reading.RethrowAny();
-        if (status != 0 || !parser->wellFormed) throw Malformed(ProblemOf(parser.get()));
+        if (status != 0 || !parser->wellFormed) throw Malformed(ProblemOf(parser.get(), reading));
         if (last) return;
     }
 }

@@ -79,9 +79,9 @@ TEST(XmlStream, ElementsAreTheSameHoweverTheTextIsCut) {
         {"white space alone is no text; text before the first child is the element's",
          "<r><m>\n  <s>  </s><t> D <u/>after</t></m></r>",
          "<0r><1m><m><s/><t> D <u/></t></m>[]</0r>"},
-        {"entities, character references and CDATA are text",
-         "<r><m><s>&amp;&#52;<![CDATA[<x>]]></s></m></r>",
-         "<0r><1m><m><s>&amp;4&lt;x&gt;</s></m>[&4<x>]</0r>"},
+        {"entities (XML's, HTML's, others as written), character references and CDATA are text",
+         "<r><m t=\"&eacute;&q;\"><s>&amp;&#52;&eacute;&q;<![CDATA[<x>]]></s></m></r>",
+         "<0r><1m t=é&q;><m t=\"é&amp;q;\"><s>&amp;4é&amp;q;&lt;x&gt;</s></m>[&4é&q;<x>]</0r>"},
         {"white space and a byte-order mark before the declaration, processing instructions "
          "and comments anywhere",
          "\xEF\xBB\xBF \n<?xml version=\"1.0\"?><?app x?><r><!-- c --><m><?app y?><s>E</s></m></r>",
@@ -106,8 +106,13 @@ TEST(XmlStream, AFaultStopsTheReading) {
         {"truncated", "<r><m><s>C</s>", "line 1"},
         {"no element", "", "line"},
         {"deeper than any score", deep, "nested deeper than 500"},
+        {"bytes the declared encoding cannot hold",
+         "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><r>\xE2\x80\x98</r>",
+         "input conversion failed"},
     };
     for (const Case& test : cases) {
+        // The message is the reader's to give: the library says nothing on its own.
+        ::testing::internal::CaptureStderr();
         Recorder recorder;
         try {
             musicxml::xmlstream::Read(InPieces(test.text, 7), recorder);
@@ -116,6 +121,7 @@ TEST(XmlStream, AFaultStopsTheReading) {
             EXPECT_NE(std::string(malformed.what()).find(test.problem), std::string::npos)
                 << test.what << ": " << malformed.what();
         }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << test.what;
     }
     // What the handler throws comes out as it was, and nothing is read after it.
     class Refusing : public Recorder {
