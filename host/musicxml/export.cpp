@@ -348,7 +348,7 @@ private:
         };
         for (Kind kind : {Kind{ArticulationTag, "articulation"}, Kind{host::TupletTag, "tuplet"},
                           Kind{PercussionNoteTag, "percussion note type"},
-                          Kind{EntryMarkTag, "smart shape entry mark"}}) {
+                          Kind{EntryMarkTag, "smart shape entry mark"}, Kind{LyricTag, "lyric"}}) {
             for (const auto& [keys, record] : finale_.Records(kind.tag)) {
                 std::uint32_t entry = host::Read32(keys.data());
                 if (!EntryExists(entry)) {
@@ -777,6 +777,7 @@ private:
             }
             if (part.staves.size() > 1) Element("staff", Number(staff + 1));
             WriteNotations(entry, n == 0, tieStop, tieStart);
+            if (n == 0) WriteLyrics(number);
             printer_.CloseElement();
         }
         tiedFrom = std::move(tiedNow);
@@ -914,6 +915,51 @@ private:
             printer_.CloseElement();
         }
         for (const NoteMark& mark : marks[""]) WriteMark(mark);
+    }
+
+    void WriteLyrics(std::uint32_t entry) {
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto record = finale_.Record(LyricTag, host::EntryDetailKey(entry, inci));
+            if (!record) break;
+            WriteLyric(entry, record->data());
+        }
+    }
+
+    void WriteLyric(std::uint32_t entry, const std::uint8_t* record) {
+        std::optional<std::string> line = KeptDefinition(finale_, DefinitionKind::LyricLine,
+                                                         host::Read16(record + lyricfield::Line));
+        std::optional<std::string> text = KeptDefinition(
+            finale_, DefinitionKind::LyricSyllable, host::Read16(record + lyricfield::Syllable));
+        if (!line || !text) {
+            Warn("", 0, "a lyric of entry " + Number(entry) + " without its text left out");
+            return;
+        }
+        std::size_t tab = line->find('\t');
+        printer_.OpenElement("lyric");
+        if (tab > 0) printer_.PushAttribute("number", line->substr(0, tab).c_str());
+        if (tab != std::string::npos && tab + 1 < line->size()) {
+            printer_.PushAttribute("name", line->substr(tab + 1).c_str());
+        }
+        auto syllabic = static_cast<LyricSyllabic>(host::Read16(record + lyricfield::Syllabic));
+        static const char* const syllabics[] = {"", "single", "begin", "middle", "end"};
+        if (syllabic > LyricSyllabic::End) syllabic = LyricSyllabic::None;
+        if (syllabic != LyricSyllabic::None) {
+            Element("syllabic", syllabics[static_cast<int>(syllabic)]);
+        }
+        auto extend = static_cast<LyricExtend>(host::Read16(record + lyricfield::Extend));
+        // A lyric that is only an extender has no text in the file either.
+        if (!text->empty() || syllabic != LyricSyllabic::None || extend == LyricExtend::None) {
+            Element("text", *text);
+        }
+        static const char* const extendTypes[] = {"", "", "start", "stop", "continue"};
+        if (extend != LyricExtend::None && extend <= LyricExtend::Continue) {
+            printer_.OpenElement("extend");
+            if (extend != LyricExtend::Plain) {
+                printer_.PushAttribute("type", extendTypes[static_cast<int>(extend)]);
+            }
+            printer_.CloseElement();
+        }
+        printer_.CloseElement();
     }
 
     void WriteMark(const NoteMark& mark) {

@@ -130,6 +130,7 @@ private:
         measure.clefs = std::exchange(pendingClefs_, {});
         cursor_ = {};
         lastPlace_.reset();
+        chordElsewhere_.clear();
         for (const XMLElement* child = element->FirstChildElement(); child;
              child = child->NextSiblingElement()) {
             std::string name = child->Name();
@@ -369,6 +370,7 @@ private:
             Fail("a note without pitch, unpitched or rest");
         }
         event.length = event.grace ? ExactTime{} : Length(element);
+        event.division = ExactTime::Of(EdusPerQuarter, divisions_);
         ReadValue(element, event);
         KeepTimeModificationToDuration(event);
         event.invisible = std::string(Attribute(element, "print-object", "yes")) == "no";
@@ -382,7 +384,10 @@ private:
         if (const XMLElement* notations = element->FirstChildElement("notations")) {
             ReadNotations(notations, event, note);
         }
-        if (element->FirstChildElement("lyric")) Lose("lyrics not represented");
+        for (const XMLElement* lyric = element->FirstChildElement("lyric"); lyric;
+             lyric = lyric->NextSiblingElement("lyric")) {
+            ReadLyric(lyric, event);
+        }
         if (element->FirstChildElement("notehead")) Lose("notehead style not represented");
         int staff = StaffNumber(element->FirstChildElement("staff"));
         std::string voice = Text(element->FirstChildElement("voice"));
@@ -399,6 +404,7 @@ private:
         }
         event.onset = cursor_;
         if (!event.rest) event.notes.push_back(note);
+        chordElsewhere_.clear();
         lastPlace_ = place;
         lastOnset_ = cursor_;
         Append(measure, place, std::move(event));
@@ -461,6 +467,9 @@ private:
         ExactTime played =
             ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
         if (played == event.length) return;
+        // Less than a division off is the file's rounding of the tuplet.
+        ExactTime off = played < event.length ? event.length - played : played - event.length;
+        if (off < event.division) return;
         ExactTime normal = event.length.Times(event.actualNotes, *event.written);
         if (!normal.IsWhole() || normal.numerator < 1 || normal.numerator > 0xFFFF) return;
         event.normalNotes = static_cast<int>(normal.numerator);
@@ -548,17 +557,27 @@ private:
     void AddToChord(MeasureRead& measure, const VoicePlace& place, EventRead& event,
                     const NoteRead& note) {
         if (lastPlace_ && lastPlace_->staff != place.staff) {
-            // A chord note on another staff sounds with the chord: a note of its own there.
+            // A chord note on another staff sounds with the chord: a chord of its own there,
+            // which the chord's later notes on that staff join.
+            auto other = chordElsewhere_.find(place.staff);
+            if (other != chordElsewhere_.end()) {
+                MergeIntoChord(measure.voices[other->second].back(), event, note);
+                return;
+            }
             event.onset = lastOnset_;
             event.notes.push_back(note);
             Append(measure, place, std::move(event));
+            chordElsewhere_[place.staff] = place;
             return;
         }
         auto found = measure.voices.find(lastPlace_ ? *lastPlace_ : place);
         if (found == measure.voices.end() || found->second.empty() || found->second.back().rest) {
             Fail("a chord note without a note before it");
         }
-        EventRead& chord = found->second.back();
+        MergeIntoChord(found->second.back(), event, note);
+    }
+
+    void MergeIntoChord(EventRead& chord, const EventRead& event, const NoteRead& note) {
         if (chord.notes.size() >= host::MaximumNotes) {
             Fail("a chord of " + std::to_string(chord.notes.size() + 1) + " notes (12 at most)");
         }
@@ -573,6 +592,49 @@ private:
             }
         }
         chord.slurs.insert(chord.slurs.end(), event.slurs.begin(), event.slurs.end());
+        chord.lyrics.insert(chord.lyrics.end(), event.lyrics.begin(), event.lyrics.end());
+    }
+
+    // A lyric's first syllable and its extender; what else it sings is said to be lost.
+    void ReadLyric(const XMLElement* element, EventRead& event) {
+        LyricRead lyric;
+        lyric.number = Attribute(element, "number", "");
+        lyric.name = Attribute(element, "name", "");
+        if (const XMLElement* syllabic = element->FirstChildElement("syllabic")) {
+            lyric.syllabic = SyllabicOf(syllabic);
+        }
+        const XMLElement* text = element->FirstChildElement("text");
+        if (text != nullptr) lyric.text = Text(text);
+        if (text != nullptr && text->NextSiblingElement("text") != nullptr) {
+            Lose("lyric elisions: syllables after the first not represented");
+        }
+        if (const XMLElement* extend = element->FirstChildElement("extend")) {
+            lyric.extend = ExtendOf(extend);
+        }
+        for (const char* sung : {"humming", "laughing"}) {
+            if (element->FirstChildElement(sung)) Lose(std::string(sung) + " not represented");
+        }
+        if (text == nullptr && lyric.extend == LyricExtend::None) return;
+        event.lyrics.push_back(std::move(lyric));
+    }
+
+    LyricSyllabic SyllabicOf(const XMLElement* syllabic) const {
+        std::string value = Text(syllabic);
+        if (value == "single") return LyricSyllabic::Single;
+        if (value == "begin") return LyricSyllabic::Begin;
+        if (value == "middle") return LyricSyllabic::Middle;
+        if (value == "end") return LyricSyllabic::End;
+        Fail(AsWritten(syllabic) + " is not single, begin, middle or end");
+    }
+
+    LyricExtend ExtendOf(const XMLElement* extend) const {
+        const char* type = extend->Attribute("type");
+        if (type == nullptr) return LyricExtend::Plain;
+        std::string value = type;
+        if (value == "start") return LyricExtend::Start;
+        if (value == "stop") return LyricExtend::Stop;
+        if (value == "continue") return LyricExtend::Continue;
+        Fail(AsWritten(extend, "type") + " is not start, stop or continue");
     }
 
     const std::string& file_;
@@ -584,6 +646,7 @@ private:
     std::vector<std::string> noteDynamics_;  // of the note being read
     ExactTime cursor_;
     std::optional<VoicePlace> lastPlace_;
+    std::map<int, VoicePlace> chordElsewhere_;  // by staff, the current chord's notes there
     ExactTime lastOnset_;
     std::map<int, std::uint16_t> pendingClefs_;
 };

@@ -35,9 +35,21 @@ struct SlurRead {
     bool start = true;
 };
 
+// One <lyric> of a note: its line (number and name) and its syllable.
+struct LyricRead {
+    std::string number;
+    std::string name;
+    LyricSyllabic syllabic = LyricSyllabic::None;
+    std::string text;
+    LyricExtend extend = LyricExtend::None;
+};
+
 struct EventRead {
     ExactTime onset;
     ExactTime length;
+    // One of the file's divisions: a tuplet's durations are rounded to it, and what differs by
+    // less is the rounding, not the music.
+    ExactTime division{1, 1};
     std::optional<int> written;
     int normalType = 0;
     bool rest = false;
@@ -52,6 +64,7 @@ struct EventRead {
     int tupletStops = 0;
     std::vector<std::string> articulations;
     std::vector<SlurRead> slurs;
+    std::vector<LyricRead> lyrics;
     std::string voice;      // the file's voice, which slurs pair within
     std::size_t order = 0;  // in the part's document order
 };

@@ -15,25 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-// Standard output and error together, as a terminal would show them without the display.
-Outcome Command(const std::string& arguments) {
-    std::string line = std::string(ZK_COMMAND) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 // The command with its standard error on a terminal of ours: what the terminal received.
 Outcome OnTerminal(const std::vector<std::string>& arguments, const char* type = "xterm") {
