@@ -215,9 +215,9 @@ private:
         if (depth_ == collectedAt_) handler_.Collected(depth_, tree_.Root());
     }
 
-    // An entity beyond XML's own: a name of HTML's entity sets (which hold those of MusicXML's
-    // DTD, &eacute;) stands for its character; any other stays as written, as its declaration
-    // would be in a DTD, which is never read.
+    // An entity beyond XML's own: a name of HTML's entity sets (among them the Latin-1 names
+    // that MusicXML's DTD brings, &eacute;) stands for its character; any other stays as
+    // written, as its declaration would be in a DTD, which is never read.
     xmlEntity* EntityNamed(const char* name) {
         auto [found, added] = entities_.try_emplace(name);
         Entity& entity = found->second;
