@@ -135,8 +135,4 @@ struct ScoreRead {
 ScoreRead ReadScore(const xmlstream::TextSource& source, const std::string& file, Losses& losses);
 ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses);
 
-// The text without processing instructions after the XML declaration, for a document parser
-// (tinyxml2) that takes them for misplaced declarations.
-std::string WithoutProcessingInstructions(const std::string& xml);
-
 }  // namespace musicxml
