@@ -13,6 +13,7 @@
 #include "host/musicxml/exacttime.h"
 #include "host/musicxml/report.h"
 #include "host/musicxml/vocabulary.h"
+#include "host/musicxml/xmlstream.h"
 
 namespace musicxml {
 
@@ -128,12 +129,10 @@ struct ScoreRead {
     std::vector<PartRead> parts;
 };
 
-// The score of a file's text; a text that is not partwise MusicXML, or whose music cannot be
-// read, throws ScoreError naming the file, part and measure.
+// The score of a file's text, read piece by piece: what it costs is the description and one
+// measure's elements. A text that is not partwise MusicXML, or whose music cannot be read,
+// throws ScoreError naming the file, part and measure.
+ScoreRead ReadScore(const xmlstream::TextSource& source, const std::string& file, Losses& losses);
 ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses);
-
-// The text without processing instructions after the XML declaration: Finale writes some, they
-// say nothing about the music, and the parser takes them for misplaced declarations.
-std::string WithoutProcessingInstructions(const std::string& xml);
 
 }  // namespace musicxml

@@ -41,6 +41,25 @@ ExactTime OnGrid(const ExactTime& time, int grid) {
     return ExactTime::Of(rounded, grid);
 }
 
+// Processing instructions after the XML declaration (Finale writes some) say nothing about the
+// music, and tinyxml2 takes them for misplaced declarations.
+std::string WithoutProcessingInstructions(const std::string& xml) {
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t found = xml.find("<?", at); found != std::string::npos;
+         found = xml.find("<?", at)) {
+        std::size_t end = xml.find("?>", found);
+        if (end == std::string::npos) break;
+        bool declaration = xml.compare(found, 5, "<?xml") == 0 &&
+                           xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
+        text.append(xml, at, found - at);
+        if (declaration) text.append(xml, found, end + 2 - found);
+        at = end + 2;
+    }
+    text.append(xml, at, std::string::npos);
+    return text;
+}
+
 }  // namespace
 
 int FinestDivisions(const std::string& xml) {
