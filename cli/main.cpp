@@ -189,10 +189,9 @@ void Write(const host::Finale& finale, const std::string& path, const ReadOption
     progress.Show(step);
     exportOptions.progress = progress.Reporter(step);
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
+    musicxml::ExportFile(finale, path, warnings, exportOptions);
     PrintWarnings(options, path, warnings, progress);
     progress.Show(step, 1, 1);
-    musicxml::WriteScoreFile(path, xml);
 }
 
 int Info(std::vector<std::string> arguments) {

@@ -535,10 +535,9 @@ int RunTask(std::vector<std::string> arguments) {
     progress.Show(step);
     request.exportOptions.progress = progress.Reporter(step);
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings, request.exportOptions);
+    musicxml::ExportFile(finale, request.output, warnings, request.exportOptions);
     PrintWarnings(request, request.output, warnings, progress);
     progress.Show(step, 1, 1);
-    musicxml::WriteScoreFile(request.output, xml);
     if (request.timings) {
         auto seconds = [](Clock::duration span) {
             return std::chrono::duration<double>(span).count();

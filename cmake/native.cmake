@@ -32,10 +32,12 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
 # The MusicXML bridge: scores in and out of the host stand-in (native only).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# libxml2 reads scores piece by piece; tinyxml2 prints them and parses small fragments.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 zk_sources(musicxml_sources host/musicxml)
 add_library(zk_musicxml STATIC ${musicxml_sources})
 target_include_directories(zk_musicxml PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP)
+target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP PkgConfig::LIBXML2)
 
 # The zklamello command.
 zk_sources(cli_sources cli)

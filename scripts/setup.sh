@@ -14,7 +14,7 @@ playwright="playwright-core@1.66.0"
 packages=(
   cmake g++ pkg-config clang-format
   googletest libgtest-dev libbenchmark-dev libtinyxml2-dev valgrind
-  libzip-dev libxml2-utils
+  libzip-dev libxml2-dev libxml2-utils
   clang libclang-rt-dev
   g++-mingw-w64-i686 dpkg-dev
   wine wine32:i386 xvfb xauth

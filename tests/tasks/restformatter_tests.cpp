@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"FourQuartersMakeAWholeRest", "rq rq rq rq", "4/4 key 0 rw"},
         RestCase{"QuartersOnBeatsThreeAndFourMakeAHalfRest", "C4h rq rq", "4/4 key 0 C4h rh"},
         RestCase{"QuartersOnBeatsTwoAndThreeStay", "C4q rq rq C4q", ""},
+        RestCase{"EighthsOfTwoBeatsJoinAndThenMakeAHalfRest", "re re re re C4h",
+                 "4/4 key 0 rh C4h"},
         RestCase{"NoMeasureRestsInThreeFour", "3/4 rq rq rq", ""},
+        // Cut at the beats, these would stay beats of rests: only 4096 units join again.
+        RestCase{"AMeasureRestInThreeFourStays", "3/4 rh.", ""},
+        RestCase{"AMeasureRestInSixEightStays", "6/8 rh.", ""},
+        RestCase{"AMeasureRestInTwoFourStays", "2/4 rh", ""},
         RestCase{"EveryEighthIsABeatInSixEight", "6/8 re re re C4q.", ""},
         RestCase{"TupletRestsAreLeftAlone", "{3:2 re re re} C4q C4h", ""},
         RestCase{"GraceRestsAreLeftAlone", "^rs re re C4q C4h", "4/4 key 0 ^rs rq C4q C4h"}),
