@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,17 +84,15 @@ std::string ThisProgram() {
 }
 
 // The child runs the program with fixed arguments (no shell), its standard input empty and its
-// output into pipes of ours, so that nothing of it reaches the terminal unsorted.
-void Start(const std::string& program, const BatchFile& file, Child& child) {
+// output into pipes of ours, so that nothing of it reaches the terminal unsorted. 0, or the errno
+// of why it could not start.
+int Start(const std::string& program, const BatchFile& file, Child& child) {
     std::array<int, 2> out{-1, -1};
     std::array<int, 2> error{-1, -1};
     if (::pipe2(out.data(), O_CLOEXEC) != 0 || ::pipe2(error.data(), O_CLOEXEC) != 0) {
-        std::string why = std::strerror(errno);
+        int why = errno;
         for (int& end : out) ClosePipe(end);
-        child.status = InternalError;
-        child.failure = "cannot start: " + why;
-        child.finished = true;
-        return;
+        return why;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -113,18 +112,29 @@ void Start(const std::string& program, const BatchFile& file, Child& child) {
     if (spawned != 0) {
         for (int& pipe : child.pipes) ClosePipe(pipe);
         child.pid = -1;
-        child.status = InternalError;
-        child.failure = std::string("cannot start: ") + std::strerror(spawned);
-        child.finished = true;
     }
+    return spawned;
+}
+
+// Out of descriptors or processes: what a running child gives back when it ends.
+bool ShortOfResources(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
+
+void FailToStart(Child& child, int error) {
+    child.status = InternalError;
+    child.failure = std::string("cannot start: ") + std::strerror(error);
+    child.finished = true;
 }
 
 // A child whose pipes have both closed has ended, or is about to.
 void Reap(Child& child) {
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = -1;
+    while ((waited = ::waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) {
+    if (waited < 0) {
+        child.status = InternalError;
+        child.failure = std::string("cannot tell how it ended: ") + std::strerror(errno);
+    } else if (WIFEXITED(status)) {
         child.status = WEXITSTATUS(status);
     } else {
         child.status = InternalError;
@@ -265,28 +275,22 @@ int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_c
 
 }  // namespace
 
-BatchOptions TakeBatchOptions(std::vector<std::string>& arguments, std::string& problem) {
-    BatchOptions options;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < arguments.size() && problem.empty(); ++i) {
-        const std::string& argument = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if ((argument == "-d" || argument == "-j") && !hasValue) {
-            problem = argument + " needs a value";
-        } else if (argument == "-d") {
-            options.outputFolder = arguments[++i];
-            if (options.outputFolder.empty()) problem = "-d needs a folder";
-        } else if (StartsWith(argument, "-j")) {
-            std::string count = argument == "-j" ? arguments[++i] : argument.substr(2);
-            options.jobs = Jobs(count);
-            if (options.jobs < 1)
-                problem = "-j wants a number of files from 1, not '" + count + "'";
-        } else {
-            rest.push_back(argument);
-        }
+bool TakeBatchOption(const std::vector<std::string>& arguments, std::size_t& at,
+                     BatchOptions& options, std::string& problem) {
+    const std::string& argument = arguments[at];
+    if (argument != "-d" && !StartsWith(argument, "-j")) return false;
+    bool hasValue = at + 1 < arguments.size();
+    if ((argument == "-d" || argument == "-j") && !hasValue) {
+        problem = argument + " needs a value";
+    } else if (argument == "-d") {
+        options.outputFolder = arguments[++at];
+        if (options.outputFolder.empty()) problem = "-d needs a folder";
+    } else {
+        std::string count = argument == "-j" ? arguments[++at] : argument.substr(2);
+        options.jobs = Jobs(count);
+        if (options.jobs < 1) problem = "-j wants a number of files from 1, not '" + count + "'";
     }
-    arguments = rest;
-    return options;
+    return true;
 }
 
 std::vector<std::string> OutputsIn(const std::string& folder,
@@ -315,10 +319,15 @@ std::vector<std::string> OutputsIn(const std::string& folder,
 }
 
 int RunBatch(const Batch& batch) {
+    // Left ignored by whoever started us, it would have the system reap the children itself,
+    // and no child could tell us how it ended.
+    ::signal(SIGCHLD, SIG_DFL);
     if (!batch.outputFolder.empty()) {
         std::error_code error;
+        std::error_code looked;
         fs::create_directories(batch.outputFolder, error);
-        if (!fs::is_directory(batch.outputFolder)) {
+        if (!fs::is_directory(batch.outputFolder, looked)) {
+            if (!error) error = looked;
             std::cerr << MessagePrefix << "cannot make the folder " << batch.outputFolder
                       << (error ? ": " + error.message() : "") << "\n";
             return BadFile;
@@ -341,9 +350,13 @@ int RunBatch(const Batch& batch) {
                       std::to_string(running) + " running");
     };
     while (reported < children.size()) {
-        for (; started < children.size() && running < jobs; ++started) {
-            Start(program, batch.files[started], children[started]);
-            if (!children[started].finished) ++running;
+        while (started < children.size() && running < jobs) {
+            int error = Start(program, batch.files[started], children[started]);
+            // Each child holds two pipes and a process; the next file waits for one to end.
+            if (error != 0 && running > 0 && ShortOfResources(error)) break;
+            if (error != 0) FailToStart(children[started], error);
+            if (error == 0) ++running;
+            ++started;
         }
         showProgress();
         Listen(children);

@@ -4,6 +4,7 @@
 // two files must never share, and because a file that crashes its process must not end the rest.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ struct BatchOptions {
     int jobs = 0;              // 0: one per core
 };
 
-// Takes -d OUTDIR and -j N (or -jN) out of the arguments; a usage message in `problem`.
-BatchOptions TakeBatchOptions(std::vector<std::string>& arguments, std::string& problem);
+// Whether the argument at `at` is -d OUTDIR or -j N (or -jN); if so it is read into `options`
+// with its value, `at` is left on the last word read, and a usage message put in `problem`.
+// Called from the command's one pass over its arguments, so that a value is never read as one.
+bool TakeBatchOption(const std::vector<std::string>& arguments, std::size_t& at,
+                     BatchOptions& options, std::string& problem);
 
 enum class BatchCommand { RoundTrip, Convert, Run };
 

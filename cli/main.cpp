@@ -2,6 +2,7 @@
 // messages go to standard error, results to standard output or the named file.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr int Success = 0;
 constexpr int SomeFailed = 1;
 constexpr int BadScore = 2;
 constexpr int Usage = 64;
+constexpr int InternalError = 70;
 
 constexpr const char* HelpText =
     "usage: zklamello COMMAND [ARGUMENTS]\n"
@@ -73,7 +75,7 @@ constexpr const char* HelpText =
     "  1   roundtrip: some file did not come back the same\n"
     "  2   a file could not be read or written (not MusicXML, truncated, out of range)\n"
     "  64  wrong usage\n"
-    "  70  a file's process could not be started or ended abnormally\n";
+    "  70  a file's process could not be started or ended abnormally, or an internal error\n";
 
 int UsageError(const std::string& what) {
     std::cerr << "zklamello: " << what << "\n(see 'zklamello help')\n";
@@ -133,9 +135,9 @@ struct FileArguments {
 std::string SortArguments(std::vector<std::string> arguments,
                           const std::vector<std::string>& knownFlags, FileArguments& sorted) {
     std::string problem;
-    sorted.batch = cli::TakeBatchOptions(arguments, problem);
     for (std::size_t i = 0; i < arguments.size() && problem.empty(); ++i) {
         const std::string& argument = arguments[i];
+        if (cli::TakeBatchOption(arguments, i, sorted.batch, problem)) continue;
         if (argument == "-o" && i + 1 < arguments.size()) {
             sorted.output = arguments[++i];
         } else if (HasFlag(knownFlags, argument)) {
@@ -233,10 +235,15 @@ int Convert(std::vector<std::string> arguments) {
     return Success;
 }
 
-// One file's round trip, its export kept as `keep` when named; the reason it failed, or "" when
-// it passed.
-std::string RoundTrip(const std::string& path, const std::string& keep,
-                      const musicxml::ImportOptions& options, cli::ProgressLine& progress) {
+// Why a round trip failed ("" when it passed), and its exit status.
+struct RoundTripResult {
+    std::string problem;
+    int status = Success;
+};
+
+// One file's round trip, its export kept as `keep` when named.
+RoundTripResult RoundTrip(const std::string& path, const std::string& keep,
+                          const musicxml::ImportOptions& options, cli::ProgressLine& progress) {
     host::Finale& finale = FreshDocument();
     musicxml::ImportOptions shown = options;
     shown.progress = progress.Reporter("reading " + path);
@@ -248,7 +255,15 @@ std::string RoundTrip(const std::string& path, const std::string& keep,
     exportOptions.progress = progress.Reporter("exporting " + path);
     progress.Show("exporting " + path);
     std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
-    if (!keep.empty()) musicxml::WriteScoreFile(keep, xml);
+    if (!keep.empty()) {
+        try {
+            musicxml::WriteScoreFile(keep, xml);
+        } catch (const std::exception& error) {
+            // Not a difference of the music: the file asked for is not there.
+            progress.Erase();
+            return {error.what(), BadScore};
+        }
+    }
     finale.NewDocument();
     shown.progress = progress.Reporter("reading the export of " + path);
     progress.Show("reading the export of " + path);
@@ -256,7 +271,7 @@ std::string RoundTrip(const std::string& path, const std::string& keep,
     progress.Show("comparing " + path);
     std::string difference = musicxml::FirstDifference(before, musicxml::MusicOf(finale));
     progress.Erase();
-    return difference;
+    return {difference, difference.empty() ? Success : SomeFailed};
 }
 
 int RoundTrips(std::vector<std::string> arguments) {
@@ -275,21 +290,21 @@ int RoundTrips(std::vector<std::string> arguments) {
         return UsageError("roundtrip: the output is the input; add --overwrite to replace it");
     }
     musicxml::ImportOptions options = TakeReadOptions(sorted.flags).import;
-    std::string problemOfFile;
+    RoundTripResult result;
     {
         cli::ProgressLine progress;
         try {
-            problemOfFile = RoundTrip(file, sorted.output, options, progress);
+            result = RoundTrip(file, sorted.output, options, progress);
         } catch (const std::exception& error) {
-            problemOfFile = error.what();
+            result = {error.what(), SomeFailed};
         }
     }
-    if (problemOfFile.empty()) {
+    if (result.status == Success) {
         std::cout << "passed " << file << "\n1 passed, 0 failed\n";
         return Success;
     }
-    std::cout << "FAILED " << file << ": " << problemOfFile << "\n0 passed, 1 failed\n";
-    return SomeFailed;
+    std::cout << "FAILED " << file << ": " << result.problem << "\n0 passed, 1 failed\n";
+    return result.status;
 }
 
 }  // namespace
@@ -314,6 +329,9 @@ int main(int argc, char** argv) {
     } catch (const musicxml::ScoreError& error) {
         std::cerr << "zklamello: " << error.what() << "\n";
         return BadScore;
+    } catch (const std::exception& error) {
+        std::cerr << "zklamello: " << error.what() << "\n";
+        return InternalError;
     }
     return UsageError("unknown command '" + command + "'");
 }

@@ -220,29 +220,31 @@ void PrintWarnings(const RunRequest& request, const std::string& file,
 // The request, or a usage message in `problem`.
 RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
     RunRequest request;
-    request.batch = TakeBatchOptions(arguments, problem);
-    auto flag = [&](const std::string& name) {
-        bool found = TakeFlag(arguments, name);
-        if (found) request.passOn.push_back(name);
-        return found;
+    bool yes = false;
+    bool no = false;
+    const std::vector<std::pair<std::string, bool*>> flags{
+        {"--all-groups", &request.allGroups},
+        {"--overwrite", &request.overwrite},
+        {"--voice2-in-layer1", &request.import.voiceTwoInLayerOne},
+        {"--color-layers", &request.exportOptions.colorLayers},
+        {"--quiet", &request.quiet},
+        {"--timings", &request.timings},
+        {"--yes", &yes},
+        {"--no", &no},
     };
-    request.allGroups = flag("--all-groups");
-    request.overwrite = flag("--overwrite");
-    request.import.voiceTwoInLayerOne = flag("--voice2-in-layer1");
-    request.exportOptions.colorLayers = flag("--color-layers");
-    request.quiet = flag("--quiet");
-    request.timings = flag("--timings");
-    bool yes = flag("--yes");
-    bool no = flag("--no");
-    if (yes && no) problem = "run takes --yes or --no, not both";
-    if (yes || no) request.answer = yes;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < arguments.size() && problem.empty(); ++i) {
         const std::string& argument = arguments[i];
+        if (TakeBatchOption(arguments, i, request.batch, problem)) continue;
+        auto flag = std::find_if(flags.begin(), flags.end(),
+                                 [&](const auto& known) { return known.first == argument; });
         bool hasValue = i + 1 < arguments.size();
-        if ((argument == "-o" || argument == "--staves" || argument == "--measures" ||
-             argument == "--set") &&
-            !hasValue) {
+        if (flag != flags.end()) {
+            *flag->second = true;
+            request.passOn.push_back(argument);
+        } else if ((argument == "-o" || argument == "--staves" || argument == "--measures" ||
+                    argument == "--set") &&
+                   !hasValue) {
             problem = "run: " + argument + " needs a value";
         } else if (argument == "-o") {
             request.output = arguments[++i];
@@ -268,6 +270,8 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
             positional.push_back(argument);
         }
     }
+    if (problem.empty() && yes && no) problem = "run takes --yes or --no, not both";
+    if (yes || no) request.answer = yes;
     bool several = !request.batch.outputFolder.empty();
     if (problem.empty() && positional.size() < 2) problem = "run needs GROUP/TASK and IN";
     if (problem.empty() && several && !request.output.empty()) {

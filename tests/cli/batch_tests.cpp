@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,28 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// In a child of ours: becomes the command.
+[[noreturn]] void Execute(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(ZK_COMMAND)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ZK_COMMAND, argv.data());
+    ::_exit(127);
+}
+
+// What the child said on `end` until it closed it, and how it ended.
+Outcome Ended(pid_t child, int end) {
+    std::string received;
+    char buffer[512];
+    // A terminal reads as ended (EIO) once the command has closed its side.
+    for (ssize_t got; (got = ::read(end, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+    ::close(end);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, received};
+}
 
 // The command with its standard error on a terminal of ours: what the terminal received.
 Outcome OnTerminal(const std::vector<std::string>& arguments, const char* type = "xterm") {
@@ -32,23 +58,31 @@ Outcome OnTerminal(const std::vector<std::string>& arguments, const char* type =
         ::dup2(nothing, STDOUT_FILENO);
         ::dup2(device, STDERR_FILENO);
         ::setenv("TERM", type, 1);
-        std::vector<char*> argv{const_cast<char*>(ZK_COMMAND)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(ZK_COMMAND, argv.data());
-        ::_exit(127);
+        Execute(arguments);
     }
     ::close(device);
-    std::string received;
-    char buffer[512];
-    // The terminal reads as ended (EIO) once the command has closed its side.
-    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
-        received.append(buffer, got);
-    ::close(terminal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, received};
+    return Ended(child, terminal);
+}
+
+// The command (words split at spaces) started with what `prepare` leaves it: signals, limits,
+// the working folder. Its standard output and error together.
+Outcome Prepared(const std::string& arguments, const std::function<void()>& prepare) {
+    std::vector<std::string> words;
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;) words.push_back(word);
+    int ends[2];
+    if (::pipe(ends) != 0) return {-1, ""};
+    pid_t child = fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        prepare();
+        Execute(words);
+    }
+    ::close(ends[1]);
+    return Ended(child, ends[0]);
 }
 
 std::string Score(const std::string& notes) {
@@ -126,6 +160,29 @@ TEST_F(BatchTest, WrongArgumentsAreRefusedBeforeAnyFileIsDone) {
     }
 }
 
+TEST_F(BatchTest, AValueIsNeverReadAsAnOption) {
+    const std::string chord = Path("chord.musicxml");
+    const std::string single = Path("single.musicxml");
+    struct Case {
+        std::string arguments;
+        std::string written;  // in the working folder
+    };
+    for (const Case& given : std::vector<Case>{
+             {"convert " + chord + " " + single + " -d -jout", "-jout/single.musicxml"},
+             {"convert " + chord + " -o -jazz.xml", "-jazz.xml"},
+             {"roundtrip " + chord + " " + single + " -d -j2", "-j2/single.musicxml"},
+             {"run Layers/Split " + chord + " -d -j3", "-j3/chord.musicxml"},
+             {"run Layers/Split " + chord + " -o --quiet", "--quiet"},
+         }) {
+        Outcome run = Prepared(given.arguments, [this] { fs::current_path(folder_); });
+        EXPECT_EQ(run.status, 0) << given.arguments << "\n" << run.output;
+        EXPECT_TRUE(fs::exists(Path(given.written))) << given.arguments << "\n" << run.output;
+    }
+    Outcome setting = Command("run Layers/Split " + chord + " -o " + Path("x.xml") + " --set -j=1");
+    EXPECT_EQ(setting.status, 64) << setting.output;
+    EXPECT_NE(setting.output.find("has no option '-j'"), std::string::npos) << setting.output;
+}
+
 TEST_F(BatchTest, AFailingFileStopsNoOtherAndEachHasItsLineInTheOrderGiven) {
     fs::copy_file(ZK_SAMPLE, Path("sample.musicxml"));
     Outcome convert = Command("convert " + Path("sample.musicxml") + " " + Path("broken.musicxml") +
@@ -174,6 +231,67 @@ TEST_F(BatchTest, TheExitStatusIsTheWorstOfTheFiles) {
                                     ": Layers/Split changed nothing (the plug-in beeped)\n"),
               std::string::npos)
         << unchanged.output;
+}
+
+// What the batch inherits from whoever started it must not change how each file is judged.
+TEST_F(BatchTest, EachFileIsJudgedByHowItsChildEndedWhateverTheBatchInherited) {
+    std::string many;
+    for (int i = 0; i < 30; ++i) {
+        fs::copy_file(Path("chord.musicxml"), Path("copy" + std::to_string(i) + ".musicxml"));
+        many += " " + Path("copy" + std::to_string(i) + ".musicxml");
+    }
+    struct Case {
+        std::string name;
+        std::function<void()> prepare;
+        std::string files;
+        int status;
+        std::string counts;
+    };
+    for (const Case& batch : std::vector<Case>{
+             // The system would reap the children itself, and waitpid learn nothing.
+             {"SIGCHLD ignored", [] { ::signal(SIGCHLD, SIG_IGN); },
+              " " + Path("broken.musicxml") + " " + Path("chord.musicxml"), 2,
+              "FAILED " + Path("broken.musicxml") + ": not MusicXML"},
+             // Two pipes a child: the files beyond what the limit allows wait their turn.
+             {"few descriptors",
+              [] {
+                  rlimit few{40, 40};
+                  ::setrlimit(RLIMIT_NOFILE, &few);
+              },
+              many, 0, "30 converted, 0 failed"},
+         }) {
+        fs::remove_all(Path("out"));
+        Outcome run =
+            Prepared("convert" + batch.files + " -d " + Path("out") + " -j 30", batch.prepare);
+        EXPECT_EQ(run.status, batch.status) << batch.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(batch.counts), std::string::npos) << batch.name << "\n"
+                                                                    << run.output;
+    }
+}
+
+TEST_F(BatchTest, AFolderOrFileThatCannotBeWrittenIsStatusTwo) {
+    fs::create_symlink(Path("loop"), Path("loop"));
+    fs::create_directories(Path("kept/chord.musicxml"));
+    const std::string chord = Path("chord.musicxml");
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    for (const Case& wrong : std::vector<Case>{
+             {"convert " + chord + " -d " + Path("loop/out"),
+              "cannot make the folder " + Path("loop/out") + ": Too many levels of symbolic links"},
+             {"run Layers/Split " + chord + " -d " + Path(std::string(300, 'n')),
+              "File name too long"},
+             {"roundtrip " + chord + " -o " + Path("missing/chord.musicxml"),
+              "FAILED " + chord + ": " + Path("missing/chord.musicxml") + ": cannot write"},
+             {"roundtrip " + chord + " " + Path("single.musicxml") + " -d " + Path("kept"),
+              "FAILED " + chord + ": " + Path("kept/chord.musicxml") + ": cannot replace"},
+         }) {
+        Outcome run = Command(wrong.arguments);
+        EXPECT_EQ(run.status, 2) << wrong.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(wrong.message), std::string::npos) << wrong.arguments << "\n"
+                                                                     << run.output;
+    }
 }
 
 TEST_F(BatchTest, OutputsKeepTheNameAndTheKindOfTheirInput) {
