@@ -1,11 +1,15 @@
 #include "host/musicxml/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <tinyxml2.h>
 #include <vector>
 
@@ -162,7 +166,26 @@ void WritePlain(const std::string& path, const std::string& temporary, const Wri
 
 void RemoveQuietly(const std::filesystem::path& file) {
     std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    if (!file.empty()) std::filesystem::remove(file, ignored);
+}
+
+// A new file beside the target, made here so that no file is taken over: a fixed name could be
+// the user's own file or another output's.
+std::filesystem::path NewFileBeside(const std::filesystem::path& target, const std::string& path) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+        std::filesystem::path candidate = target;
+        candidate += suffix;
+        int file = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            ::close(file);
+            return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    throw ScoreError(path, {}, "cannot write the file");
 }
 
 }  // namespace
@@ -197,12 +220,12 @@ std::string ReadScoreFile(const std::string& path) {
 
 void WriteScoreText(const std::string& path, const WriteText& write) {
     std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".part";
-    std::filesystem::path text = target;
-    text += ".xml.part";
+    std::filesystem::path temporary;
+    std::filesystem::path text;
     try {
+        temporary = NewFileBeside(target, path);
         if (IsCompressedName(path)) {
+            text = NewFileBeside(target, path);
             WritePlain(path, text.string(), write);
             WriteCompressed(path, temporary.string(), text.string());
             RemoveQuietly(text);
