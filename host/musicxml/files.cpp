@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +51,7 @@ void ReadMember(zip_t* archive, const std::string& path, const std::string& memb
     Member file(zip_fopen(archive, member.c_str(), 0));
     if (!file) throw ScoreError(path, {}, "cannot open " + member + " in the archive");
     zip_uint64_t total = 0;
-    read([&](char* buffer, std::size_t size) -> std::size_t {
+    auto source = [&](char* buffer, std::size_t size) -> std::size_t {
         zip_int64_t got = zip_fread(file.get(), buffer, size);
         if (got < 0 || total + static_cast<zip_uint64_t>(got) > stat.size ||
             (got == 0 && total != stat.size)) {
@@ -58,12 +59,13 @@ void ReadMember(zip_t* archive, const std::string& path, const std::string& memb
         }
         total += static_cast<zip_uint64_t>(got);
         return static_cast<std::size_t>(got);
-    });
+    };
+    read(source, stat.size);
 }
 
 std::string MemberText(zip_t* archive, const std::string& path, const std::string& member) {
     std::string text;
-    ReadMember(archive, path, member, [&text](const xmlstream::TextSource& source) {
+    ReadMember(archive, path, member, [&text](const xmlstream::TextSource& source, std::uint64_t) {
         char buffer[4096];
         while (std::size_t got = source(buffer, sizeof buffer)) text.append(buffer, got);
     });
@@ -93,13 +95,16 @@ void ReadCompressed(const std::string& path, const ReadText& read) {
 }
 
 void ReadPlain(const std::string& path, const ReadText& read) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw ScoreError(path, {}, "cannot read the file");
-    read([&](char* buffer, std::size_t size) -> std::size_t {
-        in.read(buffer, static_cast<std::streamsize>(size));
+    auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
+    auto source = [&](char* buffer, std::size_t wanted) -> std::size_t {
+        in.read(buffer, static_cast<std::streamsize>(wanted));
         if (in.bad()) throw ScoreError(path, {}, "cannot read the file");
         return static_cast<std::size_t>(in.gcount());
-    });
+    };
+    read(source, size);
 }
 
 std::string ContainerText() {
@@ -209,7 +214,7 @@ void ReadScoreText(const std::string& path, const ReadText& read) {
 
 std::string ReadScoreFile(const std::string& path) {
     std::string text;
-    ReadScoreText(path, [&text](const xmlstream::TextSource& source) {
+    ReadScoreText(path, [&text](const xmlstream::TextSource& source, std::uint64_t) {
         std::vector<char> buffer(1 << 16);
         while (std::size_t got = source(buffer.data(), buffer.size())) {
             text.append(buffer.data(), got);
