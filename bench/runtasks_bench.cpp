@@ -70,14 +70,17 @@ void ReportHostFaults(benchmark::State& state) {
     }
 }
 
-void LoadAndSaveEveryLayer(int staves) {
+// Whether every load and save went through: a refused one would time less work.
+bool LoadAndSaveEveryLayer(int staves) {
     generated::Edit edit;
+    bool done = true;
     for (int staff = 1; staff <= staves; ++staff) {
         for (int layer = 0; layer < Layers; ++layer) {
             FCNoteEntryLayer loader(layer, staff, 1, -1);
-            benchmark::DoNotOptimize(loader.Load() && loader.Save());
+            done = loader.Load() && loader.Save() && done;
         }
     }
+    return done;
 }
 
 void RunLoadAndSaveBaseline(benchmark::State& state) {
@@ -89,7 +92,10 @@ void RunLoadAndSaveBaseline(benchmark::State& state) {
         state.PauseTiming();
         BuildSelectedScore(finale, staves, measures);
         state.ResumeTiming();
-        LoadAndSaveEveryLayer(staves);
+        if (!LoadAndSaveEveryLayer(staves)) {
+            state.SkipWithError("a load or save was refused");
+            break;
+        }
     }
     ReportHostFaults(state);
 }
@@ -98,7 +104,7 @@ double CpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / C
 
 // The frames the task left, built again in a fresh document and loaded and saved as the
 // baseline loads and saves its score: in the task's own document the undo history it left
-// makes every load and save dearer than in a fresh one. CPU ms.
+// makes every load and save dearer than in a fresh one. CPU ms; negative when refused.
 double LoadAndSaveResult(host::Finale& finale, int staves, int measures) {
     std::vector<host::Bytes> cells;
     for (int staff = 1; staff <= staves; ++staff) {
@@ -119,7 +125,7 @@ double LoadAndSaveResult(host::Finale& finale, int staves, int measures) {
                                               layer)];
     });
     double start = CpuMilliseconds();
-    LoadAndSaveEveryLayer(staves);
+    if (!LoadAndSaveEveryLayer(staves)) return -1;
     return CpuMilliseconds() - start;
 }
 
@@ -145,8 +151,13 @@ void RunTaskOn(benchmark::State& state, std::int32_t taskID, const char* undoNam
         FCUndoBlock block;
         changed = block.Run(handler.get(), &undoText) && changed;
         state.PauseTiming();
-        result += LoadAndSaveResult(finale, staves, measures);
+        double resultTime = LoadAndSaveResult(finale, staves, measures);
         state.ResumeTiming();
+        if (resultTime < 0) {
+            state.SkipWithError("a load or save of the result was refused");
+            break;
+        }
+        result += resultTime;
     }
     state.counters["result"] = benchmark::Counter(result, benchmark::Counter::kAvgIterations);
     // A task with nothing to do on this score still reads it; the label says so.

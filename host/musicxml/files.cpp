@@ -1,11 +1,16 @@
 #include "host/musicxml/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <tinyxml2.h>
 #include <vector>
 
@@ -46,7 +51,7 @@ void ReadMember(zip_t* archive, const std::string& path, const std::string& memb
     Member file(zip_fopen(archive, member.c_str(), 0));
     if (!file) throw ScoreError(path, {}, "cannot open " + member + " in the archive");
     zip_uint64_t total = 0;
-    read([&](char* buffer, std::size_t size) -> std::size_t {
+    auto source = [&](char* buffer, std::size_t size) -> std::size_t {
         zip_int64_t got = zip_fread(file.get(), buffer, size);
         if (got < 0 || total + static_cast<zip_uint64_t>(got) > stat.size ||
             (got == 0 && total != stat.size)) {
@@ -54,12 +59,13 @@ void ReadMember(zip_t* archive, const std::string& path, const std::string& memb
         }
         total += static_cast<zip_uint64_t>(got);
         return static_cast<std::size_t>(got);
-    });
+    };
+    read(source, stat.size);
 }
 
 std::string MemberText(zip_t* archive, const std::string& path, const std::string& member) {
     std::string text;
-    ReadMember(archive, path, member, [&text](const xmlstream::TextSource& source) {
+    ReadMember(archive, path, member, [&text](const xmlstream::TextSource& source, std::uint64_t) {
         char buffer[4096];
         while (std::size_t got = source(buffer, sizeof buffer)) text.append(buffer, got);
     });
@@ -89,13 +95,16 @@ void ReadCompressed(const std::string& path, const ReadText& read) {
 }
 
 void ReadPlain(const std::string& path, const ReadText& read) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw ScoreError(path, {}, "cannot read the file");
-    read([&](char* buffer, std::size_t size) -> std::size_t {
-        in.read(buffer, static_cast<std::streamsize>(size));
+    auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
+    auto source = [&](char* buffer, std::size_t wanted) -> std::size_t {
+        in.read(buffer, static_cast<std::streamsize>(wanted));
         if (in.bad()) throw ScoreError(path, {}, "cannot read the file");
         return static_cast<std::size_t>(in.gcount());
-    });
+    };
+    read(source, size);
 }
 
 std::string ContainerText() {
@@ -162,7 +171,26 @@ void WritePlain(const std::string& path, const std::string& temporary, const Wri
 
 void RemoveQuietly(const std::filesystem::path& file) {
     std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    if (!file.empty()) std::filesystem::remove(file, ignored);
+}
+
+// A new file beside the target, made here so that no file is taken over: a fixed name could be
+// the user's own file or another output's.
+std::filesystem::path NewFileBeside(const std::filesystem::path& target, const std::string& path) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+        std::filesystem::path candidate = target;
+        candidate += suffix;
+        int file = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            ::close(file);
+            return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    throw ScoreError(path, {}, "cannot write the file");
 }
 
 }  // namespace
@@ -186,7 +214,7 @@ void ReadScoreText(const std::string& path, const ReadText& read) {
 
 std::string ReadScoreFile(const std::string& path) {
     std::string text;
-    ReadScoreText(path, [&text](const xmlstream::TextSource& source) {
+    ReadScoreText(path, [&text](const xmlstream::TextSource& source, std::uint64_t) {
         std::vector<char> buffer(1 << 16);
         while (std::size_t got = source(buffer.data(), buffer.size())) {
             text.append(buffer.data(), got);
@@ -197,12 +225,12 @@ std::string ReadScoreFile(const std::string& path) {
 
 void WriteScoreText(const std::string& path, const WriteText& write) {
     std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".part";
-    std::filesystem::path text = target;
-    text += ".xml.part";
+    std::filesystem::path temporary;
+    std::filesystem::path text;
     try {
+        temporary = NewFileBeside(target, path);
         if (IsCompressedName(path)) {
+            text = NewFileBeside(target, path);
             WritePlain(path, text.string(), write);
             WriteCompressed(path, temporary.string(), text.string());
             RemoveQuietly(text);

@@ -2,6 +2,7 @@
 // archive whose META-INF/container.xml names the score inside).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -13,8 +14,9 @@ namespace musicxml {
 bool IsCompressedName(const std::string& path);
 
 // Opens the file (plain or compressed) and lets `read` take its XML text piece by piece, so that
-// the text is never held whole; throws ScoreError naming the file when it cannot be read.
-using ReadText = std::function<void(const xmlstream::TextSource&)>;
+// the text is never held whole, with the text's size in bytes; throws ScoreError naming the file
+// when it cannot be read.
+using ReadText = std::function<void(const xmlstream::TextSource&, std::uint64_t size)>;
 void ReadScoreText(const std::string& path, const ReadText& read);
 
 // The score's XML text whole.

@@ -133,8 +133,9 @@ public:
     }
 
     static void OnText(void* data, const xmlChar* text, int length) {
-        Reading& reading = Of(data);
-        if (reading.tree_.Open()) reading.tree_.Text(Text(text), length);
+        Of(data).Guarded([&](Reading& reading) {
+            if (reading.tree_.Open()) reading.tree_.Text(Text(text), length);
+        });
     }
 
     static xmlEntityPtr OnEntity(void* data, const xmlChar* name) {
@@ -157,7 +158,11 @@ public:
         va_start(arguments, format);
         std::vsnprintf(text, sizeof text, format, arguments);
         va_end(arguments);
-        reading.libraryMessage_ = text;
+        try {
+            reading.libraryMessage_ = text;
+        } catch (...) {
+            // no memory for the message: the parser's own error still names the fault
+        }
     }
 
     const std::string& LibraryMessage() const { return libraryMessage_; }
@@ -239,9 +244,17 @@ private:
         return &entity.record;
     }
 
+    // A declaration of the same name in the document's type hands its original text to the
+    // record, which then owns it.
     struct Entity {
         std::string content;
         xmlEntity record{};
+        Entity() = default;
+        Entity(const Entity&) = delete;
+        Entity& operator=(const Entity&) = delete;
+        ~Entity() {
+            if (record.orig) xmlFree(record.orig);
+        }
     };
 
     xmlParserCtxtPtr parser_ = nullptr;
@@ -289,8 +302,13 @@ private:
     void* context_;
 };
 
+// A document type that declares entities makes the parser keep them in a document of its own,
+// which freeing the parser leaves behind.
 struct ParserFree {
-    void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
+    void operator()(xmlParserCtxtPtr parser) const {
+        if (parser->myDoc) xmlFreeDoc(parser->myDoc);
+        xmlFreeParserCtxt(parser);
+    }
 };
 using Parser = std::unique_ptr<xmlParserCtxt, ParserFree>;
 
@@ -326,6 +344,7 @@ std::string ProblemOf(xmlParserCtxtPtr parser, const Reading& reading) {
                           : !reading.LibraryMessage().empty() ? reading.LibraryMessage()
                                                               : "not well-formed";
     while (!message.empty() && IsWhiteSpace(message.back())) message.pop_back();
+    std::replace(message.begin(), message.end(), '\n', ' ');  // one line, as every message
     if (error && error->line > 0) message += " at line " + std::to_string(error->line);
     return message;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -86,6 +88,10 @@ TEST(XmlStream, ElementsAreTheSameHoweverTheTextIsCut) {
          "and comments anywhere",
          "\xEF\xBB\xBF \n<?xml version=\"1.0\"?><?app x?><r><!-- c --><m><?app y?><s>E</s></m></r>",
          "<0r><1m><m><s>E</s></m>[E]</0r>"},
+        {"a document type's entities are neither fetched nor expanded",
+         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY y \"yy\">]>"
+         "<r><m><s>&x;&y;</s></m></r>",
+         "<0r><1m><m><s>&amp;x;&amp;y;</s></m>[&x;&y;]</0r>"},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(Recorded(test.text, test.text.size()), test.seen) << test.what;
@@ -109,6 +115,7 @@ TEST(XmlStream, AFaultStopsTheReading) {
         {"bytes the declared encoding cannot hold",
          "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><r>\xE2\x80\x98</r>",
          "input conversion failed"},
+        {"bytes that are not UTF-8", "<r>\n<m>\xFF\xFE</m></r>", "line 2"},
     };
     for (const Case& test : cases) {
         // The message is the reader's to give: the library says nothing on its own.
@@ -118,8 +125,10 @@ TEST(XmlStream, AFaultStopsTheReading) {
             musicxml::xmlstream::Read(InPieces(test.text, 7), recorder);
             ADD_FAILURE() << test.what << " was read";
         } catch (const musicxml::xmlstream::Malformed& malformed) {
-            EXPECT_NE(std::string(malformed.what()).find(test.problem), std::string::npos)
-                << test.what << ": " << malformed.what();
+            std::string message = malformed.what();
+            EXPECT_NE(message.find(test.problem), std::string::npos)
+                << test.what << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << test.what << ": " << message;
         }
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << test.what;
     }
@@ -189,7 +198,9 @@ TEST_F(StreamedFiles, TheExportWrittenAsItIsPrintedIsTheWholeText) {
     EXPECT_EQ(finale().Notation(), music);
 }
 
-TEST_F(StreamedFiles, AFileThatCannotBeWrittenLeavesNothing) {
+// A write that fails leaves nothing behind; a file named as a temporary one might be is the
+// user's own (or another output's) and is never taken over.
+TEST_F(StreamedFiles, AFileThatCannotBeWrittenLeavesNothingAndNoOtherFileIsTaken) {
     musicxml::ImportScore(finale(), LongScore(2), "short");
     for (const char* name : {"missing/out.musicxml", "missing/out.mxl"}) {
         musicxml::Warnings warnings;
@@ -197,12 +208,29 @@ TEST_F(StreamedFiles, AFileThatCannotBeWrittenLeavesNothing) {
                      musicxml::ScoreError)
             << name;
     }
-    std::string target = (folder_ / "taken.mxl").string();
-    fs::create_directories(fs::path(target + ".xml.part") / "in the way");
-    musicxml::Warnings warnings;
-    EXPECT_THROW(musicxml::ExportFile(finale(), target, warnings), musicxml::ScoreError);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_FALSE(fs::exists(target + ".part"));
+    for (const char* name : {"half.musicxml", "half.mxl"}) {
+        std::string target = (folder_ / name).string();
+        auto halfWay = [&](std::FILE* out) {
+            std::fputs("<score-partwise>", out);
+            throw musicxml::ScoreError(target, {}, "stopped");
+        };
+        EXPECT_THROW(musicxml::WriteScoreText(target, halfWay), musicxml::ScoreError) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(folder_));
+    for (const char* name : {"kept.musicxml", "kept.mxl"}) {
+        std::string target = (folder_ / name).string();
+        for (const char* suffix : {".part", ".xml.part", ".xml"}) {
+            std::ofstream(target + suffix) << "mine";
+        }
+        musicxml::Warnings warnings;
+        musicxml::ExportFile(finale(), target, warnings);
+        for (const char* suffix : {".part", ".xml.part", ".xml"}) {
+            std::ifstream kept(target + suffix);
+            std::string text((std::istreambuf_iterator<char>(kept)), {});
+            EXPECT_EQ(text, "mine") << target << suffix;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 8);
 }
 
 }  // namespace

@@ -149,6 +149,23 @@ TEST_F(RestFormatter, WithoutHalfMeasureRestsOnlyWholeMeasuresJoin) {
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C4h rq rq | rw |\n");
 }
 
+// A caller that takes one step alone finds its join saved.
+TEST_F(RestFormatter, EachJoinTakenAloneIsSaved) {
+    EditScope edit;
+    finale.Build("staff | re re C4q C4h | rq rq rq rq |");
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    FCNoteEntryLayer layer(0, 1, 1, 2);
+    ASSERT_TRUE(layer.Load());
+    FCRestFormatter formatter(true);
+    EXPECT_TRUE(formatter.CombineRestsInBeat(&layer, layer.GetItemAt(0), &region));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq C4q C4h | rq rq rq rq |\n");
+    EXPECT_TRUE(formatter.CombineRestsToSpan(&layer, layer.GetItemAt(3), &region, 1024, 0, 4096));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq C4q C4h | rw |\n");
+    EXPECT_FALSE(formatter.HasFailed());
+}
+
 TEST_F(RestFormatter, OnlyRestsOfTheRegionChange) {
     EditScope edit;
     finale.Build("staff | rq rq rq rq | rq rq rq rq |");
