@@ -259,7 +259,7 @@ RoundTripResult RoundTrip(const std::string& path, const std::string& keep,
         try {
             musicxml::WriteScoreFile(keep, xml);
         } catch (const std::exception& error) {
-            // Not a difference of the music: the file asked for is not there.
+            // A write that fails is no difference in the music: status 2, as for convert.
             progress.Erase();
             return {error.what(), BadScore};
         }
