@@ -80,38 +80,44 @@ PieceState Document::Read(const Piece& piece) const {
     return std::nullopt;
 }
 
-void Document::Write(const Piece& piece, PieceState state) {
+void Document::Write(const Piece& piece, PieceState state) { Exchange(piece, std::move(state)); }
+
+PieceState Document::Exchange(const Piece& piece, PieceState state) {
     if (piece.space == Space::Frames) RecountEntries(Find(piece), state ? &*state : nullptr);
     bool present = state.has_value();
-    if (state) {
-        Store(piece, std::move(*state));
-    } else {
-        Erase(piece);
-    }
+    PieceState before = present ? Store(piece, std::move(*state)) : Erase(piece);
     if (piece.space == Space::Records && piece.kind == MeasureTag) {
         CountMeasures(piece.key, present);
     }
     if (piece.space == Space::Parts) IndexSlots(piece.key, Find(piece));
+    return before;
 }
 
-void Document::Store(const Piece& piece, Bytes bytes) {
+PieceState Document::Store(const Piece& piece, Bytes bytes) {
     if (IsFrame(piece)) {
         if (auto indexed = frames_.find(piece.key); indexed != frames_.end()) {
-            *indexed->second = std::move(bytes);
-            return;
+            std::swap(*indexed->second, bytes);
+            return bytes;
         }
     }
-    Bytes& stored = shelves_[{piece.space, piece.kind}][piece.key];
-    stored = std::move(bytes);
-    if (IsFrame(piece)) frames_.emplace(piece.key, &stored);
+    auto [stored, added] = shelves_[{piece.space, piece.kind}].try_emplace(piece.key);
+    PieceState before;
+    if (!added) before = std::move(stored->second);
+    stored->second = std::move(bytes);
+    if (IsFrame(piece)) frames_.emplace(piece.key, &stored->second);
+    return before;
 }
 
-void Document::Erase(const Piece& piece) {
+PieceState Document::Erase(const Piece& piece) {
     if (IsFrame(piece)) frames_.erase(piece.key);
     auto shelf = shelves_.find({piece.space, piece.kind});
-    if (shelf == shelves_.end()) return;
-    shelf->second.erase(piece.key);
+    if (shelf == shelves_.end()) return std::nullopt;
+    auto found = shelf->second.find(piece.key);
+    if (found == shelf->second.end()) return std::nullopt;
+    PieceState before = std::move(found->second);
+    shelf->second.erase(found);
     if (shelf->second.empty()) shelves_.erase(shelf);
+    return before;
 }
 
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {

@@ -61,6 +61,8 @@ public:
 
     PieceState Read(const Piece& piece) const;
     void Write(const Piece& piece, PieceState state);
+    // Write that hands back the state the piece had, moved out rather than copied.
+    PieceState Exchange(const Piece& piece, PieceState state);
 
     // Whether some frame holds an entry of this number.
     bool HoldsEntry(std::uint32_t entryNumber) const;
@@ -80,8 +82,8 @@ private:
     static bool IsFrame(const Piece& piece) {
         return piece.space == Space::Frames && piece.kind == 0;
     }
-    void Store(const Piece& piece, Bytes bytes);
-    void Erase(const Piece& piece);
+    PieceState Store(const Piece& piece, Bytes bytes);
+    PieceState Erase(const Piece& piece);
     void RecountEntries(const Bytes* old, const Bytes* entries);
     void CountEntries(const Bytes& entries, int step);
     void CountMeasures(KeyOrder changed, bool present);

@@ -2,9 +2,8 @@
 
 namespace host {
 
-void Journal::Touch(const Piece& piece, const Document& document) {
-    auto [kept, first] = before_.try_emplace(piece);
-    if (first) kept->second = document.Read(piece);
+void Journal::Keep(const Piece& piece, PieceState before) {
+    before_.try_emplace(piece, std::move(before));
 }
 
 bool Journal::Removed(const Piece& piece, const Document& document) const {
