@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/progress.h"
 #include "cli/taskcommands.h"
 #include "host/finale.h"
 #include "host/musicxml/export.h"
@@ -33,11 +35,14 @@ constexpr const char* HelpText =
     "                            tuplets, slurs, spanners (wedges, octave shifts, pedals,\n"
     "                            brackets, dashes), articulations and expressions\n"
     "  convert IN -o OUT         read IN and write it as OUT (.musicxml, .xml or compressed .mxl)\n"
+    "  convert IN... -d OUTDIR   write each IN into OUTDIR under its own name\n"
     "          [--overwrite]     allow OUT to be IN\n"
     "          [OPTIONS]\n"
     "  roundtrip FILE... [OPTIONS]\n"
     "                            import, export and import again each file and compare the two\n"
     "                            scores musically; one line per file, then 'N passed, N failed'\n"
+    "          [-o OUT | -d OUTDIR]\n"
+    "                            keep the export of the file as OUT, or of each in OUTDIR\n"
     "  help                      show this text\n"
     "\n"
     "options of info, convert and roundtrip:\n"
@@ -45,6 +50,17 @@ constexpr const char* HelpText =
     "                            of layer 2; a measure where it cannot be (it starts inside a\n"
     "                            voice-1 note or tuplet) keeps it in layer 2, with a warning\n"
     "  --quiet                   leave the warnings out\n"
+    "\n"
+    "many files (convert, roundtrip and run):\n"
+    "  -d OUTDIR                 one output per input in OUTDIR (made when missing), named as\n"
+    "                            the input; two inputs of one name are refused\n"
+    "  -j N                      N files at a time (default: one per core)\n"
+    "  Each file is done on its own: one line per file in the order given (its result, then\n"
+    "  its messages), then the counts; one file's failure does not stop the others, and the\n"
+    "  exit status is the worst of the files' (70, 64, 2, 1, 4, 3, 0 from the worst).\n"
+    "\n"
+    "On a terminal, a line on standard error shows how far reading, the task and writing have\n"
+    "come, and is erased at the end; there is none when standard error is a file or a pipe.\n"
     "\n"
     "Files are MusicXML (partwise): .musicxml, .xml, or .mxl. Output files are written whole\n"
     "or not at all, and never over the input unless --overwrite is given. What the score\n"
@@ -55,7 +71,8 @@ constexpr const char* HelpText =
     "  0   success\n"
     "  1   roundtrip: some file did not come back the same\n"
     "  2   a file could not be read or written (not MusicXML, truncated, out of range)\n"
-    "  64  wrong usage\n";
+    "  64  wrong usage\n"
+    "  70  a file's process could not be started or ended abnormally\n";
 
 int UsageError(const std::string& what) {
     std::cerr << "zklamello: " << what << "\n(see 'zklamello help')\n";
@@ -69,8 +86,9 @@ struct ReadOptions {
 };
 
 void PrintWarnings(const ReadOptions& options, const std::string& file,
-                   const musicxml::Warnings& warnings) {
-    if (options.quiet) return;
+                   const musicxml::Warnings& warnings, cli::ProgressLine& progress) {
+    if (options.quiet || warnings.empty()) return;
+    progress.Erase();
     for (const std::string& line : musicxml::Gathered(warnings)) {
         std::cerr << file << ": warning: " << line << "\n";
     }
@@ -82,6 +100,10 @@ bool TakeFlag(std::vector<std::string>& arguments, const std::string& flag) {
     bool found = end != arguments.end();
     arguments.erase(end, arguments.end());
     return found;
+}
+
+bool HasFlag(const std::vector<std::string>& arguments, const std::string& flag) {
+    return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
 }
 
 host::Finale& FreshDocument() {
@@ -98,82 +120,176 @@ ReadOptions TakeReadOptions(std::vector<std::string>& arguments) {
     return options;
 }
 
+// A command's arguments sorted: the files, -o, and the flags, which a batch passes on to the
+// command of each file.
+struct FileArguments {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::vector<std::string> flags;
+    cli::BatchOptions batch;
+};
+
+std::string SortArguments(std::vector<std::string> arguments,
+                          const std::vector<std::string>& knownFlags, FileArguments& sorted) {
+    std::string problem;
+    sorted.batch = cli::TakeBatchOptions(arguments, problem);
+    for (std::size_t i = 0; i < arguments.size() && problem.empty(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-o" && i + 1 < arguments.size()) {
+            sorted.output = arguments[++i];
+        } else if (HasFlag(knownFlags, argument)) {
+            sorted.flags.push_back(argument);
+        } else if (argument.rfind("-", 0) != 0) {
+            sorted.inputs.push_back(argument);
+        } else {
+            problem = "unexpected argument '" + argument + "'";
+        }
+    }
+    if (problem.empty() && !sorted.batch.outputFolder.empty() && !sorted.output.empty()) {
+        problem = "-o names one output, -d a folder for several: give one of them";
+    }
+    return problem;
+}
+
+// The batch of one command over every input, each output in the folder of -d.
+int EachFile(cli::BatchCommand command, const std::string& name, const FileArguments& sorted) {
+    std::vector<std::string> outputs;
+    if (!sorted.batch.outputFolder.empty()) {
+        std::string problem;
+        outputs = cli::OutputsIn(sorted.batch.outputFolder, sorted.inputs,
+                                 HasFlag(sorted.flags, "--overwrite"), problem);
+        if (!problem.empty()) return UsageError(name + ": " + problem);
+    }
+    cli::Batch batch{command, sorted.batch.outputFolder, {}, sorted.batch.jobs};
+    for (std::size_t i = 0; i < sorted.inputs.size(); ++i) {
+        cli::BatchFile file{sorted.inputs[i], outputs.empty() ? "" : outputs[i], {name}};
+        file.arguments.push_back(file.input);
+        if (!file.output.empty()) file.arguments.insert(file.arguments.end(), {"-o", file.output});
+        file.arguments.insert(file.arguments.end(), sorted.flags.begin(), sorted.flags.end());
+        batch.files.push_back(file);
+    }
+    return cli::RunBatch(batch);
+}
+
+// Imports the file with its progress shown; the warnings printed.
+void Read(host::Finale& finale, const std::string& path, ReadOptions options,
+          cli::ProgressLine& progress) {
+    std::string step = "reading " + path;
+    progress.Show(step);
+    options.import.progress = progress.Reporter(step);
+    musicxml::Warnings warnings = musicxml::ImportFile(finale, path, options.import);
+    PrintWarnings(options, path, warnings, progress);
+}
+
+// Exports the document with its progress shown and writes it whole; the warnings printed.
+void Write(const host::Finale& finale, const std::string& path, const ReadOptions& options,
+           musicxml::ExportOptions exportOptions, cli::ProgressLine& progress) {
+    std::string step = "writing " + path;
+    progress.Show(step);
+    exportOptions.progress = progress.Reporter(step);
+    musicxml::Warnings warnings;
+    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
+    PrintWarnings(options, path, warnings, progress);
+    progress.Show(step, 1, 1);
+    musicxml::WriteScoreFile(path, xml);
+}
+
 int Info(std::vector<std::string> arguments) {
     ReadOptions options = TakeReadOptions(arguments);
     if (arguments.size() != 1) return UsageError("info takes one file");
     host::Finale& finale = FreshDocument();
-    PrintWarnings(options, arguments[0],
-                  musicxml::ImportFile(finale, arguments[0], options.import));
+    cli::ProgressLine progress;
+    Read(finale, arguments[0], options, progress);
+    progress.Erase();
     std::cout << arguments[0] << "\n" << musicxml::DescribeScore(finale);
     return Success;
 }
 
 int Convert(std::vector<std::string> arguments) {
-    ReadOptions options = TakeReadOptions(arguments);
-    std::string input;
-    std::string output;
-    bool overwrite = false;
-    musicxml::ExportOptions exportOptions;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "-o" && i + 1 < arguments.size()) {
-            output = arguments[++i];
-        } else if (arguments[i] == "--overwrite") {
-            overwrite = true;
-        } else if (arguments[i] == "--color-layers") {
-            exportOptions.colorLayers = true;
-        } else if (input.empty() && arguments[i].rfind("-", 0) != 0) {
-            input = arguments[i];
-        } else {
-            return UsageError("convert: unexpected argument '" + arguments[i] + "'");
-        }
+    FileArguments sorted;
+    std::string problem =
+        SortArguments(std::move(arguments),
+                      {"--overwrite", "--color-layers", "--voice2-in-layer1", "--quiet"}, sorted);
+    if (!problem.empty()) return UsageError("convert: " + problem);
+    if (sorted.inputs.empty()) return UsageError("convert needs IN and -o OUT");
+    if (!sorted.batch.outputFolder.empty()) {
+        return EachFile(cli::BatchCommand::Convert, "convert", sorted);
     }
-    if (input.empty() || output.empty()) return UsageError("convert needs IN and -o OUT");
-    if (!overwrite && (input == output || musicxml::SameFile(input, output))) {
+    if (sorted.inputs.size() > 1) return UsageError("convert: several files need -d OUTDIR");
+    const std::string& input = sorted.inputs.front();
+    const std::string& output = sorted.output;
+    if (output.empty()) return UsageError("convert needs IN and -o OUT");
+    if (!HasFlag(sorted.flags, "--overwrite") &&
+        (input == output || musicxml::SameFile(input, output))) {
         return UsageError("convert: the output is the input; add --overwrite to replace it");
     }
+    ReadOptions options = TakeReadOptions(sorted.flags);
+    musicxml::ExportOptions exportOptions;
+    exportOptions.colorLayers = HasFlag(sorted.flags, "--color-layers");
     host::Finale& finale = FreshDocument();
-    PrintWarnings(options, input, musicxml::ImportFile(finale, input, options.import));
-    musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
-    PrintWarnings(options, output, warnings);
-    musicxml::WriteScoreFile(output, xml);
+    cli::ProgressLine progress;
+    Read(finale, input, options, progress);
+    Write(finale, output, options, exportOptions, progress);
     return Success;
 }
 
-// One file's round trip; the reason it failed, or "" when it passed.
-std::string RoundTrip(const std::string& path, const musicxml::ImportOptions& options) {
+// One file's round trip, its export kept as `keep` when named; the reason it failed, or "" when
+// it passed.
+std::string RoundTrip(const std::string& path, const std::string& keep,
+                      const musicxml::ImportOptions& options, cli::ProgressLine& progress) {
     host::Finale& finale = FreshDocument();
-    musicxml::ImportFile(finale, path, options);
+    musicxml::ImportOptions shown = options;
+    shown.progress = progress.Reporter("reading " + path);
+    progress.Show("reading " + path);
+    musicxml::ImportFile(finale, path, shown);
     std::string before = musicxml::MusicOf(finale);
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings);
+    musicxml::ExportOptions exportOptions;
+    exportOptions.progress = progress.Reporter("exporting " + path);
+    progress.Show("exporting " + path);
+    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
+    if (!keep.empty()) musicxml::WriteScoreFile(keep, xml);
     finale.NewDocument();
-    musicxml::ImportScore(finale, xml, path + " (exported)", options);
-    return musicxml::FirstDifference(before, musicxml::MusicOf(finale));
+    shown.progress = progress.Reporter("reading the export of " + path);
+    progress.Show("reading the export of " + path);
+    musicxml::ImportScore(finale, xml, path + " (exported)", shown);
+    progress.Show("comparing " + path);
+    std::string difference = musicxml::FirstDifference(before, musicxml::MusicOf(finale));
+    progress.Erase();
+    return difference;
 }
 
-int RoundTrips(std::vector<std::string> files) {
-    musicxml::ImportOptions options = TakeReadOptions(files).import;
-    if (files.empty()) return UsageError("roundtrip needs at least one file");
-    int passed = 0;
-    int failed = 0;
-    for (const std::string& file : files) {
-        std::string problem;
+int RoundTrips(std::vector<std::string> arguments) {
+    FileArguments sorted;
+    std::string problem = SortArguments(std::move(arguments),
+                                        {"--overwrite", "--voice2-in-layer1", "--quiet"}, sorted);
+    if (!problem.empty()) return UsageError("roundtrip: " + problem);
+    if (sorted.inputs.empty()) return UsageError("roundtrip needs at least one file");
+    if (sorted.inputs.size() > 1 || !sorted.batch.outputFolder.empty()) {
+        if (!sorted.output.empty()) return UsageError("roundtrip: several files need -d OUTDIR");
+        return EachFile(cli::BatchCommand::RoundTrip, "roundtrip", sorted);
+    }
+    const std::string& file = sorted.inputs.front();
+    if (!sorted.output.empty() && !HasFlag(sorted.flags, "--overwrite") &&
+        (file == sorted.output || musicxml::SameFile(file, sorted.output))) {
+        return UsageError("roundtrip: the output is the input; add --overwrite to replace it");
+    }
+    musicxml::ImportOptions options = TakeReadOptions(sorted.flags).import;
+    std::string problemOfFile;
+    {
+        cli::ProgressLine progress;
         try {
-            problem = RoundTrip(file, options);
+            problemOfFile = RoundTrip(file, sorted.output, options, progress);
         } catch (const std::exception& error) {
-            problem = error.what();
-        }
-        if (problem.empty()) {
-            ++passed;
-            std::cout << "passed " << file << "\n";
-        } else {
-            ++failed;
-            std::cout << "FAILED " << file << ": " << problem << "\n";
+            problemOfFile = error.what();
         }
     }
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? Success : SomeFailed;
+    if (problemOfFile.empty()) {
+        std::cout << "passed " << file << "\n1 passed, 0 failed\n";
+        return Success;
+    }
+    std::cout << "FAILED " << file << ": " << problemOfFile << "\n0 passed, 1 failed\n";
+    return SomeFailed;
 }
 
 }  // namespace

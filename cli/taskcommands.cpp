@@ -5,6 +5,8 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/batch.h"
+#include "cli/progress.h"
 #include "cli/staffsummary.h"
 #include "cli/windowuser.h"
 #include "host/finale.h"
@@ -24,6 +26,9 @@ const char* const TaskCommandsHelp =
     "  tasks [--all-groups]      list every task the window offers, by group, with its options\n"
     "                            and their choices (the current value in brackets)\n"
     "  run GROUP/TASK IN -o OUT  run a task on IN as the task window does and write OUT\n"
+    "  run GROUP/TASK IN... -d OUTDIR\n"
+    "                            run it on each IN and write each into OUTDIR under its own\n"
+    "                            name; the task and its options are checked once, first\n"
     "      [--staves A[-B]] [--measures A[-B]]\n"
     "                            the selection, by number from 1 (default: the whole score)\n"
     "      [--set \"LABEL=VALUE\"]...\n"
@@ -179,7 +184,11 @@ std::optional<std::pair<int, int>> ParseRange(const std::string& text) {
 struct RunRequest {
     std::string task;
     std::string input;
+    std::vector<std::string> inputs;
     std::string output;
+    // The options as given, for the run of each file of a batch.
+    std::vector<std::string> passOn;
+    BatchOptions batch;
     std::string staves;
     std::string measures;
     std::vector<std::pair<std::string, std::string>> settings;
@@ -193,8 +202,9 @@ struct RunRequest {
 
 // One line per kind of warning and part, as the other commands print them.
 void PrintWarnings(const RunRequest& request, const std::string& file,
-                   const musicxml::Warnings& warnings) {
-    if (request.quiet) return;
+                   const musicxml::Warnings& warnings, ProgressLine& progress) {
+    if (request.quiet || warnings.empty()) return;
+    progress.Erase();
     for (const std::string& line : musicxml::Gathered(warnings)) {
         std::cerr << file << ": warning: " << line << "\n";
     }
@@ -203,13 +213,19 @@ void PrintWarnings(const RunRequest& request, const std::string& file,
 // The request, or a usage message in `problem`.
 RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
     RunRequest request;
-    request.allGroups = TakeFlag(arguments, "--all-groups");
-    request.overwrite = TakeFlag(arguments, "--overwrite");
-    request.import.voiceTwoInLayerOne = TakeFlag(arguments, "--voice2-in-layer1");
-    request.exportOptions.colorLayers = TakeFlag(arguments, "--color-layers");
-    request.quiet = TakeFlag(arguments, "--quiet");
-    bool yes = TakeFlag(arguments, "--yes");
-    bool no = TakeFlag(arguments, "--no");
+    request.batch = TakeBatchOptions(arguments, problem);
+    auto flag = [&](const std::string& name) {
+        bool found = TakeFlag(arguments, name);
+        if (found) request.passOn.push_back(name);
+        return found;
+    };
+    request.allGroups = flag("--all-groups");
+    request.overwrite = flag("--overwrite");
+    request.import.voiceTwoInLayerOne = flag("--voice2-in-layer1");
+    request.exportOptions.colorLayers = flag("--color-layers");
+    request.quiet = flag("--quiet");
+    bool yes = flag("--yes");
+    bool no = flag("--no");
     if (yes && no) problem = "run takes --yes or --no, not both";
     if (yes || no) request.answer = yes;
     std::vector<std::string> positional;
@@ -224,10 +240,13 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
             request.output = arguments[++i];
         } else if (argument == "--staves") {
             request.staves = arguments[++i];
+            request.passOn.insert(request.passOn.end(), {argument, request.staves});
         } else if (argument == "--measures") {
             request.measures = arguments[++i];
+            request.passOn.insert(request.passOn.end(), {argument, request.measures});
         } else if (argument == "--set") {
             const std::string& setting = arguments[++i];
+            request.passOn.insert(request.passOn.end(), {argument, setting});
             std::size_t equals = setting.find('=');
             if (equals == std::string::npos || equals == 0) {
                 problem = "run: --set wants \"LABEL=VALUE\", not '" + setting + "'";
@@ -241,11 +260,20 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
             positional.push_back(argument);
         }
     }
-    if (problem.empty() && positional.size() != 2) problem = "run needs GROUP/TASK and IN";
-    if (problem.empty() && request.output.empty()) problem = "run needs -o OUT";
+    bool several = !request.batch.outputFolder.empty();
+    if (problem.empty() && positional.size() < 2) problem = "run needs GROUP/TASK and IN";
+    if (problem.empty() && several && !request.output.empty()) {
+        problem = "run: -o names one output, -d a folder for several: give one of them";
+    }
+    if (problem.empty() && !several && positional.size() > 2) {
+        problem = "run: several files need -d OUTDIR";
+    }
+    if (problem.empty() && !several && request.output.empty()) problem = "run needs -o OUT";
     if (!problem.empty()) return request;
     request.task = positional[0];
-    request.input = positional[1];
+    request.inputs.assign(positional.begin() + 1, positional.end());
+    request.input = request.inputs.front();
+    if (several) return request;
     if (!request.overwrite &&
         (request.input == request.output || musicxml::SameFile(request.input, request.output))) {
         problem = "run: the output is the input; add --overwrite to replace it";
@@ -363,17 +391,24 @@ int ListAllTasks(std::vector<std::string> arguments) {
     return Applied;
 }
 
-// The window with the task chosen, its options set and Apply pressed: the run's status.
-int ApplyInWindow(host::Finale& finale, const RunRequest& request) {
-    PluginSession session(request.allGroups);
-    WindowUser user(PluginSession::Dialog());
+// The task chosen in the window and its options set; a usage message when one is not there.
+std::string ChooseTask(const WindowUser& user, const RunRequest& request) {
     std::vector<TreeTask> tasks = user.Tasks();
     std::optional<TreeTask> task = FindTask(tasks, request.task);
-    if (!task)
-        return UsageError("run: no task '" + request.task + "'; the tasks are:" + TaskList(tasks));
+    if (!task) return "run: no task '" + request.task + "'; the tasks are:" + TaskList(tasks);
     user.Choose(*task);
-    std::string problem = ApplySettings(user, request);
-    if (!problem.empty()) return UsageError(problem);
+    return ApplySettings(user, request);
+}
+
+// The window with the task chosen, its options set and Apply pressed: the run's status.
+int ApplyInWindow(host::Finale& finale, const RunRequest& request, ProgressLine& progress) {
+    PluginSession session(request.allGroups);
+    WindowUser user(PluginSession::Dialog());
+    std::string problem = ChooseTask(user, request);
+    if (!problem.empty()) {
+        progress.Erase();
+        return UsageError(problem);
+    }
 
     for (int i = 0; request.answer && i < QueuedAnswers; ++i) {
         win32standin::QueueMessageBoxAnswer(*request.answer ? IDYES : IDNO);
@@ -381,9 +416,40 @@ int ApplyInWindow(host::Finale& finale, const RunRequest& request) {
     ScoreCounts before = CountStaves(finale);
     std::size_t edits = finale.UndoNames().size();
     user.PressApply();
+    progress.Erase();
     int status = Outcome(request, finale.UndoNames().size() > edits);
     if (status == Applied) std::cout << DescribeChanges(before, CountStaves(finale));
     return status;
+}
+
+// The task and its options are the same for every file: a mistake in them is reported once,
+// from a window over an empty score, before any file is read.
+int CheckTask(const RunRequest& request) {
+    host::Finale& finale = host::Finale::Instance();
+    finale.NewDocument();
+    win32standin::ResetDesktop();
+    PluginSession session(request.allGroups);
+    WindowUser user(PluginSession::Dialog());
+    std::string problem = ChooseTask(user, request);
+    return problem.empty() ? Applied : UsageError(problem);
+}
+
+int RunEach(const RunRequest& request) {
+    std::string problem;
+    std::vector<std::string> outputs =
+        OutputsIn(request.batch.outputFolder, request.inputs, request.overwrite, problem);
+    if (!problem.empty()) return UsageError("run: " + problem);
+    int checked = CheckTask(request);
+    if (ReportViolations()) return InternalError;
+    if (checked != Applied) return checked;
+    Batch batch{BatchCommand::Run, request.batch.outputFolder, {}, request.batch.jobs};
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        BatchFile file{request.inputs[i], outputs[i], {"run", request.task, request.inputs[i]}};
+        file.arguments.insert(file.arguments.end(), {"-o", outputs[i]});
+        file.arguments.insert(file.arguments.end(), request.passOn.begin(), request.passOn.end());
+        batch.files.push_back(file);
+    }
+    return RunBatch(batch);
 }
 
 }  // namespace
@@ -397,6 +463,7 @@ int RunTask(std::vector<std::string> arguments) {
     std::string problem;
     RunRequest request = ParseRun(std::move(arguments), problem);
     if (!problem.empty()) return UsageError(problem);
+    if (!request.batch.outputFolder.empty()) return RunEach(request);
 
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
@@ -404,17 +471,29 @@ int RunTask(std::vector<std::string> arguments) {
     // The percussion maps' note names, which Finale keeps beside its program.
     TemporaryFolder noteNames;
     request.import.noteNameFolder = noteNames.Path();
+    ProgressLine progress;
+    std::string step = "reading " + request.input;
+    progress.Show(step);
+    request.import.progress = progress.Reporter(step);
     PrintWarnings(request, request.input,
-                  musicxml::ImportFile(finale, request.input, request.import));
+                  musicxml::ImportFile(finale, request.input, request.import), progress);
+    progress.Show("running " + request.task + " on " + request.input);
     problem = Select(finale, request);
-    if (!problem.empty()) return UsageError(problem);
+    if (!problem.empty()) {
+        progress.Erase();
+        return UsageError(problem);
+    }
 
-    int status = ApplyInWindow(finale, request);
+    int status = ApplyInWindow(finale, request, progress);
     if (ReportViolations()) return InternalError;
     if (status != Applied) return status;
+    step = "writing " + request.output;
+    progress.Show(step);
+    request.exportOptions.progress = progress.Reporter(step);
     musicxml::Warnings warnings;
     std::string xml = musicxml::ExportScore(finale, warnings, request.exportOptions);
-    PrintWarnings(request, request.output, warnings);
+    PrintWarnings(request, request.output, warnings, progress);
+    progress.Show(step, 1, 1);
     musicxml::WriteScoreFile(request.output, xml);
     return Applied;
 }

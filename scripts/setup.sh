@@ -17,6 +17,7 @@ packages=(
   g++-mingw-w64-i686 dpkg-dev
   wine wine32:i386 xvfb xauth
   librsvg2-bin
+  tmux bc
 )
 
 installed() {

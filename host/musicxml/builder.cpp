@@ -95,6 +95,7 @@ public:
             }
         }
         BuildMeasures();
+        for (const PartRead& part : score_.parts) measuresToBuild_ += part.measures.size();
         for (PartRead& part : score_.parts) BuildPart(part);
         FitMeasures();
         PairSlurs();
@@ -307,6 +308,7 @@ private:
                 Fail(place,
                      "times that do not fit: the durations and tuplets are out of proportion");
             }
+            if (options_.progress) options_.progress(++measuresBuilt_, measuresToBuild_);
         }
         for (int staff : percussion)
             MakePercussionStaff(part, staves[static_cast<std::size_t>(staff - 1)]);
@@ -1213,6 +1215,8 @@ private:
     std::vector<TimeRead> times_;      // as written, each measure's
     std::vector<ExactTime> fileEnds_;  // where each measure's music ends by the durations
     std::vector<std::uint16_t> measureKeys_;
+    std::size_t measuresToBuild_ = 0;  // of all parts, for the progress
+    std::size_t measuresBuilt_ = 0;
     struct SlurEnd {
         std::string part;
         std::string voice;

@@ -580,6 +580,10 @@ private:
                 WriteDirections(part, static_cast<int>(s), m, cursor);
             }
             printer_.CloseElement();
+            if (options_.progress) {
+                options_.progress(++measuresWritten_,
+                                  parts_.size() * static_cast<std::size_t>(measures_));
+            }
         }
         printer_.CloseElement();
     }
@@ -964,6 +968,7 @@ private:
     const ExportOptions& options_;
     tinyxml2::XMLPrinter printer_;
     int measures_ = 0;
+    std::size_t measuresWritten_ = 0;  // of all parts, for the progress
     std::int64_t divisions_ = 1;
     std::vector<PartOut> parts_;
     std::map<std::tuple<std::uint16_t, int, int>, CellOut> cells_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/finale.h"
+#include "host/musicxml/progress.h"
 #include "host/musicxml/report.h"
 
 namespace musicxml {
@@ -16,6 +17,8 @@ struct ExportOptions {
     // Each note and rest in the colour of its layer (LayerColor), so that a rendering shows
     // which layer holds what.
     bool colorLayers = false;
+    // Told of each measure of each part written.
+    Progress progress;
 };
 
 // The colour of a layer (0-based) as MusicXML writes it; voice 2 is a lighter shade.

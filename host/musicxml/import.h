@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/finale.h"
+#include "host/musicxml/progress.h"
 #include "host/musicxml/report.h"
 
 namespace musicxml {
@@ -22,6 +23,8 @@ struct ImportOptions {
     // Where the note names of each percussion staff's map are written; without a folder the
     // percussion staves get no map, and no instrument plays their layers.
     std::filesystem::path noteNameFolder;
+    // Told of each measure of each part built into the document.
+    Progress progress;
 };
 
 // Builds the score into the current document, which must be empty (Finale::NewDocument). A file

@@ -10,24 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-Outcome Command(const std::string& arguments) {
-    std::string line = std::string(ZK_COMMAND) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 class CommandTest : public ::testing::Test {
 protected:

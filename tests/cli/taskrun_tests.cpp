@@ -19,26 +19,12 @@
 #include "host/musicxml/vocabulary.h"
 #include "host/score.h"
 #include "tests/support/casenames.h"
+#include "tests/support/command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::PrintTo;
-
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-Outcome Command(const std::string& arguments) {
-    std::string line = std::string(ZK_COMMAND) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 // Notes per staff and layer, "staff.layer=count", staves in score order, empty layers left out.
 // Read back from MusicXML, a staff's layers are its voices in order of appearance: music moved
