@@ -60,7 +60,7 @@ void Finale::NewDocument() {
     state.lastEntryNumber = 0;
     // A new document starts the frame addresses afresh; within a document none comes back.
     state.lentFrames.clear();
-    state.frames.clear();
+    state.retiredFrames.clear();
     state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;

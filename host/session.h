@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,12 +66,11 @@ struct Finale::State {
 
     // Not document state: entry numbers stay used after a cancel or an undo.
     std::uint32_t lastEntryNumber = 0;
-    // Every frame FX_LoadTGF handed out in this document. Freed frames keep their place (and
-    // so their address) for the rest of the document, so that a stale pointer is never taken
-    // for a newer frame; a deque never moves them and lends them in blocks, not one by one.
-    std::deque<LentFrame> frames;
-    // Frames handed out until FX_FreeTGF, by the address the plug-in holds.
-    std::map<const fx::EntryFrame*, LentFrame*> lentFrames;
+    // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
+    std::map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
+    // Freed frames keep their address for the rest of the document, so that a stale pointer is
+    // never taken for a newer frame.
+    std::vector<std::unique_ptr<LentFrame>> retiredFrames;
     // Ticks at every frame save; each cell remembers the tick of its last save.
     std::uint64_t saveClock = 0;
     std::unordered_map<KeyOrder, std::uint64_t> cellSavedAt;
