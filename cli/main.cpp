@@ -8,6 +8,7 @@
 
 #include "cli/batch.h"
 #include "cli/progress.h"
+#include "cli/serve.h"
 #include "cli/taskcommands.h"
 #include "host/finale.h"
 #include "host/musicxml/export.h"
@@ -188,10 +189,9 @@ void Write(const host::Finale& finale, const std::string& path, const ReadOption
     progress.Show(step);
     exportOptions.progress = progress.Reporter(step);
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings, exportOptions);
+    musicxml::ExportFile(finale, path, warnings, exportOptions);
     PrintWarnings(options, path, warnings, progress);
     progress.Show(step, 1, 1);
-    musicxml::WriteScoreFile(path, xml);
 }
 
 int Info(std::vector<std::string> arguments) {
@@ -301,7 +301,8 @@ int main(int argc, char** argv) {
     arguments.erase(arguments.begin());
     try {
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << HelpText << "\ntask commands:\n" << cli::TaskCommandsHelp;
+            std::cout << HelpText << "\ntask commands:\n"
+                      << cli::TaskCommandsHelp << cli::ServeHelp;
             return Success;
         }
         if (command == "info") return Info(arguments);
@@ -309,6 +310,7 @@ int main(int argc, char** argv) {
         if (command == "roundtrip") return RoundTrips(arguments);
         if (command == "tasks") return cli::ListTasks(arguments);
         if (command == "run") return cli::RunTask(arguments);
+        if (command == "serve") return cli::Serve(arguments);
     } catch (const musicxml::ScoreError& error) {
         std::cerr << "zklamello: " << error.what() << "\n";
         return BadScore;

@@ -13,10 +13,9 @@ namespace {
 
 constexpr int ExpressionStaffOffset = 8;
 
-int ArticulationsOf(const host::Finale& finale, std::uint32_t entry) {
+int RecordsOf(const host::Finale& finale, std::uint32_t tag, std::uint32_t entry) {
     int count = 0;
-    while (finale.Record(musicxml::ArticulationTag,
-                         host::EntryDetailKey(entry, static_cast<std::uint16_t>(count)))) {
+    while (finale.Record(tag, host::EntryDetailKey(entry, static_cast<std::uint16_t>(count)))) {
         ++count;
     }
     return count;
@@ -31,7 +30,8 @@ void CountCell(const host::Finale& finale, const host::Bytes& entries, StaffCoun
         } else {
             ++counts.rests;
         }
-        counts.markings += ArticulationsOf(finale, host::Read32(entry));
+        counts.markings += RecordsOf(finale, musicxml::ArticulationTag, host::Read32(entry));
+        counts.lyrics += RecordsOf(finale, musicxml::LyricTag, host::Read32(entry));
     }
 }
 
@@ -48,6 +48,12 @@ StaffCounts CountStaff(const host::Finale& finale, std::uint16_t staffID) {
         }
     }
     return counts;
+}
+
+// Only staves that sing have lyrics to show.
+std::string LyricsChange(const StaffCounts& before, const StaffCounts& after) {
+    if (before.lyrics == 0 && after.lyrics == 0) return "";
+    return ", lyrics " + std::to_string(before.lyrics) + " -> " + std::to_string(after.lyrics);
 }
 
 }  // namespace
@@ -73,10 +79,10 @@ std::string DescribeChanges(const ScoreCounts& before, const ScoreCounts& after)
         StaffCounts none;
         const StaffCounts& a = was != before.end() ? was->second : none;
         const StaffCounts& b = is != after.end() ? is->second : none;
-        if (a.music == b.music && a.markings == b.markings) continue;
+        if (a.music == b.music && a.markings == b.markings && a.lyrics == b.lyrics) continue;
         out << (b.label.empty() ? a.label : b.label) << ": notes " << a.notes << " -> " << b.notes
             << ", rests " << a.rests << " -> " << b.rests << ", markings " << a.markings << " -> "
-            << b.markings
+            << b.markings << LyricsChange(a, b)
             << (is == after.end()     ? " (removed)"
                 : was == before.end() ? " (new)"
                                       : "")

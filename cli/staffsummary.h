@@ -15,6 +15,7 @@ struct StaffCounts {
     int rests = 0;
     // Articulations on the staff's entries and expressions on the staff.
     int markings = 0;
+    int lyrics = 0;  // syllables on the staff's entries
     // The staff's entries as the document holds them, to see a change the counts miss.
     std::string music;
     std::string label;

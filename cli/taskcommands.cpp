@@ -1,5 +1,6 @@
 #include "cli/taskcommands.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "cli/batch.h"
 #include "cli/progress.h"
 #include "cli/staffsummary.h"
+#include "cli/taskcatalogue.h"
 #include "cli/windowuser.h"
 #include "host/finale.h"
 #include "host/musicxml/export.h"
@@ -24,7 +26,10 @@ namespace cli {
 
 const char* const TaskCommandsHelp =
     "  tasks [--all-groups]      list every task the window offers, by group, with its options\n"
-    "                            and their choices (the current value in brackets)\n"
+    "        [--json]            and their choices (the current value in brackets); --json as\n"
+    "        [IN [--staves A[-B]] [--measures A[-B]]]\n"
+    "                            a JSON array with each task's description; with IN, the\n"
+    "                            options as the window shows them for that selection\n"
     "  run GROUP/TASK IN -o OUT  run a task on IN as the task window does and write OUT\n"
     "  run GROUP/TASK IN... -d OUTDIR\n"
     "                            run it on each IN and write each into OUTDIR under its own\n"
@@ -41,6 +46,7 @@ const char* const TaskCommandsHelp =
     "      [--voice2-in-layer1]  read each staff's second voice into layer 1, as info does\n"
     "      [--color-layers]      colour each note and rest of OUT by its layer, as convert does\n"
     "      [--quiet]             leave the warnings out\n"
+    "      [--timings]           print the seconds spent reading, in the task and writing\n"
     "    After a run, one line per staff that changed: its notes, rests and markings before\n"
     "    and after. Exit status of run: 0 applied and OUT written; 3 the plug-in changed\n"
     "    nothing; 4 it refused with a message (shown on standard error) or a question was\n"
@@ -196,6 +202,7 @@ struct RunRequest {
     bool allGroups = false;
     bool overwrite = false;
     bool quiet = false;
+    bool timings = false;
     musicxml::ImportOptions import;
     musicxml::ExportOptions exportOptions;
 };
@@ -224,6 +231,7 @@ RunRequest ParseRun(std::vector<std::string> arguments, std::string& problem) {
     request.import.voiceTwoInLayerOne = flag("--voice2-in-layer1");
     request.exportOptions.colorLayers = flag("--color-layers");
     request.quiet = flag("--quiet");
+    request.timings = flag("--timings");
     bool yes = flag("--yes");
     bool no = flag("--no");
     if (yes && no) problem = "run takes --yes or --no, not both";
@@ -375,14 +383,46 @@ int Outcome(const RunRequest& request, bool applied) {
     return ChangedNothing;
 }
 
+// A score and the selection in it for `tasks`: "IN [--staves A[-B]] [--measures A[-B]]".
+std::string TakeSelection(const std::vector<std::string>& arguments, RunRequest& request) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if ((argument == "--staves" || argument == "--measures") && i + 1 < arguments.size()) {
+            (argument == "--staves" ? request.staves : request.measures) = arguments[++i];
+        } else if (request.input.empty() && argument.rfind("-", 0) != 0) {
+            request.input = argument;
+        } else {
+            return "tasks takes --all-groups, --json and a score with --staves and --measures";
+        }
+    }
+    if (request.input.empty() && !(request.staves + request.measures).empty())
+        return "tasks: --staves and --measures select in a score; name it";
+    return "";
+}
+
 int ListAllTasks(std::vector<std::string> arguments) {
     bool allGroups = TakeFlag(arguments, "--all-groups");
-    if (!arguments.empty()) return UsageError("tasks takes only --all-groups");
+    bool json = TakeFlag(arguments, "--json");
+    RunRequest selection;
+    std::string problem = TakeSelection(arguments, selection);
+    if (!problem.empty()) return UsageError(problem);
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
+    // Some options are the selection's own: the percussion tasks list its note types.
+    TemporaryFolder noteNames;
+    if (!selection.input.empty()) {
+        selection.import.noteNameFolder = noteNames.Path();
+        musicxml::ImportFile(finale, selection.input, selection.import);
+        problem = Select(finale, selection);
+        if (!problem.empty()) return UsageError(problem);
+    }
     PluginSession session(allGroups);
     WindowUser user(PluginSession::Dialog());
+    if (json) {
+        std::cout << CatalogueJson(user);
+        return Applied;
+    }
     for (const TreeTask& task : user.Tasks()) {
         user.Choose(task);
         std::cout << TaskName(task) << "\n";
@@ -465,6 +505,8 @@ int RunTask(std::vector<std::string> arguments) {
     if (!problem.empty()) return UsageError(problem);
     if (!request.batch.outputFolder.empty()) return RunEach(request);
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point started = Clock::now();
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     win32standin::ResetDesktop();
@@ -484,17 +526,26 @@ int RunTask(std::vector<std::string> arguments) {
         return UsageError(problem);
     }
 
+    Clock::time_point read = Clock::now();
     int status = ApplyInWindow(finale, request, progress);
     if (ReportViolations()) return InternalError;
     if (status != Applied) return status;
+    Clock::time_point applied = Clock::now();
     step = "writing " + request.output;
     progress.Show(step);
     request.exportOptions.progress = progress.Reporter(step);
     musicxml::Warnings warnings;
-    std::string xml = musicxml::ExportScore(finale, warnings, request.exportOptions);
+    musicxml::ExportFile(finale, request.output, warnings, request.exportOptions);
     PrintWarnings(request, request.output, warnings, progress);
     progress.Show(step, 1, 1);
-    musicxml::WriteScoreFile(request.output, xml);
+    if (request.timings) {
+        auto seconds = [](Clock::duration span) {
+            return std::chrono::duration<double>(span).count();
+        };
+        std::cerr << "zklamello: timings: read " << seconds(read - started) << " s, task "
+                  << seconds(applied - read) << " s, write " << seconds(Clock::now() - applied)
+                  << " s\n";
+    }
     return Applied;
 }
 

@@ -12,6 +12,7 @@ constexpr int TreeItem = 102;
 constexpr int FirstOptionItem = 103;
 constexpr int LastOptionItem = 120;
 constexpr int LayerListItem = 117;
+constexpr int DescriptionItem = 122;
 constexpr int RespaceItem = 123;
 constexpr int ApplyItem = 1;
 constexpr int CloseItem = 162;
@@ -363,6 +364,10 @@ std::vector<ShownOption> WindowUser::Options() const {
         options.push_back(box);
     }
     return options;
+}
+
+std::string WindowUser::Description() const {
+    return WindowText(GetDlgItem(dialog_, DescriptionItem));
 }
 
 std::string WindowUser::Set(const ShownOption& option, const std::string& value) const {

@@ -39,6 +39,8 @@ public:
     bool Choose(const TreeTask& task) const;
     // The options of the shown task in the order a reader meets them, the respace box last.
     std::vector<ShownOption> Options() const;
+    // The text under the tree: the shown task's description.
+    std::string Description() const;
     // "" when the value was set, else what would be accepted.
     std::string Set(const ShownOption& option, const std::string& value) const;
     bool PressApply() const;

@@ -32,16 +32,28 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)
 # The MusicXML bridge: scores in and out of the host stand-in (native only).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# libxml2 reads scores piece by piece; tinyxml2 prints them and parses small fragments.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 zk_sources(musicxml_sources host/musicxml)
 add_library(zk_musicxml STATIC ${musicxml_sources})
 target_include_directories(zk_musicxml PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP)
+target_link_libraries(zk_musicxml PUBLIC zk_host zk_tinyxml2 PkgConfig::LIBZIP PkgConfig::LIBXML2)
 
 # The zklamello command.
 zk_sources(cli_sources cli)
 add_executable(zklamello ${cli_sources})
 # It opens the plug-in's task window in the host stand-in and drives it as a user would.
 target_link_libraries(zklamello PRIVATE zk_musicxml zk_plugin zk_resources)
+# `serve` answers on threads of its own and hands out the page and the Verovio toolkit.
+find_package(Threads REQUIRED)
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(zklamello PRIVATE Threads::Threads nlohmann_json::nlohmann_json
+                      PkgConfig::HTTPLIB)
+set(ZK_NODE_DIR "${CMAKE_SOURCE_DIR}/build/node" CACHE PATH "Where scripts/setup.sh installs Verovio")
+target_compile_definitions(zklamello PRIVATE
+  ZK_WEB_DIR="${CMAKE_SOURCE_DIR}/web"
+  ZK_VEROVIO_TOOLKIT="${ZK_NODE_DIR}/node_modules/verovio/dist/verovio-toolkit-wasm.js")
 
 if(ZK_FUZZ)
   add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)

@@ -18,6 +18,7 @@ constexpr std::uint32_t PerformanceFlag = 0x00020000;
 constexpr std::uint32_t DotTieFlag = 0x00001000;
 constexpr std::uint32_t SecondaryBreakFlag = 0x00000400;
 constexpr std::uint32_t BeamStemFlag = 0x00000080;
+constexpr std::uint32_t LyricFlag = 0x00100000;
 constexpr std::uint16_t SmartShapeFlag = 0x0020;
 
 constexpr std::uint32_t EntryAttachedShape = 0x40000000;
@@ -131,6 +132,7 @@ const std::vector<EntryDetailKind>& EntryDetailKinds() {
         {0x4502636E, "notehead modification", NoteDetailFlag, 0},
         {0x65646E43, "percussion note modification", NoteDetailFlag, 0},
         {0x65646163, "performance modification", NoteDetailFlag | PerformanceFlag, 0},
+        {0x65644C79, "lyric syllable", LyricFlag, 0},
     };
     return kinds;
 }

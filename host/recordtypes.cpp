@@ -121,6 +121,7 @@ const std::vector<RecordType>& Table() {
          {Always(20, 0x07000000), From(FirstUnicodeHost, 20, FirstUnicodeHost)}},
         {0x65646E43, WholeCode, "FCPercussionNoteMod", EntryDetail, {Always(10)}},
         {0x65646163, WholeCode, "FCPerformanceMod", EntryDetail, {Always(10, 0x07000000)}},
+        {0x65644C79, WholeCode, "FCLyricSyllable", EntryDetail, {Always(12)}},
     };
     return table;
 }

@@ -68,6 +68,25 @@ private:
     std::uint8_t data_[12] = {};
 };
 
+// A syllable of a lyric line sung on the entry; its texts are the host's. The record follows its
+// entry as the other entry details do: copied with them, deleted with the entry.
+class FCLyricSyllable : public __FCEntryDetail {
+public:
+    static constexpr int EntryFlagBit = 20;
+
+    const char* ClassName() const override { return "FCLyricSyllable"; }
+    void* GetDataBuffer() override { return data_; }
+    FCLyricSyllable* CreateElement() override { return new FCLyricSyllable; }
+    std::uint32_t GetTag() override { return 0x65644C79; }
+    std::int32_t GetDataSize() override { return sizeof data_; }
+    void SetEntryFlag(FCNoteEntry* entry, bool on) override {
+        SetEntryFlagBit(entry, EntryFlagBit, on);
+    }
+
+private:
+    std::uint8_t data_[12] = {};
+};
+
 class FCEntryAlterMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 22;
@@ -298,6 +317,15 @@ public:
         return static_cast<FCArticulation*>(__FCCollection::GetItemAt(index));
     }
     bool HasDefinition(std::uint16_t definitionNumber) const;
+};
+
+class FCLyricSyllables : public __FCCollectionEntryDetail {
+public:
+    const char* ClassName() const override { return "FCLyricSyllables"; }
+    FCLyricSyllable* CreateElement() override { return new FCLyricSyllable; }
+    FCLyricSyllable* GetItemAt(int index) const {
+        return static_cast<FCLyricSyllable*>(__FCCollection::GetItemAt(index));
+    }
 };
 
 class FCTuplets : public __FCCollectionEntryDetail {

@@ -423,10 +423,18 @@ int FCNoteEntry::MergeNotesFrom(FCNoteEntry* other, bool copyTies) {
     return added;
 }
 
+// The notes of an entry share its cell, so the key test is made once for all of them.
 FCNote* FCNoteEntry::FindSamePitchNote(FCNote* note) const {
-    if (!IsNote()) return nullptr;
+    if (!IsNote() || note == nullptr || GetCount() == 0) return nullptr;
+    if (!GetItemAt(0)->SharesKeyWith(note)) {
+        std::int16_t midiKey = note->CalcMIDIKey();
+        for (int index = 0; index < GetCount(); ++index) {
+            if (GetItemAt(index)->CalcMIDIKey() == midiKey) return GetItemAt(index);
+        }
+        return nullptr;
+    }
     for (int index = 0; index < GetCount(); ++index) {
-        if (GetItemAt(index)->IsSamePitch(note)) return GetItemAt(index);
+        if (GetItemAt(index)->HasSamePitchFields(note)) return GetItemAt(index);
     }
     return nullptr;
 }

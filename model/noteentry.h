@@ -42,6 +42,9 @@ public:
 
     // Pitch against the key of the note's cell (notepitch.cpp).
     bool IsSamePitch(FCNote* other);
+    // Whether the two notes' pitch fields count from one key: the same cell, or cells of the
+    // same key (reading the keys costs far more than comparing the fields).
+    bool SharesKeyWith(const FCNote* other) const;
     std::int16_t CalcMIDIKey();
     std::int16_t CalcStaffPosition();
     // A letter A to G, accidentals (#, b, x) and an octave, such as C#4 or Bbb3.

@@ -67,7 +67,8 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 
 bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
-    if (!CopyRecordsOfKind<FCArticulations>(source, this) || !CopyEntryAlteration(source, this)) {
+    if (!CopyRecordsOfKind<FCArticulations>(source, this) ||
+        !CopyRecordsOfKind<FCLyricSyllables>(source, this) || !CopyEntryAlteration(source, this)) {
         return false;
     }
     if (!NotesCorrespond(source, this)) return true;
@@ -91,6 +92,7 @@ bool FCNoteEntry::DeleteAttachments() {
     if (number == 0) return true;
     return DeleteShapesAttachedTo(this) && DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
            DeleteRecordsOfKind<FCTuplet>(number) && DeleteRecordsOfKind<FCArticulation>(number) &&
+           DeleteRecordsOfKind<FCLyricSyllable>(number) &&
            DeleteRecordsOfKind<FCEntryAlterMod>(number) && DeleteRecordsOfKind<FCBeamMod>(number) &&
            DeleteRecordsOfKind<FCBrokenBeamMod>(number) &&
            DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number) &&

@@ -153,13 +153,17 @@ std::optional<NoteName> ParseNoteName(const FCString* name) {
 
 bool FCNote::IsSamePitch(FCNote* other) {
     if (other == nullptr) return false;
-    if (GetEntry() != nullptr && other->GetEntry() != nullptr && !InSameCell(this, other)) {
-        std::optional<std::uint16_t> mine = CellKeyWord(this);
-        std::optional<std::uint16_t> theirs = CellKeyWord(other);
-        bool sameKey = mine && theirs && KeyOf(mine)->IsSameKey(KeyOf(theirs).get());
-        if (!sameKey) return CalcMIDIKey() == other->CalcMIDIKey();
-    }
+    if (!SharesKeyWith(other)) return CalcMIDIKey() == other->CalcMIDIKey();
     return HasSamePitchFields(other);
+}
+
+bool FCNote::SharesKeyWith(const FCNote* other) const {
+    if (GetEntry() == nullptr || other->GetEntry() == nullptr || InSameCell(this, other)) {
+        return true;
+    }
+    std::optional<std::uint16_t> mine = CellKeyWord(this);
+    std::optional<std::uint16_t> theirs = CellKeyWord(other);
+    return mine && theirs && KeyOf(mine)->IsSameKey(KeyOf(theirs).get());
 }
 
 std::int16_t FCNote::CalcMIDIKey() {

@@ -66,7 +66,7 @@ native="$build/native"
 windows="$build/windows"
 
 build_native() {
-  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON >/dev/null &&
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_NODE_DIR="$build/node" >/dev/null &&
     cmake --build "$native" -j "$jobs"
 }
 
@@ -94,6 +94,10 @@ if count_step "native build" build_native; then
   # The layer colours as a renderer draws them: note heads and colours counted in Verovio's SVG.
   heading "pictures of the sample score"
   count_step "pictures" bash scripts/check-picture.sh "$native/zklamello" || true
+
+  # The page of `zklamello serve` in headless Chromium, used as a musician would.
+  heading "the serve page in a browser"
+  count_step "serve page" bash scripts/check-serve.sh "$native/zklamello" || true
 fi
 
 # A minute of coverage-guided fuzzing of the import, from the shared scores, and a little of

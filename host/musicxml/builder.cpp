@@ -57,6 +57,10 @@ void SeparateOverlaps(MeasureRead& measure, const std::string& part, int index, 
 // A staff's voices in one measure to their layer indexes.
 using StaffLayers = std::map<std::string, int>;
 
+// With the second voice in layer 1, a fifth place for a voice: layer 2, left free by the voice
+// that goes to voice 2 of layer 1. Taken only when the four layers are not free.
+constexpr int ExtraPlace = host::MaximumLayers;
+
 struct MeasureShape {
     int beats = 4;
     int beatDuration = 1024;
@@ -328,6 +332,7 @@ private:
         std::map<std::pair<int, int>, std::vector<EventRead>> cells = CellsOf(layers, measure);
         if (options_.voiceTwoInLayerOne) {
             BuildVoiceTwoCells(part, place, staves, cells, key, percussion);
+            MoveExtraPlaces(place, cells);
         }
         for (const auto& [cell, events] : cells) {
             auto s = static_cast<std::size_t>(cell.first - 1);
@@ -340,8 +345,14 @@ private:
                          [](const DirectionRead& a, const DirectionRead& b) {
                              return std::tie(a.staff, a.position) < std::tie(b.staff, b.position);
                          });
+        std::vector<StaffLayers> placed = layers;
+        for (StaffLayers& staff : placed) {
+            for (auto& [voice, layer] : staff) {
+                if (layer == ExtraPlace) layer = 1;
+            }
+        }
         for (const DirectionRead& direction : measure.directions) {
-            PutExpression(place, staves, layers, direction);
+            PutExpression(place, staves, placed, direction);
         }
         for (const SpannerRead& spanner : measure.spanners) AddSpanner(place, staves, spanner);
     }
@@ -385,6 +396,26 @@ private:
         }
     }
 
+    // A fifth voice goes to layer 2 where the staff's second voice became voice 2 of layer 1;
+    // where it could not, the staff has one place too few.
+    void MoveExtraPlaces(const Place& place,
+                         std::map<std::pair<int, int>, std::vector<EventRead>>& cells) {
+        for (auto cell = cells.begin(); cell != cells.end();) {
+            if (cell->first.second != ExtraPlace) {
+                ++cell;
+                continue;
+            }
+            int staff = cell->first.first;
+            if (cells.count({staff, 1})) {
+                Fail(place, "more than " + std::to_string(host::MaximumLayers) +
+                                " voices sound at once on staff " + std::to_string(staff) +
+                                ", and its second voice cannot be voice 2 of layer 1 here");
+            }
+            cells[{staff, 1}] = std::move(cell->second);
+            cell = cells.erase(cell);
+        }
+    }
+
     // Where a voice sounds in its measure; grace notes alone take a moment.
     static std::pair<ExactTime, ExactTime> SpanOf(const std::vector<EventRead>& events) {
         ExactTime start = events.front().onset;
@@ -413,16 +444,17 @@ private:
         std::stable_sort(voices.begin(), voices.end(), [&own](const auto& a, const auto& b) {
             return own.count(a.first) > own.count(b.first);
         });
-        std::optional<StaffLayers> layers = LayersFor(voices, own);
+        int places = host::MaximumLayers + (options_.voiceTwoInLayerOne ? 1 : 0);
+        std::optional<StaffLayers> layers = LayersFor(voices, own, places);
         if (!layers) {
             std::stable_sort(voices.begin(), voices.end(), [](const auto& a, const auto& b) {
                 return a.second.first < b.second.first;
             });
-            layers = LayersFor(voices, own);
+            layers = LayersFor(voices, own, places);
         }
         if (!layers) {
-            Fail(place, "more than " + std::to_string(host::MaximumLayers) +
-                            " voices sound at once on staff " + std::to_string(staff));
+            Fail(place, "more than " + std::to_string(places) + " voices sound at once on staff " +
+                            std::to_string(staff));
         }
         ReportLayerChanges(place, staff, *layers, own);
         for (const auto& [voice, layer] : *layers) own[voice] = layer;
@@ -433,9 +465,9 @@ private:
 
     static std::optional<StaffLayers> LayersFor(
         const std::vector<std::pair<std::string, Span>>& voices,
-        const std::map<std::string, int>& own) {
+        const std::map<std::string, int>& own, int places) {
         StaffLayers layers;
-        std::vector<std::vector<Span>> taken(host::MaximumLayers);
+        std::vector<std::vector<Span>> taken(static_cast<std::size_t>(places));
         auto free = [&taken](int layer, const Span& span) {
             return std::none_of(taken[static_cast<std::size_t>(layer)].begin(),
                                 taken[static_cast<std::size_t>(layer)].end(),
@@ -452,10 +484,10 @@ private:
             if (auto known = own.find(voice); known != own.end() && free(known->second, span)) {
                 choice = known->second;
             }
-            for (int layer = 0; !choice && layer < host::MaximumLayers; ++layer) {
+            for (int layer = 0; !choice && layer < places; ++layer) {
                 if (!owned(layer) && free(layer, span)) choice = layer;
             }
-            for (int layer = 0; !choice && layer < host::MaximumLayers; ++layer) {
+            for (int layer = 0; !choice && layer < places; ++layer) {
                 if (free(layer, span)) choice = layer;
             }
             if (!choice) return std::nullopt;
@@ -471,7 +503,7 @@ private:
                             const std::map<std::string, int>& own) {
         std::string where = " of staff " + std::to_string(staff);
         for (const auto& [voice, layer] : layers) {
-            std::string layerName = "layer " + std::to_string(layer + 1);
+            std::string layerName = PlaceName(layer);
             for (const auto& [other, otherLayer] : layers) {
                 if (other < voice && otherLayer == layer) {
                     losses_.Add(place, "voices " + other + " and " + voice + where + " share " +
@@ -480,8 +512,8 @@ private:
             }
             auto known = own.find(voice);
             if (known != own.end() && known->second != layer) {
-                losses_.Add(place, "voice " + voice + where + " moves from layer " +
-                                       std::to_string(known->second + 1) + " to " + layerName);
+                losses_.Add(place, "voice " + voice + where + " moves from " +
+                                       PlaceName(known->second) + " to " + layerName);
                 continue;
             }
             if (known != own.end()) continue;
@@ -492,6 +524,12 @@ private:
                 }
             }
         }
+    }
+
+    std::string PlaceName(int layer) const {
+        if (layer == ExtraPlace) return "layer 2";
+        if (options_.voiceTwoInLayerOne && layer == 1) return "voice 2 of layer 1";
+        return "layer " + std::to_string(layer + 1);
     }
 
     void PutFrameHold(std::uint16_t staffID, std::uint16_t measure, std::uint16_t clef) {
@@ -544,7 +582,7 @@ private:
         if (event.written) {
             ExactTime played =
                 ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
-            if (!(played == length)) {
+            if (!(played == length) && !WithinDivision(played, length, event.division)) {
                 if (event.rest && length.IsWhole()) return CheckedDuration(place, length.numerator);
                 losses_.Add(place, "a duration differing from its note value takes the value");
             }
@@ -553,6 +591,10 @@ private:
         ExactTime written = length.Times(event.actualNotes, event.normalNotes);
         if (!written.IsWhole()) Fail(place, "a duration that does not fit the host's units");
         return CheckedDuration(place, written.numerator);
+    }
+
+    static bool WithinDivision(const ExactTime& a, const ExactTime& b, const ExactTime& division) {
+        return (a < b ? b - a : a - b) < division;
     }
 
     int CheckedDuration(const Place& place, std::int64_t edus) const {
@@ -570,11 +612,11 @@ private:
 
     static host::Bytes EntryRecord(const EventRead& event, int written, std::uint16_t key) {
         host::Bytes entry(host::EntrySize, 0);
-        std::uint32_t flags = (event.rest ? 0 : host::NoteEntryFlag) |
-                              (event.grace ? host::GraceFlag : 0) |
-                              (event.invisible ? InvisibleFlag : 0) |
-                              (event.articulations.empty() ? 0 : ArticulationFlag) |
-                              (HasUnpitchedNote(event) ? NoteDetailFlag : 0);
+        std::uint32_t flags =
+            (event.rest ? 0 : host::NoteEntryFlag) | (event.grace ? host::GraceFlag : 0) |
+            (event.invisible ? InvisibleFlag : 0) |
+            (event.articulations.empty() ? 0 : ArticulationFlag) |
+            (event.lyrics.empty() ? 0 : LyricFlag) | (HasUnpitchedNote(event) ? NoteDetailFlag : 0);
         if (event.stemUp) flags |= FrozenStemFlag | (*event.stemUp ? StemUpFlag : 0);
         host::Write16(entry.data() + host::entryfield::Duration,
                       static_cast<std::uint16_t>(written));
@@ -626,8 +668,12 @@ private:
         VoiceEntries voice;
         ExactTime cursor = from;
         for (const EventRead* event : events) {
-            if (event->onset > cursor) AddGaps(place, voice, cursor, event->onset - cursor);
-            if (event->onset > cursor) cursor = event->onset;
+            // The file's onsets after a tuplet's rounded durations are that rounding off the
+            // entries' own: no gap.
+            bool gap =
+                event->onset > cursor && !WithinDivision(event->onset, cursor, event->division);
+            if (gap) AddGaps(place, voice, cursor, event->onset - cursor);
+            if (gap) cursor = event->onset;
             int value = WrittenOf(place, *event);
             voice.entryOf.push_back(host::EntryCount(voice.entries));
             voice.written.push_back(value);
@@ -690,6 +736,7 @@ private:
         for (const auto& [event, index] : placed) {
             std::uint32_t number = host::Read32(host::EntryAt(numbered, index));
             PutArticulations(number, *event);
+            PutLyrics(number, *event);
             if (!event->slurs.empty()) {
                 for (const SlurRead& slur : event->slurs) {
                     slurEnds_.push_back({place.part,
@@ -968,6 +1015,34 @@ private:
         }
     }
 
+    void PutLyrics(std::uint32_t entryNumber, const EventRead& event) {
+        std::uint16_t inci = 0;
+        for (const LyricRead& lyric : event.lyrics) {
+            host::Bytes record = NewRecord(LyricTag);
+            std::uint8_t* data = record.data();
+            host::Write16(data + lyricfield::Line,
+                          Kept(DefinitionKind::LyricLine, lyric.number + '\t' + lyric.name));
+            host::Write16(data + lyricfield::Syllable,
+                          Kept(DefinitionKind::LyricSyllable, lyric.text));
+            host::Write16(data + lyricfield::Syllabic, static_cast<std::uint16_t>(lyric.syllabic));
+            host::Write16(data + lyricfield::Extend, static_cast<std::uint16_t>(lyric.extend));
+            finale_.PutRecord(LyricTag, host::EntryDetailKey(entryNumber, inci++), record);
+        }
+    }
+
+    // The number of a kept text of lyrics. The document starts empty, and a score's syllables
+    // are many: each text is looked up here rather than among all that are kept.
+    std::uint16_t Kept(DefinitionKind kind, const std::string& text) {
+        auto& numbers = lyricTexts_[kind];
+        auto found = numbers.find(text);
+        if (found != numbers.end()) return found->second;
+        if (numbers.size() >= 0xFFFF) Fail({}, "more lyric texts than the document can number");
+        auto number = static_cast<std::uint16_t>(numbers.size() + 1);
+        KeepDefinition(finale_, kind, number, text);
+        numbers.emplace(text, number);
+        return number;
+    }
+
     // Slur starts and stops paired as MusicXML means them: in time order (at one note its stops
     // before its starts), a stop with the latest open start of its number in its own voice, else
     // in another voice of the part (a slur across voices or staves).
@@ -1231,6 +1306,7 @@ private:
     std::map<std::uint16_t, std::uint16_t> measureMarks_;
     std::map<std::uint32_t, std::uint16_t> entryMarks_;
     std::map<std::uint16_t, std::uint16_t> expressions_;
+    std::map<DefinitionKind, std::map<std::string, std::uint16_t>> lyricTexts_;
     std::map<std::uint16_t, std::map<std::uint16_t, std::int16_t>> layoutNotes_;
     std::map<std::uint16_t, std::map<std::uint16_t, Sound>> staffSounds_;
 };

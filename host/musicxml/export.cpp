@@ -1,6 +1,7 @@
 #include "host/musicxml/export.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int LayersPerStaff = host::MaximumLayers;
 constexpr int SlurNumbers = 16;
+// How much text the printer holds before it goes into the file: large pieces, little memory.
+constexpr int DrainSize = 1 << 20;
 
 const std::set<std::string>& OrnamentNames() {
     static const std::set<std::string> names = {"trill-mark",
@@ -107,10 +110,26 @@ struct TimeOut {
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
 
+// The printer with each line's indent written at once rather than a level at a time: a large
+// score has millions of lines.
+class Printer : public tinyxml2::XMLPrinter {
+protected:
+    void PrintSpace(int depth) override {
+        static constexpr char Spaces[] = "                                                  ";
+        constexpr int Level = 4;
+        constexpr int Most = (sizeof Spaces - 1) / Level;
+        for (; depth > 0; depth -= Most) {
+            Write(Spaces, static_cast<std::size_t>(std::min(depth, Most) * Level));
+        }
+    }
+};
+
 class Exporter {
 public:
-    Exporter(const host::Finale& finale, Warnings& warnings, const ExportOptions& options)
-        : finale_(finale), warnings_(warnings), options_(options) {}
+    // With a file, the text goes into it measure by measure, and Write returns what is left.
+    Exporter(const host::Finale& finale, Warnings& warnings, const ExportOptions& options,
+             std::FILE* out = nullptr)
+        : finale_(finale), warnings_(warnings), options_(options), out_(out) {}
 
     std::string Write() {
         measures_ = finale_.MeasureCount();
@@ -129,10 +148,20 @@ public:
         WritePartList();
         for (const PartOut& part : parts_) WritePart(part);
         printer_.CloseElement();
+        if (out_) Drain(0);
         return printer_.CStr();
     }
 
 private:
+    // The printer's text so far into the file once it holds `atLeast` bytes; it goes on printing
+    // where it was.
+    void Drain(int atLeast) {
+        int size = printer_.CStrSize() - 1;
+        if (size <= atLeast) return;
+        std::fwrite(printer_.CStr(), 1, static_cast<std::size_t>(size), out_);
+        printer_.ClearBuffer(false);
+    }
+
     void Warn(const std::string& part, int measure, const std::string& text) {
         warnings_.push_back({{part, measure}, text});
     }
@@ -319,7 +348,7 @@ private:
         };
         for (Kind kind : {Kind{ArticulationTag, "articulation"}, Kind{host::TupletTag, "tuplet"},
                           Kind{PercussionNoteTag, "percussion note type"},
-                          Kind{EntryMarkTag, "smart shape entry mark"}}) {
+                          Kind{EntryMarkTag, "smart shape entry mark"}, Kind{LyricTag, "lyric"}}) {
             for (const auto& [keys, record] : finale_.Records(kind.tag)) {
                 std::uint32_t entry = host::Read32(keys.data());
                 if (!EntryExists(entry)) {
@@ -580,6 +609,7 @@ private:
                 WriteDirections(part, static_cast<int>(s), m, cursor);
             }
             printer_.CloseElement();
+            if (out_) Drain(DrainSize);
             if (options_.progress) {
                 options_.progress(++measuresWritten_,
                                   parts_.size() * static_cast<std::size_t>(measures_));
@@ -747,6 +777,7 @@ private:
             }
             if (part.staves.size() > 1) Element("staff", Number(staff + 1));
             WriteNotations(entry, n == 0, tieStop, tieStart);
+            if (n == 0) WriteLyrics(number);
             printer_.CloseElement();
         }
         tiedFrom = std::move(tiedNow);
@@ -886,6 +917,51 @@ private:
         for (const NoteMark& mark : marks[""]) WriteMark(mark);
     }
 
+    void WriteLyrics(std::uint32_t entry) {
+        for (std::uint16_t inci = 0;; ++inci) {
+            auto record = finale_.Record(LyricTag, host::EntryDetailKey(entry, inci));
+            if (!record) break;
+            WriteLyric(entry, record->data());
+        }
+    }
+
+    void WriteLyric(std::uint32_t entry, const std::uint8_t* record) {
+        std::optional<std::string> line = KeptDefinition(finale_, DefinitionKind::LyricLine,
+                                                         host::Read16(record + lyricfield::Line));
+        std::optional<std::string> text = KeptDefinition(
+            finale_, DefinitionKind::LyricSyllable, host::Read16(record + lyricfield::Syllable));
+        if (!line || !text) {
+            Warn("", 0, "a lyric of entry " + Number(entry) + " without its text left out");
+            return;
+        }
+        std::size_t tab = line->find('\t');
+        printer_.OpenElement("lyric");
+        if (tab > 0) printer_.PushAttribute("number", line->substr(0, tab).c_str());
+        if (tab != std::string::npos && tab + 1 < line->size()) {
+            printer_.PushAttribute("name", line->substr(tab + 1).c_str());
+        }
+        auto syllabic = static_cast<LyricSyllabic>(host::Read16(record + lyricfield::Syllabic));
+        static const char* const syllabics[] = {"", "single", "begin", "middle", "end"};
+        if (syllabic > LyricSyllabic::End) syllabic = LyricSyllabic::None;
+        if (syllabic != LyricSyllabic::None) {
+            Element("syllabic", syllabics[static_cast<int>(syllabic)]);
+        }
+        auto extend = static_cast<LyricExtend>(host::Read16(record + lyricfield::Extend));
+        // A lyric that is only an extender has no text in the file either.
+        if (!text->empty() || syllabic != LyricSyllabic::None || extend == LyricExtend::None) {
+            Element("text", *text);
+        }
+        static const char* const extendTypes[] = {"", "", "start", "stop", "continue"};
+        if (extend != LyricExtend::None && extend <= LyricExtend::Continue) {
+            printer_.OpenElement("extend");
+            if (extend != LyricExtend::Plain) {
+                printer_.PushAttribute("type", extendTypes[static_cast<int>(extend)]);
+            }
+            printer_.CloseElement();
+        }
+        printer_.CloseElement();
+    }
+
     void WriteMark(const NoteMark& mark) {
         tinyxml2::XMLDocument fragment;
         if (fragment.Parse(mark.xml.c_str(), mark.xml.size()) != tinyxml2::XML_SUCCESS ||
@@ -966,7 +1042,8 @@ private:
     const host::Finale& finale_;
     Warnings& warnings_;
     const ExportOptions& options_;
-    tinyxml2::XMLPrinter printer_;
+    std::FILE* out_;
+    Printer printer_;
     int measures_ = 0;
     std::size_t measuresWritten_ = 0;  // of all parts, for the progress
     std::int64_t divisions_ = 1;
@@ -996,9 +1073,10 @@ std::string ExportScore(const host::Finale& finale, Warnings& warnings,
     return Exporter(finale, warnings, options).Write();
 }
 
+// Into the file as it is printed: a large score's text is never held whole.
 void ExportFile(const host::Finale& finale, const std::string& path, Warnings& warnings,
                 const ExportOptions& options) {
-    WriteScoreFile(path, ExportScore(finale, warnings, options));
+    WriteScoreText(path, [&](std::FILE* out) { Exporter(finale, warnings, options, out).Write(); });
 }
 
 }  // namespace musicxml

@@ -2,17 +2,32 @@
 // archive whose META-INF/container.xml names the score inside).
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
+
+#include "host/musicxml/xmlstream.h"
 
 namespace musicxml {
 
 bool IsCompressedName(const std::string& path);
 
-// The score's XML text; throws ScoreError naming the file when it cannot be read.
+// Opens the file (plain or compressed) and lets `read` take its XML text piece by piece, so that
+// the text is never held whole; throws ScoreError naming the file when it cannot be read.
+using ReadText = std::function<void(const xmlstream::TextSource&)>;
+void ReadScoreText(const std::string& path, const ReadText& read);
+
+// The score's XML text whole.
 std::string ReadScoreFile(const std::string& path);
 
-// Writes the text, compressed when the name ends in .mxl, through a temporary file beside the
-// target that replaces it only when written whole; throws ScoreError on failure.
+// Lets `write` print the XML text into a temporary file beside the target, which replaces the
+// target only when written whole (compressed when the name ends in .mxl, from a second
+// temporary file that holds the text), so that the text is never held whole; throws
+// ScoreError on failure.
+using WriteText = std::function<void(std::FILE*)>;
+void WriteScoreText(const std::string& path, const WriteText& write);
+
+// Writes the text so.
 void WriteScoreFile(const std::string& path, const std::string& xml);
 
 // Whether two paths name one file (so that an output never replaces its input by accident).

@@ -8,19 +8,34 @@
 
 namespace musicxml {
 
-Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName,
-                     const ImportOptions& options) {
+namespace {
+
+template <typename Text>
+Warnings Import(host::Finale& finale, const Text& text, const std::string& fileName,
+                const ImportOptions& options) {
     if (!finale.StaffOrder().empty() || finale.MeasureCount() != 0) {
         throw std::logic_error("a score is imported into an empty document");
     }
     Losses losses;
-    ScoreRead score = ReadScore(xml, fileName, losses);
+    ScoreRead score = ReadScore(text, fileName, losses);
     BuildScore(finale, fileName, score, losses, options);
     return losses.Take();
 }
 
+}  // namespace
+
+Warnings ImportScore(host::Finale& finale, const std::string& xml, const std::string& fileName,
+                     const ImportOptions& options) {
+    return Import(finale, xml, fileName, options);
+}
+
+// The file's text is read as the score is, never whole.
 Warnings ImportFile(host::Finale& finale, const std::string& path, const ImportOptions& options) {
-    return ImportScore(finale, ReadScoreFile(path), path, options);
+    Warnings warnings;
+    ReadScoreText(path, [&](const xmlstream::TextSource& source) {
+        warnings = Import(finale, source, path, options);
+    });
+    return warnings;
 }
 
 }  // namespace musicxml

@@ -6,7 +6,7 @@ namespace musicxml {
 namespace {
 
 constexpr std::uint32_t StaffPartKind = 1;
-constexpr std::uint32_t WrittenTimeKind = 5;  // after the kinds of definitions
+constexpr std::uint32_t WrittenTimeKind = 5;  // apart from the kinds of definitions
 
 host::Document& DocumentOf(host::Finale&) { return host::FinaleAccess::Current().document; }
 const host::Document& DocumentOf(const host::Finale&) {

@@ -25,7 +25,15 @@ void KeepWrittenTime(host::Finale& finale, std::uint16_t measure, const std::str
 std::optional<std::string> KeptWrittenTime(const host::Finale& finale, std::uint16_t measure);
 
 // A definition's MusicXML meaning: the element name (and text, for words).
-enum class DefinitionKind : std::uint32_t { Expression = 2, Articulation = 3, Instrument = 4 };
+// Lyric lines and syllables are kept as definitions too: a line as its number and name, a tab
+// between; a syllable as its text.
+enum class DefinitionKind : std::uint32_t {
+    Expression = 2,
+    Articulation = 3,
+    Instrument = 4,
+    LyricLine = 6,
+    LyricSyllable = 7,
+};
 void KeepDefinition(host::Finale& finale, DefinitionKind kind, std::uint16_t number,
                     const std::string& text);
 std::optional<std::string> KeptDefinition(const host::Finale& finale, DefinitionKind kind,

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tinyxml2.h>
 #include <utility>
 
 #include "host/frames.h"
 #include "host/musicxml/values.h"
+#include "host/musicxml/xmlstream.h"
 
 namespace musicxml {
 namespace {
 
-using tinyxml2::XMLElement;
+// A measure's elements (or the part list's), read whole one at a time.
+using XMLElement = xmlstream::Element;
 
 // Bounds of the numbers a score uses. Larger ones would only cost time and memory (a staff
 // number makes as many staves) or overflow the arithmetic of times.
@@ -59,19 +62,16 @@ public:
     PartReader(const std::string& file, PartRead& part, Losses& losses)
         : file_(file), part_(part), losses_(losses) {}
 
-    void Read(const XMLElement* partElement) {
-        int index = 0;
-        for (const XMLElement* measure = partElement->FirstChildElement("measure"); measure;
-             measure = measure->NextSiblingElement("measure")) {
-            ++index;
-            if (index > MaximumMeasures) {
-                Fail("more than " + std::to_string(MaximumMeasures) + " measures");
-            }
-            try {
-                ReadMeasure(measure, index);
-            } catch (const TimeOverflow&) {
-                Fail("times that do not fit: the durations and divisions are out of proportion");
-            }
+    // The part's measures come one by one, as the file is read.
+    void Read(const XMLElement* measure) {
+        int index = measureIndex_ + 1;
+        if (index > MaximumMeasures) {
+            Fail("more than " + std::to_string(MaximumMeasures) + " measures");
+        }
+        try {
+            ReadMeasure(measure, index);
+        } catch (const TimeOverflow&) {
+            Fail("times that do not fit: the durations and divisions are out of proportion");
         }
     }
 
@@ -130,6 +130,7 @@ private:
         measure.clefs = std::exchange(pendingClefs_, {});
         cursor_ = {};
         lastPlace_.reset();
+        chordElsewhere_.clear();
         for (const XMLElement* child = element->FirstChildElement(); child;
              child = child->NextSiblingElement()) {
             std::string name = child->Name();
@@ -369,6 +370,7 @@ private:
             Fail("a note without pitch, unpitched or rest");
         }
         event.length = event.grace ? ExactTime{} : Length(element);
+        event.division = ExactTime::Of(EdusPerQuarter, divisions_);
         ReadValue(element, event);
         KeepTimeModificationToDuration(event);
         event.invisible = std::string(Attribute(element, "print-object", "yes")) == "no";
@@ -382,7 +384,10 @@ private:
         if (const XMLElement* notations = element->FirstChildElement("notations")) {
             ReadNotations(notations, event, note);
         }
-        if (element->FirstChildElement("lyric")) Lose("lyrics not represented");
+        for (const XMLElement* lyric = element->FirstChildElement("lyric"); lyric;
+             lyric = lyric->NextSiblingElement("lyric")) {
+            ReadLyric(lyric, event);
+        }
         if (element->FirstChildElement("notehead")) Lose("notehead style not represented");
         int staff = StaffNumber(element->FirstChildElement("staff"));
         std::string voice = Text(element->FirstChildElement("voice"));
@@ -399,6 +404,7 @@ private:
         }
         event.onset = cursor_;
         if (!event.rest) event.notes.push_back(note);
+        chordElsewhere_.clear();
         lastPlace_ = place;
         lastOnset_ = cursor_;
         Append(measure, place, std::move(event));
@@ -461,6 +467,9 @@ private:
         ExactTime played =
             ExactTime::Of(std::int64_t{*event.written} * event.normalNotes, event.actualNotes);
         if (played == event.length) return;
+        // Less than a division off is the file's rounding of the tuplet.
+        ExactTime off = played < event.length ? event.length - played : played - event.length;
+        if (off < event.division) return;
         ExactTime normal = event.length.Times(event.actualNotes, *event.written);
         if (!normal.IsWhole() || normal.numerator < 1 || normal.numerator > 0xFFFF) return;
         event.normalNotes = static_cast<int>(normal.numerator);
@@ -548,17 +557,27 @@ private:
     void AddToChord(MeasureRead& measure, const VoicePlace& place, EventRead& event,
                     const NoteRead& note) {
         if (lastPlace_ && lastPlace_->staff != place.staff) {
-            // A chord note on another staff sounds with the chord: a note of its own there.
+            // A chord note on another staff sounds with the chord: a chord of its own there,
+            // which the chord's later notes on that staff join.
+            auto other = chordElsewhere_.find(place.staff);
+            if (other != chordElsewhere_.end()) {
+                MergeIntoChord(measure.voices[other->second].back(), event, note);
+                return;
+            }
             event.onset = lastOnset_;
             event.notes.push_back(note);
             Append(measure, place, std::move(event));
+            chordElsewhere_[place.staff] = place;
             return;
         }
         auto found = measure.voices.find(lastPlace_ ? *lastPlace_ : place);
         if (found == measure.voices.end() || found->second.empty() || found->second.back().rest) {
             Fail("a chord note without a note before it");
         }
-        EventRead& chord = found->second.back();
+        MergeIntoChord(found->second.back(), event, note);
+    }
+
+    void MergeIntoChord(EventRead& chord, const EventRead& event, const NoteRead& note) {
         if (chord.notes.size() >= host::MaximumNotes) {
             Fail("a chord of " + std::to_string(chord.notes.size() + 1) + " notes (12 at most)");
         }
@@ -573,6 +592,49 @@ private:
             }
         }
         chord.slurs.insert(chord.slurs.end(), event.slurs.begin(), event.slurs.end());
+        chord.lyrics.insert(chord.lyrics.end(), event.lyrics.begin(), event.lyrics.end());
+    }
+
+    // A lyric's first syllable and its extender; what else it sings is said to be lost.
+    void ReadLyric(const XMLElement* element, EventRead& event) {
+        LyricRead lyric;
+        lyric.number = Attribute(element, "number", "");
+        lyric.name = Attribute(element, "name", "");
+        if (const XMLElement* syllabic = element->FirstChildElement("syllabic")) {
+            lyric.syllabic = SyllabicOf(syllabic);
+        }
+        const XMLElement* text = element->FirstChildElement("text");
+        if (text != nullptr) lyric.text = Text(text);
+        if (text != nullptr && text->NextSiblingElement("text") != nullptr) {
+            Lose("lyric elisions: syllables after the first not represented");
+        }
+        if (const XMLElement* extend = element->FirstChildElement("extend")) {
+            lyric.extend = ExtendOf(extend);
+        }
+        for (const char* sung : {"humming", "laughing"}) {
+            if (element->FirstChildElement(sung)) Lose(std::string(sung) + " not represented");
+        }
+        if (text == nullptr && lyric.extend == LyricExtend::None) return;
+        event.lyrics.push_back(std::move(lyric));
+    }
+
+    LyricSyllabic SyllabicOf(const XMLElement* syllabic) const {
+        std::string value = Text(syllabic);
+        if (value == "single") return LyricSyllabic::Single;
+        if (value == "begin") return LyricSyllabic::Begin;
+        if (value == "middle") return LyricSyllabic::Middle;
+        if (value == "end") return LyricSyllabic::End;
+        Fail(AsWritten(syllabic) + " is not single, begin, middle or end");
+    }
+
+    LyricExtend ExtendOf(const XMLElement* extend) const {
+        const char* type = extend->Attribute("type");
+        if (type == nullptr) return LyricExtend::Plain;
+        std::string value = type;
+        if (value == "start") return LyricExtend::Start;
+        if (value == "stop") return LyricExtend::Stop;
+        if (value == "continue") return LyricExtend::Continue;
+        Fail(AsWritten(extend, "type") + " is not start, stop or continue");
     }
 
     const std::string& file_;
@@ -584,94 +646,141 @@ private:
     std::vector<std::string> noteDynamics_;  // of the note being read
     ExactTime cursor_;
     std::optional<VoicePlace> lastPlace_;
+    std::map<int, VoicePlace> chordElsewhere_;  // by staff, the current chord's notes there
     ExactTime lastOnset_;
     std::map<int, std::uint16_t> pendingClefs_;
 };
 
-std::string ParseProblem(const tinyxml2::XMLDocument& document) {
-    std::string problem = document.ErrorStr() ? document.ErrorStr() : "not XML";
-    return "not MusicXML: the XML is malformed or truncated (" + problem + ")";
-}
+// The score as the file unfolds: the part list whole, then each part measure by measure.
+class ScoreReader : public xmlstream::Handler {
+public:
+    ScoreReader(const std::string& file, Losses& losses) : file_(file), losses_(losses) {}
+
+    bool Start(int depth, const char* name, const char** attributes) override {
+        std::string element = name;
+        if (depth == 0) {
+            CheckRoot(element);
+        } else if (depth == 1 && element == "part-list") {
+            return !listed_;  // the first is the score's, as a document's first child would be
+        } else if (depth == 1 && element == "part") {
+            StartPart(AttributeOf(attributes, "id"));
+        } else if (depth == 2 && element == "measure" && part_) {
+            return true;
+        }
+        return false;
+    }
+
+    void Collected(int depth, const XMLElement& element) override {
+        if (depth == 1) {
+            ReadPartList(element);
+        } else {
+            part_->Read(&element);
+        }
+    }
+
+    void End(int depth, const char*) override {
+        if (depth == 1) part_.reset();
+    }
+
+    ScoreRead Finish() {
+        if (!listed_) throw ScoreError(file_, {}, "not MusicXML: no part-list");
+        if (score_.parts.empty()) throw ScoreError(file_, {}, "a score without parts");
+        for (const PartRead& part : score_.parts) {
+            if (part.measures.empty()) {
+                throw ScoreError(file_, {part.id, 0}, "a part without measures");
+            }
+            if (part.measures.size() != score_.parts.front().measures.size()) {
+                throw ScoreError(file_, {part.id, 0},
+                                 "the part has " + std::to_string(part.measures.size()) +
+                                     " measures, the first part " +
+                                     std::to_string(score_.parts.front().measures.size()));
+            }
+        }
+        return std::move(score_);
+    }
+
+private:
+    static std::string AttributeOf(const char** attributes, const char* name) {
+        for (const char** attribute = attributes; *attribute; attribute += 2) {
+            if (std::string(*attribute) == name) return attribute[1];
+        }
+        return "";
+    }
+
+    void CheckRoot(const std::string& name) const {
+        if (name == "score-timewise") {
+            throw ScoreError(file_, {}, "a timewise score; only partwise MusicXML is read");
+        }
+        if (name != "score-partwise") {
+            throw ScoreError(file_, {}, "not MusicXML (the root element is <" + name + ">)");
+        }
+    }
+
+    void StartPart(const std::string& id) {
+        if (!listed_) throw ScoreError(file_, {}, "not MusicXML: no part-list");
+        auto part = std::find_if(score_.parts.begin(), score_.parts.end(),
+                                 [&id](const PartRead& p) { return p.id == id; });
+        if (part == score_.parts.end()) {
+            throw ScoreError(file_, {id, 0}, "a part that the part-list does not name");
+        }
+        part_ = std::make_unique<PartReader>(file_, *part, losses_);
+    }
+
+    void ReadPartList(const XMLElement& list) {
+        listed_ = true;
+        for (const XMLElement* entry = list.FirstChildElement("score-part"); entry;
+             entry = entry->NextSiblingElement("score-part")) {
+            PartRead part;
+            part.id = Attribute(entry, "id", "");
+            part.name = Text(entry->FirstChildElement("part-name"));
+            for (const XMLElement* instrument = entry->FirstChildElement("score-instrument");
+                 instrument; instrument = instrument->NextSiblingElement("score-instrument")) {
+                part.instruments[Attribute(instrument, "id", "")] =
+                    Text(instrument->FirstChildElement("instrument-name"));
+            }
+            for (const XMLElement* midi = entry->FirstChildElement("midi-instrument"); midi;
+                 midi = midi->NextSiblingElement("midi-instrument")) {
+                std::optional<std::int64_t> key =
+                    IntegerValue(Text(midi->FirstChildElement("midi-unpitched")));
+                if (key && *key >= 1 && *key <= 128) {
+                    part.unpitchedKeys[Attribute(midi, "id", "")] = static_cast<int>(*key);
+                }
+            }
+            score_.parts.push_back(std::move(part));
+        }
+    }
+
+    const std::string& file_;
+    Losses& losses_;
+    ScoreRead score_;
+    bool listed_ = false;
+    std::unique_ptr<PartReader> part_;  // of the part being read
+};
 
 }  // namespace
 
-ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses) {
-    std::string xml = WithoutProcessingInstructions(source);
-    tinyxml2::XMLDocument document;
-    if (document.Parse(xml.c_str(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        throw ScoreError(file, {}, ParseProblem(document));
+ScoreRead ReadScore(const xmlstream::TextSource& source, const std::string& file, Losses& losses) {
+    ScoreReader reader(file, losses);
+    try {
+        xmlstream::Read(source, reader);
+    } catch (const xmlstream::Malformed& malformed) {
+        throw ScoreError(file, {},
+                         std::string("not MusicXML: the XML is malformed or truncated (") +
+                             malformed.what() + ")");
     }
-    const XMLElement* root = document.RootElement();
-    std::string rootName = root ? root->Name() : "";
-    if (rootName == "score-timewise") {
-        throw ScoreError(file, {}, "a timewise score; only partwise MusicXML is read");
-    }
-    if (rootName != "score-partwise") {
-        throw ScoreError(file, {}, "not MusicXML (the root element is <" + rootName + ">)");
-    }
-    const XMLElement* list = root->FirstChildElement("part-list");
-    if (list == nullptr) throw ScoreError(file, {}, "not MusicXML: no part-list");
-    ScoreRead score;
-    for (const XMLElement* entry = list->FirstChildElement("score-part"); entry;
-         entry = entry->NextSiblingElement("score-part")) {
-        PartRead part;
-        part.id = Attribute(entry, "id", "");
-        part.name = Text(entry->FirstChildElement("part-name"));
-        for (const XMLElement* instrument = entry->FirstChildElement("score-instrument");
-             instrument; instrument = instrument->NextSiblingElement("score-instrument")) {
-            part.instruments[Attribute(instrument, "id", "")] =
-                Text(instrument->FirstChildElement("instrument-name"));
-        }
-        for (const XMLElement* midi = entry->FirstChildElement("midi-instrument"); midi;
-             midi = midi->NextSiblingElement("midi-instrument")) {
-            const XMLElement* unpitched = midi->FirstChildElement("midi-unpitched");
-            int key = 0;
-            if (unpitched != nullptr && unpitched->QueryIntText(&key) == tinyxml2::XML_SUCCESS &&
-                key >= 1 && key <= 128)
-                part.unpitchedKeys[Attribute(midi, "id", "")] = key;
-        }
-        score.parts.push_back(std::move(part));
-    }
-    for (const XMLElement* element = root->FirstChildElement("part"); element;
-         element = element->NextSiblingElement("part")) {
-        std::string id = Attribute(element, "id", "");
-        auto part = std::find_if(score.parts.begin(), score.parts.end(),
-                                 [&id](const PartRead& p) { return p.id == id; });
-        if (part == score.parts.end()) {
-            throw ScoreError(file, {id, 0}, "a part that the part-list does not name");
-        }
-        PartReader(file, *part, losses).Read(element);
-    }
-    if (score.parts.empty()) throw ScoreError(file, {}, "a score without parts");
-    for (const PartRead& part : score.parts) {
-        if (part.measures.empty()) throw ScoreError(file, {part.id, 0}, "a part without measures");
-        if (part.measures.size() != score.parts.front().measures.size()) {
-            throw ScoreError(file, {part.id, 0},
-                             "the part has " + std::to_string(part.measures.size()) +
-                                 " measures, the first part " +
-                                 std::to_string(score.parts.front().measures.size()));
-        }
-    }
-    return score;
+    return reader.Finish();
 }
 
-// Processing instructions after the XML declaration (Finale writes some) say nothing about the
-// music, and the parser takes them for misplaced declarations.
-std::string WithoutProcessingInstructions(const std::string& xml) {
-    std::string text;
+ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses) {
     std::size_t at = 0;
-    for (std::size_t found = xml.find("<?", at); found != std::string::npos;
-         found = xml.find("<?", at)) {
-        std::size_t end = xml.find("?>", found);
-        if (end == std::string::npos) break;
-        bool declaration = xml.compare(found, 5, "<?xml") == 0 &&
-                           xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
-        text.append(xml, at, found - at);
-        if (declaration) text.append(xml, found, end + 2 - found);
-        at = end + 2;
-    }
-    text.append(xml, at, std::string::npos);
-    return text;
+    return ReadScore(
+        [&](char* buffer, std::size_t size) {
+            std::size_t piece = std::min(size, source.size() - at);
+            std::copy_n(source.data() + at, piece, buffer);
+            at += piece;
+            return piece;
+        },
+        file, losses);
 }
 
 }  // namespace musicxml

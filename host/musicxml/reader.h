@@ -13,6 +13,7 @@
 #include "host/musicxml/exacttime.h"
 #include "host/musicxml/report.h"
 #include "host/musicxml/vocabulary.h"
+#include "host/musicxml/xmlstream.h"
 
 namespace musicxml {
 
@@ -34,9 +35,21 @@ struct SlurRead {
     bool start = true;
 };
 
+// One <lyric> of a note: its line (number and name) and its syllable.
+struct LyricRead {
+    std::string number;
+    std::string name;
+    LyricSyllabic syllabic = LyricSyllabic::None;
+    std::string text;
+    LyricExtend extend = LyricExtend::None;
+};
+
 struct EventRead {
     ExactTime onset;
     ExactTime length;
+    // One of the file's divisions: a tuplet's durations are rounded to it, and what differs by
+    // less is the rounding, not the music.
+    ExactTime division{1, 1};
     std::optional<int> written;
     int normalType = 0;
     bool rest = false;
@@ -51,6 +64,7 @@ struct EventRead {
     int tupletStops = 0;
     std::vector<std::string> articulations;
     std::vector<SlurRead> slurs;
+    std::vector<LyricRead> lyrics;
     std::string voice;      // the file's voice, which slurs pair within
     std::size_t order = 0;  // in the part's document order
 };
@@ -115,12 +129,10 @@ struct ScoreRead {
     std::vector<PartRead> parts;
 };
 
-// The score of a file's text; a text that is not partwise MusicXML, or whose music cannot be
-// read, throws ScoreError naming the file, part and measure.
+// The score of a file's text, read piece by piece: what it costs is the description and one
+// measure's elements. A text that is not partwise MusicXML, or whose music cannot be read,
+// throws ScoreError naming the file, part and measure.
+ScoreRead ReadScore(const xmlstream::TextSource& source, const std::string& file, Losses& losses);
 ScoreRead ReadScore(const std::string& source, const std::string& file, Losses& losses);
-
-// The text without processing instructions after the XML declaration: Finale writes some, they
-// say nothing about the music, and the parser takes them for misplaced declarations.
-std::string WithoutProcessingInstructions(const std::string& xml);
 
 }  // namespace musicxml

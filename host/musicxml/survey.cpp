@@ -155,10 +155,31 @@ std::string DescribeScore(const host::Finale& finale) {
     out << (spanners.empty() ? " none\n" : "\n");
     out << "articulations: " << finale.Records(ArticulationTag).size() << "\n";
     out << "expressions: " << finale.Records(ExpressionTag).size() << "\n";
+    out << "lyrics: " << finale.Records(LyricTag).size() << " (syllables)\n";
     return out.str();
 }
 
 namespace {
+
+// Lyrics of one entry in their order: line, syllabic, text and extender.
+std::string EntryLyrics(const host::Finale& finale, std::uint32_t entry) {
+    std::string text;
+    for (std::uint16_t inci = 0;; ++inci) {
+        auto record = finale.Record(LyricTag, host::EntryDetailKey(entry, inci));
+        if (!record) break;
+        const std::uint8_t* data = record->data();
+        text +=
+            " lyr:" +
+            KeptDefinition(finale, DefinitionKind::LyricLine, host::Read16(data + lyricfield::Line))
+                .value_or("?") +
+            "/" + std::to_string(host::Read16(data + lyricfield::Syllabic)) + "/" +
+            KeptDefinition(finale, DefinitionKind::LyricSyllable,
+                           host::Read16(data + lyricfield::Syllable))
+                .value_or("?") +
+            "/" + std::to_string(host::Read16(data + lyricfield::Extend));
+    }
+    return text;
+}
 
 // Articulations of one entry in name order: their order among the records carries no music.
 std::string EntryMarks(const host::Finale& finale, std::uint32_t entry) {
@@ -175,7 +196,7 @@ std::string EntryMarks(const host::Finale& finale, std::uint32_t entry) {
         std::optional<NoteMark> mark = MarkOfText(name);
         text += " art:" + (mark ? mark->group + "/" + mark->xml : name);
     }
-    return text;
+    return text + EntryLyrics(finale, entry);
 }
 
 std::string CellFlags(const host::Bytes& entries) {

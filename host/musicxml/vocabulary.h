@@ -60,6 +60,9 @@ constexpr std::uint32_t ArticulationFlag = 0x00200000;
 // Note details follow, such as an unpitched note's percussion note modification; without the
 // flag the host and the plug-in look for none.
 constexpr std::uint32_t NoteDetailFlag = 0x00400000;
+// Lyric syllables follow. A detail bit, which the layer copy clears and the copy of the entry's
+// details sets again.
+constexpr std::uint32_t LyricFlag = 0x00100000;
 // The voice-1 entry a voice-2 passage starts from (the passage's entries carry the voice-2 flag).
 constexpr std::uint32_t VoicePassageStartFlag = 0x20000000;
 
@@ -86,6 +89,16 @@ constexpr std::uint32_t ExpressionTag = 0x534F4459;
 constexpr std::uint32_t MeasureMarkTag = 0x6F744D78;
 constexpr std::uint32_t EntryMarkTag = 0x65644578;
 constexpr std::uint32_t PercussionNoteTag = 0x65646E43;
+// A lyric syllable at an entry (keys: entry number, inci in the file's order).
+constexpr std::uint32_t LyricTag = 0x65644C79;
+namespace lyricfield {
+constexpr int Line = 0;      // the kept lyric line: its number and name
+constexpr int Syllable = 2;  // the kept text of the syllable
+constexpr int Syllabic = 4;  // its place in its word, as LyricSyllabic
+constexpr int Extend = 6;    // its extender line, as LyricExtend
+}  // namespace lyricfield
+enum class LyricSyllabic : std::uint16_t { None, Single, Begin, Middle, End };
+enum class LyricExtend : std::uint16_t { None, Plain, Start, Stop, Continue };
 
 // Staff record word at offset 22: cells may carry their own key.
 constexpr std::uint16_t CellKeysAllowed = 0x8000;

@@ -246,15 +246,21 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
         split[static_cast<std::size_t>(layerIndex)].reset(SplitOffLayer(layerIndex));
         if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
     }
+    // The split-off layers were saved as they were made; only their centred rests are new.
+    std::vector<bool> centred(static_cast<std::size_t>(chord), false);
     if (!failed_ && centerRests_) {
         for (int layerIndex = chord - 1; layerIndex >= 1; --layerIndex) {
-            CenterSplitRests(split[static_cast<std::size_t>(layerIndex)].get());
+            centred[static_cast<std::size_t>(layerIndex)] =
+                CenterSplitRests(split[static_cast<std::size_t>(layerIndex)].get());
         }
         CenterSplitRests(layerOne_);
     }
     if (!failed_ && !layerOne_->Save()) failed_ = true;
     for (int layerIndex = 1; layerIndex < chord && !failed_; ++layerIndex) {
-        if (!split[static_cast<std::size_t>(layerIndex)]->Save()) failed_ = true;
+        if (centred[static_cast<std::size_t>(layerIndex)] &&
+            !split[static_cast<std::size_t>(layerIndex)]->Save()) {
+            failed_ = true;
+        }
     }
     layerOne_ = nullptr;
     return !failed_;
@@ -264,7 +270,8 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     std::unique_ptr<FCNoteEntryLayer> copy(
         layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
     if (!copy || copy->GetCount() != layerOne_->GetCount() || !copy->Save()) return nullptr;
-    if (!DistributeChordNotes(copy.get()) || !copy->Save() ||
+    // The attachments' transfer saves the copy, with its notes as distributed.
+    if (!DistributeChordNotes(copy.get()) ||
         !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
         return nullptr;
     }
@@ -308,12 +315,16 @@ bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
 
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the
 // split made there sit above the staff, out of the way of the other layers' notes.
-void FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
+bool FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
     bool documentCentersRests = DocumentCentersRests();
+    bool anyRest = false;
     for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (entry->IsRest()) CenterRest(entry, layer != layerOne_, documentCentersRests);
+        if (!entry->IsRest()) continue;
+        CenterRest(entry, layer != layerOne_, documentCentersRests);
+        anyRest = true;
     }
+    return anyRest;
 }
 
 void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,

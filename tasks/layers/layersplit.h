@@ -38,8 +38,9 @@ public:
     // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
     // repeat a single note. False when a write failed.
     bool DistributeChordNotes(FCNoteEntryLayer* copy);
-    // Places the rests of a layer that the region includes, or that the split made outside it.
-    void CenterSplitRests(FCNoteEntryLayer* layer);
+    // Places the rests of a layer that the region includes, or that the split made outside it;
+    // true when the layer has rests, which may have moved.
+    bool CenterSplitRests(FCNoteEntryLayer* layer);
 
     // The most notes of a note entry of the layer.
     static int LargestChord(const FCNoteEntryLayer* layer);

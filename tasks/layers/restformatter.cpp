@@ -51,6 +51,15 @@ std::int32_t MeasureLength(FCTimeSignature* timeSignature) {
     return std::int32_t{timeSignature->GetBeats()} * timeSignature->GetBeatDuration();
 }
 
+// A copyist writes a rest that fills its measure as one measure rest whatever the beats; cut,
+// only a measure of 4096 units would be joined again.
+bool IsMeasureRest(const FCNoteEntry* rest) {
+    FCCell cell(rest->GetMeasure(), rest->GetStaff());
+    FCTimeSignature* timeSignature = cell.GetTimeSignature();
+    return timeSignature != nullptr && !IsComposite(timeSignature) && rest->GetMeasurePos() == 0 &&
+           rest->GetDuration() == MeasureLength(timeSignature);
+}
+
 }  // namespace
 
 void FCBeamBeatInfo::BuildFromTimeSignature(FCTimeSignature* timeSignature) {
@@ -125,11 +134,17 @@ bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion
     bool changed = false;
     failed_ = false;
     if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
-    if (!failed_ && JoinWithinBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
-    if (!failed_ && JoinToMeasureSpans(layer, region) && SaveAndReload(layer, false)) {
+    if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
+    if (!failed_ && JoinToMeasureSpans(layer, region) && EraseJoined(layer, false)) {
         changed = true;
     }
     return changed && !failed_;
+}
+
+// Once per pass: erasing and saving after every join made a pass cost the joins times the layer.
+bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
+    failed_ = failed_ || !layer->EraseZeroDurationEntries();
+    return SaveAndReload(layer, reload);
 }
 
 bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {
@@ -148,45 +163,45 @@ bool FCRestFormatter::CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* r
     return cut;
 }
 
-// A join loads the layer again, so each step takes its entry afresh by index.
+// The rests a join took keep their places with no duration until the pass erases them; they
+// start no run of their own.
 bool FCRestFormatter::JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool joined = false;
-    for (int index = 0; index < layer->GetCount() && !failed_; ++index) {
+    for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (IsEligibleRest(entry, region) && CombineRestsInBeat(layer, entry, region)) {
-            joined = true;
-        }
+        if (entry->GetDuration() == 0 || !IsEligibleRest(entry, region)) continue;
+        if (JoinInBeat(entry, region)) joined = true;
     }
     return joined;
 }
 
 bool FCRestFormatter::JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool joined = false;
-    for (int index = 0; index < layer->GetCount() && !failed_; ++index) {
+    for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (entry->IsInTuplet() || !IsEligibleRest(entry, region)) continue;
-        if (JoinToMeasureSpan(layer, entry, region)) joined = true;
+        if (entry->GetDuration() == 0 || entry->IsInTuplet() || !IsEligibleRest(entry, region)) {
+            continue;
+        }
+        if (JoinToMeasureSpan(entry, region)) joined = true;
     }
     return joined;
 }
 
-bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
-                                        const FCMusicRegion* region) {
-    if (CombineRestsToSpan(layer, rest, region, QuarterUnit, 0, WholeMeasure)) return true;
-    // A failed join has loaded the layer again, so the rest is gone with its old entries.
-    if (failed_ || !allowHalfMeasureRests_) return false;
+bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntry* rest, const FCMusicRegion* region) {
+    if (JoinToSpan(rest, region, QuarterUnit, 0, WholeMeasure)) return true;
+    if (!allowHalfMeasureRests_) return false;
     FCCell cell(rest->GetMeasure(), rest->GetStaff());
     FCTimeSignature* timeSignature = cell.GetTimeSignature();
     if (timeSignature == nullptr || IsComposite(timeSignature) || timeSignature->GetBeats() != 4) {
         return false;
     }
     std::int32_t beat = timeSignature->GetBeatDuration();
-    return CombineRestsToSpan(layer, rest, region, beat, 0, 2 * beat) ||
-           (!failed_ && CombineRestsToSpan(layer, rest, region, beat, 2 * beat, 2 * beat));
+    return JoinToSpan(rest, region, beat, 0, 2 * beat) ||
+           JoinToSpan(rest, region, beat, 2 * beat, 2 * beat);
 }
 
 bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
-    if (rest->IsInTuplet()) return false;
+    if (rest->IsInTuplet() || IsMeasureRest(rest)) return false;
     std::unique_ptr<FCBeamBeatInfo> beats = BeatsOfMeasure(rest);
     std::int32_t position = rest->GetMeasurePos();
     std::int32_t duration = rest->GetDuration();
@@ -211,6 +226,18 @@ bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest
 
 bool FCRestFormatter::CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                                          const FCMusicRegion* region) {
+    failed_ = false;
+    return JoinInBeat(rest, region) && EraseJoined(layer, true);
+}
+
+bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
+                                         const FCMusicRegion* region, std::int32_t unit,
+                                         std::int32_t start, std::int32_t target) {
+    failed_ = false;
+    return JoinToSpan(rest, region, unit, start, target) && EraseJoined(layer, true);
+}
+
+bool FCRestFormatter::JoinInBeat(FCNoteEntry* rest, const FCMusicRegion* region) {
     if (rest->IsInTuplet()) return false;
     std::unique_ptr<FCBeamBeatInfo> beats = BeatsOfMeasure(rest);
     std::int32_t beat = beats->FindBeat(rest->GetMeasurePos());
@@ -227,17 +254,16 @@ bool FCRestFormatter::CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* r
     for (std::int32_t duration : durations) total += duration;
     for (auto count = static_cast<int>(durations.size()); count >= 2; --count) {
         if (IsPlainOrDottedLength(total)) {
-            JoinRun(layer, rest, count - 1, total);
-            return !failed_;
+            JoinRun(rest, count - 1, total);
+            return true;
         }
         total -= durations[static_cast<std::size_t>(count - 1)];
     }
     return false;
 }
 
-bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest,
-                                         const FCMusicRegion* region, std::int32_t unit,
-                                         std::int32_t start, std::int32_t target) {
+bool FCRestFormatter::JoinToSpan(FCNoteEntry* rest, const FCMusicRegion* region, std::int32_t unit,
+                                 std::int32_t start, std::int32_t target) {
     FCCell cell(rest->GetMeasure(), rest->GetStaff());
     FCTimeSignature* timeSignature = cell.GetTimeSignature();
     if (timeSignature == nullptr || IsComposite(timeSignature)) return false;
@@ -252,15 +278,12 @@ bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* r
         ++taken;
     }
     if (taken == 0 || total != target) return false;
-    JoinRun(layer, rest, taken, total);
-    return !failed_;
+    JoinRun(rest, taken, total);
+    return true;
 }
 
-void FCRestFormatter::JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count,
-                              std::int32_t total) {
+void FCRestFormatter::JoinRun(FCNoteEntry* rest, int count, std::int32_t total) {
     rest->SetDuration(total);
     FCNoteEntry* next = rest->GetNext();
     for (int joined = 0; joined < count; ++joined, next = next->GetNext()) next->SetDuration(0);
-    failed_ = !layer->EraseZeroDurationEntries();
-    SaveAndReload(layer, true);
 }

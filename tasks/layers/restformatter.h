@@ -57,6 +57,7 @@ public:
     bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
+    // Each join on its own, the layer saved and loaded again after it.
     bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                             const FCMusicRegion* region);
     // Joins the rest and those after it into one rest of the target duration when it starts
@@ -69,9 +70,15 @@ private:
     bool CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     bool JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     bool JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicRegion* region);
-    bool JoinToMeasureSpan(FCNoteEntryLayer* layer, FCNoteEntry* rest, const FCMusicRegion* region);
-    // Gives the first rest the total duration, erases the others and saves and reloads.
-    void JoinRun(FCNoteEntryLayer* layer, FCNoteEntry* rest, int count, std::int32_t total);
+    bool JoinToMeasureSpan(FCNoteEntry* rest, const FCMusicRegion* region);
+    // The joins in the entries only: the joined rests are left with no duration.
+    bool JoinInBeat(FCNoteEntry* rest, const FCMusicRegion* region);
+    bool JoinToSpan(FCNoteEntry* rest, const FCMusicRegion* region, std::int32_t unit,
+                    std::int32_t start, std::int32_t target);
+    // Gives the first rest the total duration and the others none; the pass erases them.
+    static void JoinRun(FCNoteEntry* rest, int count, std::int32_t total);
+    // Erases the rests the pass joined, saves the layer and, unless last, loads it again.
+    bool EraseJoined(FCNoteEntryLayer* layer, bool reload);
     // Saves the layer and, unless last, loads it again.
     bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
 

@@ -1,5 +1,6 @@
 #include "tasks/staves/staffmerge.h"
 
+#include <array>
 #include <memory>
 
 #include "model/entrylayers.h"
@@ -71,13 +72,45 @@ bool IsPlainLength(const FCNoteEntry* entry) {
     return entry->GetDuration() == entry->GetActualDuration();
 }
 
+// Whether a chord's and a source's pitch fields count from one key, remembered for the last
+// pair of cells: reading the two keys costs more than the rest of joining two entries.
+class KeyMatch {
+public:
+    bool Shared(const FCNoteEntry* chord, const FCNoteEntry* source) {
+        if (chord->GetCount() == 0 || source->GetCount() == 0) return true;
+        std::array<std::int32_t, 4> cells{chord->GetMeasure(), chord->GetStaff(),
+                                          source->GetMeasure(), source->GetStaff()};
+        if (!known_ || cells != cells_) {
+            shared_ = chord->GetItemAt(0)->SharesKeyWith(source->GetItemAt(0));
+            cells_ = cells;
+            known_ = true;
+        }
+        return shared_;
+    }
+
+private:
+    std::array<std::int32_t, 4> cells_{};
+    bool known_ = false;
+    bool shared_ = false;
+};
+
+FCNote* FindSamePitch(const FCNoteEntry* chord, FCNote* note, KeyMatch& keys) {
+    if (!chord->IsNote() || note->GetEntry() == nullptr || !keys.Shared(chord, note->GetEntry())) {
+        return chord->FindSamePitchNote(note);
+    }
+    for (int index = 0; index < chord->GetCount(); ++index) {
+        if (chord->GetItemAt(index)->HasSamePitchFields(note)) return chord->GetItemAt(index);
+    }
+    return nullptr;
+}
+
 // The notes of the source that the chord lacks, counting a pitch that the source holds twice
 // once.
-int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source) {
+int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
     int count = 0;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNote* note = source->GetItemAt(index);
-        if (chord->FindSamePitchNote(note) != nullptr) continue;
+        if (FindSamePitch(chord, note, keys) != nullptr) continue;
         bool repeated = false;
         for (int earlier = 0; earlier < index && !repeated; ++earlier) {
             repeated = source->GetItemAt(earlier)->IsSamePitch(note);
@@ -87,14 +120,14 @@ int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source) {
     return count;
 }
 
-bool ChordCanTake(const FCNoteEntry* chord, const FCNoteEntry* source) {
+bool ChordCanTake(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
     if (!source->IsNote() || chord->IsRest()) return true;
-    return chord->GetCount() + NewPitchCount(chord, source) <= FCNoteEntry::MaximumNotes;
+    return chord->GetCount() + NewPitchCount(chord, source, keys) <= FCNoteEntry::MaximumNotes;
 }
 
 // A rest target takes the source's notes as they are; a chord takes the pitches it lacks, each
 // with its tie.
-void JoinNotes(FCNoteEntry* target, FCNoteEntry* source, bool tiedOn) {
+void JoinNotes(FCNoteEntry* target, FCNoteEntry* source, bool tiedOn, KeyMatch& keys) {
     if (!source->IsNote()) return;
     if (target->IsRest()) {
         target->MakeNote();
@@ -103,7 +136,7 @@ void JoinNotes(FCNoteEntry* target, FCNoteEntry* source, bool tiedOn) {
     } else {
         for (int index = 0; index < source->GetCount(); ++index) {
             FCNote* note = source->GetItemAt(index);
-            if (target->FindSamePitchNote(note) != nullptr) continue;
+            if (FindSamePitch(target, note, keys) != nullptr) continue;
             FCNote* added = target->AddNewNote();
             if (added == nullptr) break;
             added->SetDisplacement(note->GetDisplacement());
@@ -441,8 +474,11 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
 
 bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
                                         const FCNoteEntryLayer* destination) const {
+    KeyMatch keys;
     for (int index = 0; index < source->GetCount(); ++index) {
-        if (!ChordCanTake(destination->GetItemAt(index), source->GetItemAt(index))) return false;
+        if (!ChordCanTake(destination->GetItemAt(index), source->GetItemAt(index), keys)) {
+            return false;
+        }
     }
     return true;
 }
@@ -452,6 +488,7 @@ bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
     bool changed = false;
+    KeyMatch keys;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNoteEntry* entry = source->GetItemAt(index);
         FCNoteEntry* chord = destination->GetItemAt(index);
@@ -460,7 +497,7 @@ bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryL
             changed = true;
         }
         if (!entry->IsNote()) continue;
-        JoinNotes(chord, entry, false);
+        JoinNotes(chord, entry, false, keys);
         changed = true;
     }
     return !changed || destination->Save();
@@ -514,13 +551,15 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
             continue;
         }
         bool layerChanged = false;
+        KeyMatch keys;
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
-            if (partner == nullptr || CarriesAttachments(entry) || !ChordCanTake(partner, entry)) {
+            if (partner == nullptr || CarriesAttachments(entry) ||
+                !ChordCanTake(partner, entry, keys)) {
                 continue;
             }
-            JoinNotes(partner, entry, false);
+            JoinNotes(partner, entry, false, keys);
             entry->MakeRest();
             entry->SetFlagBit(ConsolidatedRestBit, true);
             layerChanged = true;
@@ -714,8 +753,9 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
 }
 
 bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* target) {
-    if (ChordCanTake(target, part.entry)) {
-        JoinNotes(target, part.entry, part.tiedOn);
+    KeyMatch keys;
+    if (ChordCanTake(target, part.entry, keys)) {
+        JoinNotes(target, part.entry, part.tiedOn, keys);
         return true;
     }
     SetMergeError(AddingEntriesFailed, 241);

@@ -80,7 +80,9 @@ TEST_F(CommandTest, ABadFileGetsOneMessageStatusTwoAndNoOutput) {
         EXPECT_EQ(std::count(convert.output.begin(), convert.output.end(), '\n'), 1)
             << convert.output;
         EXPECT_FALSE(fs::exists(Path("out.musicxml")));
-        EXPECT_FALSE(fs::exists(Path("out.musicxml.part")));
+        for (const auto& file : fs::directory_iterator(Path("."))) {
+            EXPECT_EQ(file.path().filename().string().find("out."), std::string::npos);
+        }
     }
 }
 

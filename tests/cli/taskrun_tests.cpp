@@ -352,6 +352,55 @@ TEST_F(TaskRunTest, ExpressionMergeLeavesOneDynamicForAllLayers) {
     EXPECT_EQ(again.status, 3) << again.output;
 }
 
+// The syllables in file order, "text@pitch", read back from a written score.
+std::string SyllablesIn(const std::string& path) {
+    std::string xml = musicxml::ReadScoreFile(path);
+    std::string syllables;
+    std::string step;
+    for (std::size_t at = 0; at < xml.size(); ++at) {
+        if (xml.compare(at, 6, "<step>") == 0) step = xml.substr(at + 6, 1);
+        if (xml.compare(at, 6, "<text>") != 0) continue;
+        std::size_t end = xml.find("</text>", at);
+        syllables += (syllables.empty() ? "" : " ") + xml.substr(at + 6, end - at - 6) + "@" + step;
+    }
+    return syllables;
+}
+
+struct SungRun {
+    const char* name;
+    const char* arguments;  // after the task
+    const char* summary;    // of the staff
+    const char* syllables;  // in the written score
+};
+
+class SungTaskRun : public TaskRunTest, public ::testing::WithParamInterface<SungRun> {};
+
+// Lyrics go with their entries as far as the task carries entry details, and go with them when
+// it erases them: a syllable left behind would break the host's rules (status 70).
+TEST_P(SungTaskRun, CarriesTheLyricsWithTheirEntries) {
+    const SungRun& c = GetParam();
+    std::string input = std::string(ZK_TEST_DATA_DIR) + "/cli/sung-in-two-layers.musicxml";
+    Outcome run =
+        Command(std::string("run ") + c.arguments + " " + input + " -o " + Path("out.musicxml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("staff 1 \"Choir\": ") + c.summary), std::string::npos)
+        << run.output;
+    EXPECT_EQ(SyllablesIn(Path("out.musicxml")), c.syllables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lyrics, SungTaskRun,
+    ::testing::Values(SungRun{"Remove", "Layers/Remove --set Remove=2",
+                              "notes 3 -> 2, rests 0 -> 0, markings 0 -> 0, lyrics 3 -> 2",
+                              "Glo@C ria@D"},
+                      SungRun{"Copy", "Layers/Copy --set \"to layer=3\"",
+                              "notes 3 -> 5, rests 0 -> 0, markings 0 -> 0, lyrics 3 -> 5",
+                              "Glo@C ria@D Pax@E Glo@C ria@D"},
+                      SungRun{"Swap", "Layers/Swap",
+                              "notes 3 -> 3, rests 0 -> 0, markings 0 -> 0, lyrics 3 -> 3",
+                              "Pax@E Glo@C ria@D"}),
+    CaseName{});
+
 // The corpus drum score: a drum set of several sounds over a cowbell staff; note type 1 is one
 // sound of the drum set, played once. A staff left without notes is not counted.
 struct PercussionRun {

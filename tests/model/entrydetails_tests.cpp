@@ -27,6 +27,7 @@ constexpr std::uint32_t TupletFlag = 0x00080000;
 constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 constexpr std::uint32_t PerformanceFlag = 0x00020000;
 constexpr std::uint32_t DotTieFlag = 0x00001000;
+constexpr std::uint32_t LyricFlag = 0x00100000;
 
 constexpr std::uint32_t SourceNumber = 40;
 constexpr std::uint32_t DestinationNumber = 41;
@@ -92,6 +93,7 @@ protected:
         finale.PutRecord(ArticulationTag, EntryDetailKey(SourceNumber, 1), Detail(12, 6, 2));
         finale.PutRecord(TupletTag, EntryDetailKey(SourceNumber, 0), Detail(30, 0, 3));
         finale.PutRecord(AlterationTag, EntryDetailKey(SourceNumber, 0), Detail(10, 0, 4));
+        finale.PutRecord(LyricTag, EntryDetailKey(SourceNumber, 0), Detail(12, 1, 10));
         for (std::uint16_t noteID : {1, 2}) {
             auto inci = static_cast<std::uint16_t>(noteID - 1);
             finale.PutRecord(NoteheadTag, EntryDetailKey(SourceNumber, inci),
@@ -129,11 +131,13 @@ TEST_F(EntryDetailCopies, BetweenChordsOfOneSizeEveryKindArrivesWithItsNoteIDAnd
     // Tuplets travel with their layer's frames instead, whose tables the host derives from them.
     EXPECT_FALSE(finale.Record(TupletTag, EntryDetailKey(DestinationNumber, 0)));
     EXPECT_EQ(finale.Record(AlterationTag, EntryDetailKey(DestinationNumber, 0)), Detail(10, 0, 4));
+    EXPECT_EQ(finale.Record(LyricTag, EntryDetailKey(DestinationNumber, 0)), Detail(12, 1, 10));
     for (std::uint32_t tag : NoteKinds) {
         EXPECT_EQ(DestinationRecords(tag), 2u) << std::hex << tag;
     }
     EXPECT_EQ(finale.Record(EndTieTag, EntryDetailKey(DestinationNumber, 1)), Detail(30, 2, 9));
-    std::uint32_t expected = ArticulationFlag | NoteDetailFlag | PerformanceFlag | DotTieFlag;
+    std::uint32_t expected =
+        ArticulationFlag | LyricFlag | NoteDetailFlag | PerformanceFlag | DotTieFlag;
     EXPECT_EQ(entries.DestinationFlags() & expected, expected);
     EXPECT_EQ(entries.DestinationFlags() & TupletFlag, 0u);
 }
@@ -159,6 +163,7 @@ TEST_P(CopiesWithoutNoteDetails, TakeOnlyTheEntryLevelKinds) {
 
     EXPECT_EQ(DestinationRecords(ArticulationTag), 2u);
     EXPECT_EQ(DestinationRecords(AlterationTag), 1u);
+    EXPECT_EQ(DestinationRecords(LyricTag), 1u);
     for (std::uint32_t tag : NoteKinds) EXPECT_EQ(DestinationRecords(tag), 0u) << std::hex << tag;
     EXPECT_EQ(entries.DestinationFlags() & (PerformanceFlag | DotTieFlag), 0u);
 }

@@ -236,6 +236,7 @@ TEST_F(RecordsTest, SizesStampsAndCodesFollowTheHostVersion) {
         {"FCTieMod end", 0x12050000, Make<FCTieMod>(0x45035465), 0x45035465, 30},
         {"FCTuplet", 0x12050000, Make<FCTuplet>(), 0x45035450, 30},
         {"FCArticulation", 0x12050000, Make<FCArticulation>(), 0x6564494D, 12},
+        {"FCLyricSyllable", 0x12050000, Make<FCLyricSyllable>(), 0x65644C79, 12},
         {"FCSmartShapeEntryMark", 0x12050000, Make<FCSmartShapeEntryMark>(), 0x65644578, 10},
         {"FCSecondaryBeamBreakMod", 0x12050000, Make<FCSecondaryBeamBreakMod>(), 0x65647342, 10},
         {"FCGeneralPrefs", 0x12050000, Make<FCGeneralPrefs>(), 0x70666770, 66},
@@ -442,6 +443,7 @@ TEST_F(RecordsTest, EntryDetailSaveNewMarksTheOwnerEntry) {
     const Case cases[] = {
         {"tuplet", make(static_cast<FCTuplet*>(nullptr)), 0x45035450, 0x00080000, 0},
         {"articulation", make(static_cast<FCArticulation*>(nullptr)), 0x6564494D, 0x00200000, 0},
+        {"lyric syllable", make(static_cast<FCLyricSyllable*>(nullptr)), 0x65644C79, 0x00100000, 0},
         {"entry alteration", make(static_cast<FCEntryAlterMod*>(nullptr)), 0x65644153, 0x00400000,
          0},
         {"broken beam", make(static_cast<FCBrokenBeamMod*>(nullptr)), 0x65647562, 0x00000080, 0},

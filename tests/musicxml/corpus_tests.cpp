@@ -39,13 +39,6 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
-// A chord whose notes lie on two staves is held as one entry on each staff, in that staff's own
-// layer, so the export gives the other staff's notes a voice of their own there.
-bool HasChordsAcrossStaves(const std::string& path) {
-    return path.find("43d-MultiStaff") != std::string::npos ||
-           path.find("43h-MultiStaff") != std::string::npos;
-}
-
 class CorpusFile : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { host::Finale::Instance().NewDocument(); }
@@ -83,22 +76,25 @@ TEST_P(CorpusFile, ComesBackTheSameAfterExportAndImport) {
 }
 
 TEST_P(CorpusFile, ExportHoldsTheOriginalsNotes) {
-    if (HasChordsAcrossStaves(GetParam())) GTEST_SKIP() << "see HasChordsAcrossStaves";
     for (const musicxml::ImportOptions& options : BothVoiceTwoMappings()) {
         host::Finale::Instance().NewDocument();
-        auto original = musicxml::testing::NotesOf(musicxml::ReadScoreFile(GetParam()));
+        std::string xml = musicxml::ReadScoreFile(GetParam());
+        auto original = musicxml::testing::NotesOf(xml);
         musicxml::Warnings warnings =
             musicxml::ImportFile(host::Finale::Instance(), GetParam(), options);
         musicxml::Warnings exportWarnings;
+        // The document holds a tuplet's notes exactly where the file rounds them to its
+        // divisions: compared on the file's grid.
         auto exported = musicxml::testing::NotesOf(
-            musicxml::ExportScore(host::Finale::Instance(), exportWarnings));
+            musicxml::ExportScore(host::Finale::Instance(), exportWarnings),
+            musicxml::testing::FinestDivisions(xml));
         // A voice whose notes overlap is split over two layers, and voices that share a layer or
         // change layers come back as the layers' voices, as the import reports; their notes then
         // stay on their staff but not in their voices.
         bool split = std::any_of(warnings.begin(), warnings.end(), [](const musicxml::Warning& w) {
             return w.text.find("overlapping notes") != std::string::npos ||
                    w.text.find("come back as one voice") != std::string::npos ||
-                   w.text.find("moves from layer") != std::string::npos;
+                   w.text.find(" moves from ") != std::string::npos;
         });
         // Where the file's durations disagree with its note values the document keeps the values,
         // as the import reports, so the onsets after them move.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/bytes.h"
+#include "host/entrydetails.h"
 #include "host/finale.h"
 #include "host/frames.h"
 #include "host/musicxml/export.h"
@@ -194,6 +195,98 @@ TEST_F(MappingTest, MoreVoicesThanLayersOnAStaffTakeLayersMeasureByMeasure) {
     }
 }
 
+// Before, each note of a chord on the other staff was an entry of its own there, the second
+// overlapping the first ("overlapping notes of voice 1 moved to a layer of their own"); now the
+// chord's notes on each staff are one entry there, and the voice comes back as the file had it.
+TEST_F(MappingTest, AChordAcrossStavesIsOneChordOnEachStaff) {
+    auto note = [](const std::string& pitch, int staff, bool chord) {
+        return "<note>" + std::string(chord ? "<chord/>" : "") + "<pitch><step>" +
+               pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+               "</octave></pitch><duration>2</duration><voice>1</voice><type>quarter</type>"
+               "<staff>" +
+               std::to_string(staff) + "</staff></note>";
+    };
+    std::string music = note("C5", 1, false) + note("G4", 1, true) + note("E3", 2, true) +
+                        note("C3", 2, true) + note("D3", 2, false) + note("B2", 2, true) +
+                        note("B4", 1, true) + note("G4", 1, true);
+    std::string xml = Score(music,
+                            "<divisions>2</divisions><time><beats>2</beats><beat-type>4"
+                            "</beat-type></time><staves>2</staves>");
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    EXPECT_EQ(finale().Notation(),
+              "staff \"Flute\" | 2/4 key 0 <C5 G4>q <B4 G4>q |\n"
+              "staff \"Flute\" | <E3 C3>q <D3 B2>q |\n");
+    musicxml::Warnings none;
+    EXPECT_EQ(musicxml::testing::NotesOf(musicxml::ExportScore(finale(), none)),
+              musicxml::testing::NotesOf(xml));
+}
+
+// A file whose divisions cannot hold a triplet rounds its durations (1, 2, 1 for three triplet
+// eighths at 4 to a quarter). Before, the note rounded up took another time modification, the
+// triplet was "not represented" and the measure lasted 5/8; now the triplet is held exactly and
+// comes back on the file's grid.
+TEST_F(MappingTest, ATupletsRoundedDurationsAreItsNotesExactly) {
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+        "</time-modification>";
+    std::string music;
+    int step = 0;
+    for (int duration : {1, 2, 1}) {
+        music += Note(std::string(1, "CDE"[step++]) + "5", duration, "eighth");
+        music.insert(music.rfind("</note>"), triplet);
+    }
+    music += Note("F5", 4, "quarter");
+    std::string xml = Score(music,
+                            "<divisions>4</divisions><time><beats>2</beats><beat-type>4"
+                            "</beat-type></time>");
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    EXPECT_NE(musicxml::DescribeScore(finale()).find("hidden rests: 0"), std::string::npos);
+    musicxml::Warnings none;
+    EXPECT_EQ(musicxml::testing::NotesOf(musicxml::ExportScore(finale(), none), 4),
+              musicxml::testing::NotesOf(xml));
+}
+
+// With the second voice as voice 2 of layer 1, layer 2 is free for a fifth voice. Before, five
+// voices at once were refused with the option as without it.
+TEST_F(MappingTest, AFifthVoiceTakesLayerTwoWhereTheSecondIsVoiceTwoOfLayerOne) {
+    musicxml::ImportOptions options;
+    options.voiceTwoInLayerOne = true;
+    std::string fiveVoices;
+    for (int voice = 1; voice <= 5; ++voice) {
+        fiveVoices += Note("C5", 4, "half", std::to_string(voice)) + (voice < 5 ? Backup(4) : "");
+    }
+    std::string xml = Score(fiveVoices);
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), xml, "fixture", options);
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    std::string music = musicxml::MusicOf(finale());
+    EXPECT_NE(music.find(" m1 clef 0 L1 --s--2 L2 --- L3 --- L4 ---\n"), std::string::npos)
+        << music;
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    EXPECT_EQ(musicxml::testing::PerStaff(musicxml::testing::NotesOf(exported)),
+              musicxml::testing::PerStaff(musicxml::testing::NotesOf(xml)));
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export", options);
+    EXPECT_EQ(musicxml::FirstDifference(music, musicxml::MusicOf(finale())), "");
+
+    // Where the second voice cannot be voice 2 of layer 1, five voices are one too many.
+    std::string late = Note("C5", 4, "half", "1") + Backup(2) + Note("D5", 2, "quarter", "2");
+    for (int voice = 3; voice <= 5; ++voice) {
+        late += Backup(2) + Note("E5", 2, "quarter", std::to_string(voice));
+    }
+    finale().NewDocument();
+    try {
+        musicxml::ImportScore(finale(), Score(late), "fixture", options);
+        ADD_FAILURE() << "five voices read";
+    } catch (const musicxml::ScoreError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "fixture: part P1, measure 1: more than 4 voices sound at once on staff 1, and "
+                  "its second voice cannot be voice 2 of layer 1 here");
+    }
+}
+
 TEST_F(MappingTest, ARestWithoutANoteValueInATupletTakesTheValueItsDurationScales) {
     const std::string triplet =
         "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
@@ -269,6 +362,12 @@ TEST_F(MappingTest, AValueOutsideItsTypeOrRangeIsRefusedWithItsPlace) {
         {note("<duration>4</duration><type>half</type><notations><slur type=\"start\" "
               "number=\"17\"/></notations>"),
          "<slur number=\"17\"> is not a whole number from 1 to 16"},
+        {note("<duration>4</duration><type>half</type><lyric><syllabic>start</syllabic>"
+              "<text>la</text></lyric>"),
+         "<syllabic>start</syllabic> is not single, begin, middle or end"},
+        {note("<duration>4</duration><type>half</type><lyric><text>la</text>"
+              "<extend type=\"on\"/></lyric>"),
+         "<extend type=\"on\"> is not start, stop or continue"},
         {attributes("<divisions>2.5</divisions>" + time), "<divisions>2.5</divisions>"},
         {attributes("<divisions>0</divisions>" + time), "<divisions>0</divisions>"},
         {attributes("<divisions>1e3</divisions>" + time), "<divisions>1e3</divisions>"},
@@ -643,6 +742,74 @@ TEST_F(MappingTest, NoteMarksComeBackAtTheirNotesAsTheFileHadThem) {
     finale().NewDocument();
     musicxml::ImportScore(finale(), exported, "export");
     EXPECT_EQ(musicxml::FirstDifference(held, musicxml::MusicOf(finale())), "");
+}
+
+std::string Lyric(const std::string& attributes, const std::string& inside) {
+    return "<lyric" + attributes + ">" + inside + "</lyric>";
+}
+
+// Before, every lyric was a warning "lyrics not represented"; now each is a syllable record of
+// its entry, written back at its note.
+TEST_F(MappingTest, LyricsAreSyllablesOfTheirEntriesAndComeBackAtTheirNotes) {
+    const std::string hal =
+        Lyric(" number=\"1\" name=\"verse\"", "<syllabic>begin</syllabic><text>Hal</text>") +
+        Lyric(" number=\"2\"", "<syllabic>single</syllabic><text>Sing</text>");
+    const std::string le = Lyric(" number=\"1\" name=\"verse\"",
+                                 "<syllabic>end</syllabic><text>le</text><extend type=\"start\"/>");
+    const std::string held = Lyric(" number=\"1\" name=\"verse\"", "<extend type=\"stop\"/>");
+    const std::string chordLyric = Lyric(" number=\"2\"", "<text>out</text><extend/>");
+    std::string music = Note("C5", 1, "eighth") + Note("D5", 1, "eighth") +
+                        Note("E5", 2, "quarter") + Note("G5", 2, "quarter", "1", "<chord/>");
+    std::size_t first = music.find("</note>");
+    music.insert(first, hal);
+    std::size_t second = music.find("</note>", first + hal.size() + 7);
+    music.insert(second, le);
+    std::size_t third = music.find("</note>", second + le.size() + 7);
+    music.insert(third, held);
+    music.insert(music.rfind("</note>"), chordLyric);
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    EXPECT_TRUE(warnings.empty()) << musicxml::Describe(warnings.front());
+    EXPECT_EQ(finale().Records(LyricTag).size(), 5u);
+    EXPECT_TRUE(host::EntryDetailFaults().empty());
+    std::string before = musicxml::MusicOf(finale());
+    EXPECT_NE(before.find("[1 lyr:1\tverse/2/Hal/0 lyr:2\t/1/Sing/0]"), std::string::npos)
+        << before;
+    EXPECT_NE(before.find("[3 lyr:1\tverse/0//3 lyr:2\t/0/out/1]"), std::string::npos) << before;
+
+    musicxml::Warnings none;
+    std::string exported = musicxml::ExportScore(finale(), none);
+    EXPECT_TRUE(none.empty());
+    std::string compact;
+    for (char c : exported) {
+        if (c != '\n' && c != ' ') compact += c;
+    }
+    for (const char* lyric :
+         {"<lyricnumber=\"1\"name=\"verse\"><syllabic>begin</syllabic><text>Hal</text></lyric>",
+          "<lyricnumber=\"2\"><syllabic>single</syllabic><text>Sing</text></lyric>",
+          "<text>le</text><extendtype=\"start\"/></lyric>",
+          "<lyricnumber=\"1\"name=\"verse\"><extendtype=\"stop\"/></lyric>",
+          "<lyricnumber=\"2\"><text>out</text><extend/></lyric>"}) {
+        EXPECT_NE(compact.find(lyric), std::string::npos) << lyric << " in\n" << exported;
+    }
+    EXPECT_EQ(compact.find("<lyric", compact.find("<chord/>")), std::string::npos)
+        << "a chord's lyrics are written once, at its first note";
+    finale().NewDocument();
+    musicxml::ImportScore(finale(), exported, "export");
+    EXPECT_EQ(musicxml::FirstDifference(before, musicxml::MusicOf(finale())), "");
+}
+
+TEST_F(MappingTest, WhatALyricSingsBeyondOneSyllableIsAWarning) {
+    std::string music = Note("C5", 4, "half");
+    music.insert(music.find("</note>"),
+                 Lyric("", "<syllabic>begin</syllabic><text>A</text><elision/><text>ve</text>") +
+                     Lyric(" number=\"2\"", "<humming/>"));
+    musicxml::Warnings warnings = musicxml::ImportScore(finale(), Score(music), "fixture");
+    std::vector<std::string> texts;
+    for (const musicxml::Warning& warning : warnings) texts.push_back(warning.text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"lyric elisions: syllables after the first not represented",
+                                        "humming not represented"}));
+    EXPECT_EQ(finale().Records(LyricTag).size(), 1u);
 }
 
 TEST_F(MappingTest, ASlurWhoseEntryIsGoneIsLeftOutAndReported) {

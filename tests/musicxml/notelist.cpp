@@ -1,6 +1,7 @@
 #include "notelist.h"
 
 #include <algorithm>
+#include <numeric>
 #include <tinyxml2.h>
 
 #include "host/musicxml/exacttime.h"
@@ -33,9 +34,45 @@ std::string PitchOf(const XMLElement* note) {
            Text(unpitched->FirstChildElement("display-octave"));
 }
 
+ExactTime OnGrid(const ExactTime& time, int grid) {
+    if (grid == 0) return time;
+    std::int64_t scaled = time.numerator * grid;
+    std::int64_t rounded = (2 * scaled + time.denominator) / (2 * time.denominator);
+    return ExactTime::Of(rounded, grid);
+}
+
+// Processing instructions after the XML declaration (Finale writes some) say nothing about the
+// music, and tinyxml2 takes them for misplaced declarations.
+std::string WithoutProcessingInstructions(const std::string& xml) {
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t found = xml.find("<?", at); found != std::string::npos;
+         found = xml.find("<?", at)) {
+        std::size_t end = xml.find("?>", found);
+        if (end == std::string::npos) break;
+        bool declaration = xml.compare(found, 5, "<?xml") == 0 &&
+                           xml.find_first_not_of(" \t\r\n\xEF\xBB\xBF") == found;
+        text.append(xml, at, found - at);
+        if (declaration) text.append(xml, found, end + 2 - found);
+        at = end + 2;
+    }
+    text.append(xml, at, std::string::npos);
+    return text;
+}
+
 }  // namespace
 
-std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml) {
+int FinestDivisions(const std::string& xml) {
+    int finest = 0;
+    const std::string tag = "<divisions>";
+    for (std::size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+        int divisions = std::stoi(xml.substr(at + tag.size()));
+        finest = finest == 0 ? divisions : std::lcm(finest, divisions);
+    }
+    return finest;
+}
+
+std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml, int grid) {
     tinyxml2::XMLDocument document;
     std::string text = WithoutProcessingInstructions(xml);
     document.Parse(text.c_str(), text.size());
@@ -89,9 +126,11 @@ std::map<VoiceKey, std::vector<NoteLine>> NotesOf(const std::string& xml) {
                     bool silent =
                         child->FirstChildElement("rest") && child->Attribute("print-object", "no");
                     if (silent) continue;
+                    ExactTime start = OnGrid(onset, grid);
                     notes[{id, staff, found->second}].push_back(
-                        "m" + std::to_string(measureIndex) + " " + TimeText(onset) + " " +
-                        TimeText(duration) + " " + PitchOf(child) + (grace ? " grace" : ""));
+                        "m" + std::to_string(measureIndex) + " " + TimeText(start) + " " +
+                        TimeText(OnGrid(onset + duration, grid) - start) + " " + PitchOf(child) +
+                        (grace ? " grace" : ""));
                 }
             }
         }

@@ -38,6 +38,7 @@ constexpr std::uint32_t AccidentalTag = 0x45024168;
 constexpr std::uint32_t NoteheadTag = 0x4502636E;
 constexpr std::uint32_t PercussionModTag = 0x65646E43;
 constexpr std::uint32_t PerformanceTag = 0x65646163;
+constexpr std::uint32_t LyricTag = 0x65644C79;
 
 // Staff positions (staff, measure, measure position).
 constexpr std::uint32_t StaffSpecTag = 0x534F5343;

@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"FourQuartersMakeAWholeRest", "rq rq rq rq", "4/4 key 0 rw"},
         RestCase{"QuartersOnBeatsThreeAndFourMakeAHalfRest", "C4h rq rq", "4/4 key 0 C4h rh"},
         RestCase{"QuartersOnBeatsTwoAndThreeStay", "C4q rq rq C4q", ""},
+        RestCase{"EighthsOfTwoBeatsJoinAndThenMakeAHalfRest", "re re re re C4h",
+                 "4/4 key 0 rh C4h"},
         RestCase{"NoMeasureRestsInThreeFour", "3/4 rq rq rq", ""},
+        // Cut at the beats, these would stay beats of rests: only 4096 units join again.
+        RestCase{"AMeasureRestInThreeFourStays", "3/4 rh.", ""},
+        RestCase{"AMeasureRestInSixEightStays", "6/8 rh.", ""},
+        RestCase{"AMeasureRestInTwoFourStays", "2/4 rh", ""},
         RestCase{"EveryEighthIsABeatInSixEight", "6/8 re re re C4q.", ""},
         RestCase{"TupletRestsAreLeftAlone", "{3:2 re re re} C4q C4h", ""},
         RestCase{"GraceRestsAreLeftAlone", "^rs re re C4q C4h", "4/4 key 0 ^rs rq C4q C4h"}),
@@ -141,6 +147,23 @@ TEST_F(RestFormatter, WithoutHalfMeasureRestsOnlyWholeMeasuresJoin) {
     FCRestFormatter formatter(false);
     EXPECT_TRUE(formatter.SimplifyRests(&layer, &region));
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 C4h rq rq | rw |\n");
+}
+
+// A caller that takes one step alone finds its join saved.
+TEST_F(RestFormatter, EachJoinTakenAloneIsSaved) {
+    EditScope edit;
+    finale.Build("staff | re re C4q C4h | rq rq rq rq |");
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    FCNoteEntryLayer layer(0, 1, 1, 2);
+    ASSERT_TRUE(layer.Load());
+    FCRestFormatter formatter(true);
+    EXPECT_TRUE(formatter.CombineRestsInBeat(&layer, layer.GetItemAt(0), &region));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq C4q C4h | rq rq rq rq |\n");
+    EXPECT_TRUE(formatter.CombineRestsToSpan(&layer, layer.GetItemAt(3), &region, 1024, 0, 4096));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq C4q C4h | rw |\n");
+    EXPECT_FALSE(formatter.HasFailed());
 }
 
 TEST_F(RestFormatter, OnlyRestsOfTheRegionChange) {
