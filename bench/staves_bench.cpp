@@ -1,6 +1,8 @@
 // The staff split, split from layers and staff swap over generated orchestral-size scores,
 // beside loading and saving every layer of the same scores. The staves come in groups of four:
 // the first holds the music, the three below it are empty, so that every group can be split.
+// The staff counts are multiples of four, so that each size has whole groups only and sixteen
+// times the cells are sixteen times the work.
 // Each iteration rebuilds the score outside the timing.
 #include <benchmark/benchmark.h>
 
@@ -137,22 +139,22 @@ void StavesLoadAndSaveBaseline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StavesLoadAndSaveBaseline)
-    ->Args({10, 100})
-    ->Args({20, 200})
-    ->Args({40, 400})
+    ->Args({8, 100})
+    ->Args({16, 200})
+    ->Args({32, 400})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SplitOneLinePerStaff)
-    ->Args({10, 100})
-    ->Args({20, 200})
-    ->Args({40, 400})
+    ->Args({8, 100})
+    ->Args({16, 200})
+    ->Args({32, 400})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SplitFromLayers)
-    ->Args({10, 100})
-    ->Args({20, 200})
-    ->Args({40, 400})
+    ->Args({8, 100})
+    ->Args({16, 200})
+    ->Args({32, 400})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SwapStaves)
-    ->Args({10, 100})
-    ->Args({20, 200})
-    ->Args({40, 400})
+    ->Args({8, 100})
+    ->Args({16, 200})
+    ->Args({32, 400})
     ->Unit(benchmark::kMillisecond);

@@ -69,9 +69,12 @@ public:
     void ClearAll();
     int TransferFrom(__FCCollection* other);
 
-private:
+protected:
+    // Room for `additional` more items under the growth rule; a subclass that knows how many it
+    // will add asks once, so that a long list is not copied once per ten items.
     void Reserve(int additional);
 
+private:
     int count_ = 0;
     int capacity_ = 0;
     __FCBase** items_ = nullptr;

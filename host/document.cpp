@@ -7,6 +7,17 @@
 namespace host {
 namespace {
 
+bool SameEntryNumbers(const Bytes& one, const Bytes& other) {
+    if (EntryCount(one) != EntryCount(other)) return false;
+    for (int i = 0; i < EntryCount(one); ++i) {
+        if (Read32(EntryAt(one, i) + entryfield::Number) !=
+            Read32(EntryAt(other, i) + entryfield::Number)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
@@ -14,6 +25,10 @@ void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
 }  // namespace
 
 const Bytes* Document::Find(const Piece& piece) const {
+    if (IsFrame(piece)) {
+        auto found = frames_.find(piece.key);
+        return found == frames_.end() ? nullptr : found->second;
+    }
     auto shelf = shelves_.find({piece.space, piece.kind});
     if (shelf == shelves_.end()) return nullptr;
     auto found = shelf->second.find(piece.key);
@@ -65,24 +80,44 @@ PieceState Document::Read(const Piece& piece) const {
     return std::nullopt;
 }
 
-void Document::Write(const Piece& piece, PieceState state) {
-    Shelf key{piece.space, piece.kind};
-    // New before old, so that an entry the frame keeps is never counted out and in again.
-    if (piece.space == Space::Frames) {
-        if (state) CountEntries(*state, +1);
-        if (const Bytes* old = Find(piece)) CountEntries(*old, -1);
-    }
+void Document::Write(const Piece& piece, PieceState state) { Exchange(piece, std::move(state)); }
+
+PieceState Document::Exchange(const Piece& piece, PieceState state) {
+    if (piece.space == Space::Frames) RecountEntries(Find(piece), state ? &*state : nullptr);
     bool present = state.has_value();
-    if (state) {
-        shelves_[key][piece.key] = std::move(*state);
-    } else if (auto shelf = shelves_.find(key); shelf != shelves_.end()) {
-        shelf->second.erase(piece.key);
-        if (shelf->second.empty()) shelves_.erase(shelf);
-    }
+    PieceState before = present ? Store(piece, std::move(*state)) : Erase(piece);
     if (piece.space == Space::Records && piece.kind == MeasureTag) {
         CountMeasures(piece.key, present);
     }
     if (piece.space == Space::Parts) IndexSlots(piece.key, Find(piece));
+    return before;
+}
+
+PieceState Document::Store(const Piece& piece, Bytes bytes) {
+    if (IsFrame(piece)) {
+        if (auto indexed = frames_.find(piece.key); indexed != frames_.end()) {
+            std::swap(*indexed->second, bytes);
+            return bytes;
+        }
+    }
+    auto [stored, added] = shelves_[{piece.space, piece.kind}].try_emplace(piece.key);
+    PieceState before;
+    if (!added) before = std::move(stored->second);
+    stored->second = std::move(bytes);
+    if (IsFrame(piece)) frames_.emplace(piece.key, &stored->second);
+    return before;
+}
+
+PieceState Document::Erase(const Piece& piece) {
+    if (IsFrame(piece)) frames_.erase(piece.key);
+    auto shelf = shelves_.find({piece.space, piece.kind});
+    if (shelf == shelves_.end()) return std::nullopt;
+    auto found = shelf->second.find(piece.key);
+    if (found == shelf->second.end()) return std::nullopt;
+    PieceState before = std::move(found->second);
+    shelf->second.erase(found);
+    if (shelf->second.empty()) shelves_.erase(shelf);
+    return before;
 }
 
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {
@@ -122,6 +157,14 @@ void Document::IndexSlots(KeyOrder part, const Bytes* staves) {
     for (std::size_t at = 0; at + 1 < staves->size(); at += 2) {
         slots.try_emplace(Read16(staves->data() + at), static_cast<int>(at / 2) + 1);
     }
+}
+
+// A frame saved again mostly keeps its entries in their order; only a change counts them. New
+// before old, so that an entry the frame keeps is never counted out and in again.
+void Document::RecountEntries(const Bytes* old, const Bytes* entries) {
+    if (old != nullptr && entries != nullptr && SameEntryNumbers(*old, *entries)) return;
+    if (entries != nullptr) CountEntries(*entries, +1);
+    if (old != nullptr) CountEntries(*old, -1);
 }
 
 void Document::CountEntries(const Bytes& entries, int step) {

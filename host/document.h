@@ -39,6 +39,12 @@ using PieceState = std::optional<Bytes>;
 class Document {
 public:
     explicit Document(std::int16_t number) : number_(number) {}
+    // Moved, never copied: the frame index points into the shelves, and a move keeps their
+    // nodes.
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    Document(Document&&) = default;
+    Document& operator=(Document&&) = default;
     std::int16_t Number() const { return number_; }
 
     const Bytes* Find(const Piece& piece) const;
@@ -55,6 +61,8 @@ public:
 
     PieceState Read(const Piece& piece) const;
     void Write(const Piece& piece, PieceState state);
+    // Write that hands back the state the piece had, moved out rather than copied.
+    PieceState Exchange(const Piece& piece, PieceState state);
 
     // Whether some frame holds an entry of this number.
     bool HoldsEntry(std::uint32_t entryNumber) const;
@@ -71,12 +79,21 @@ public:
 private:
     using Shelf = std::pair<Space, std::uint32_t>;
 
+    static bool IsFrame(const Piece& piece) {
+        return piece.space == Space::Frames && piece.kind == 0;
+    }
+    PieceState Store(const Piece& piece, Bytes bytes);
+    PieceState Erase(const Piece& piece);
+    void RecountEntries(const Bytes* old, const Bytes* entries);
     void CountEntries(const Bytes& entries, int step);
     void CountMeasures(KeyOrder changed, bool present);
     void IndexSlots(KeyOrder part, const Bytes* staves);
 
     std::int16_t number_;
     std::map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
+    // The frames by cell, into their shelf: the one shelf that grows with the score, and every
+    // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
+    std::unordered_map<KeyOrder, Bytes*> frames_;
     // How many frames hold each entry number, kept in step by Write (every change of a piece,
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.

@@ -28,8 +28,10 @@
 namespace host {
 namespace {
 
-// Buffers exactly their size, so that writing past the end shows under the sanitizers.
-Bytes Exact(const Bytes& bytes) {
+// Buffers exactly their size, so that writing past the end shows under the sanitizers; one
+// that is already is kept rather than copied.
+Bytes Exact(Bytes bytes) {
+    if (bytes.capacity() == bytes.size()) return bytes;
     Bytes exact;
     exact.reserve(bytes.size());
     exact.assign(bytes.begin(), bytes.end());

@@ -2,9 +2,8 @@
 
 namespace host {
 
-void Journal::Touch(const Piece& piece, const Document& document) {
-    auto [kept, first] = before_.try_emplace(piece);
-    if (first) kept->second = document.Read(piece);
+void Journal::Keep(const Piece& piece, PieceState before) {
+    before_.try_emplace(piece, std::move(before));
 }
 
 bool Journal::Removed(const Piece& piece, const Document& document) const {
@@ -18,9 +17,13 @@ void Journal::RollBack(Document& document) const {
 
 CommittedEdit Journal::Commit(const Document& document) const {
     CommittedEdit edit{name_, {}};
+    // Most touched pieces of a large edit end as they began (a layer saved unchanged), so the
+    // state after is copied only when it differs.
     for (const auto& [piece, state] : before_) {
-        PieceState after = document.Read(piece);
-        if (after != state) edit.changes.push_back({piece, state, std::move(after)});
+        const Bytes* after = document.Find(piece);
+        bool same = after == nullptr ? !state.has_value() : state.has_value() && *state == *after;
+        if (same) continue;
+        edit.changes.push_back({piece, state, after == nullptr ? PieceState() : *after});
     }
     return edit;
 }

@@ -27,9 +27,9 @@ public:
     explicit Journal(std::u16string name) : name_(std::move(name)) {}
     const std::u16string& Name() const { return name_; }
 
-    // Call before every change of a piece; only the first call per piece reads and keeps its
-    // state (the later ones cost one lookup, not a copy).
-    void Touch(const Piece& piece, const Document& document);
+    // Call with the state a piece had before each change of it; only the first per piece is
+    // kept. The document hands that state over as it replaces it, so nothing is copied.
+    void Keep(const Piece& piece, PieceState before);
     // Whether the edit found the piece and it is gone now.
     bool Removed(const Piece& piece, const Document& document) const;
     // Puts every touched piece back as it was before the edit.

@@ -31,14 +31,18 @@ bool CheckEditOpen(HostState& state, const char* function) {
 
 bool Change(HostState& state, const char* function, const Piece& piece, PieceState after) {
     if (!CheckEditOpen(state, function)) return false;
-    state.edit->Touch(piece, state.document);
-    state.document.Write(piece, std::move(after));
+    // A piece given the state it has changes nothing: the edit need not keep or compare it.
+    const Bytes* current = state.document.Find(piece);
+    if (current != nullptr ? after.has_value() && *after == *current : !after.has_value()) {
+        return true;
+    }
+    state.edit->Keep(piece, state.document.Exchange(piece, std::move(after)));
     return true;
 }
 
 void ChangeSelection(HostState& state, const Piece& piece, PieceState after) {
-    if (state.edit) state.edit->Touch(piece, state.document);
-    state.document.Write(piece, std::move(after));
+    PieceState before = state.document.Exchange(piece, std::move(after));
+    if (state.edit) state.edit->Keep(piece, std::move(before));
 }
 
 std::string Hex(std::uint32_t value) {

@@ -73,7 +73,7 @@ struct Finale::State {
     std::vector<std::unique_ptr<LentFrame>> retiredFrames;
     // Ticks at every frame save; each cell remembers the tick of its last save.
     std::uint64_t saveClock = 0;
-    std::map<KeyOrder, std::uint64_t> cellSavedAt;
+    std::unordered_map<KeyOrder, std::uint64_t> cellSavedAt;
     std::set<KeyOrder> readOnlyFrames;
     std::int32_t currentPart = 0;
     std::array<bool, 4> layerShown{true, true, true, true};

@@ -66,6 +66,14 @@ bool HasUnnumberedRecord(const fx::Frame* frame) {
     return false;
 }
 
+int EntryCountOf(const std::vector<fx::Frame*>& frames) {
+    int count = 0;
+    for (const fx::Frame* frame : frames) {
+        if (frame != nullptr) count += frame->entryCount;
+    }
+    return count;
+}
+
 // Appends one entry per record of the frame, chained after previous; gives the last one.
 FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame, FCNoteEntry* previous) {
     for (int index = 0; index < frame->entryCount; ++index) {
@@ -164,6 +172,7 @@ bool FCNoteEntryCell::Load() {
 // Each layer has a chain of its own.
 void FCNoteEntryCell::BuildEntries() {
     ClearAll();
+    Reserve(EntryCountOf(frames_));
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) AppendFrameEntries(this, frame, nullptr);
     }
@@ -260,6 +269,7 @@ bool FCNoteEntryLayer::Load() {
 // One chain through all measures.
 void FCNoteEntryLayer::BuildEntries() {
     ClearAll();
+    Reserve(EntryCountOf(frames_));
     FCNoteEntry* previous = nullptr;
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) previous = AppendFrameEntries(this, frame, previous);
@@ -318,7 +328,12 @@ bool FCNoteEntryLayer::ReloadFrame(int slot) {
                                    static_cast<std::int16_t>(old->measure),
                                    static_cast<std::int16_t>(old->layerIndex), 1);
     if (fresh == nullptr) return false;
-    for (int position = 0; position < GetCount(); ++position) {
+    auto [first, end] = EntriesOf(old);
+    if (end - first != old->entryCount) {
+        first = 0;
+        end = GetCount();
+    }
+    for (int position = first; position < end; ++position) {
         FCNoteEntry* entry = GetItemAt(position);
         if (entry->GetFrame() != old) continue;
         int index = IndexOfRecordInFrame(old, entry->GetRecord());
@@ -405,7 +420,35 @@ bool FCNoteEntryLayer::RemoveRestMeasures() {
     return emptied && EraseZeroDurationEntries();
 }
 
+// The entries run measure by measure as the frames do, so those of one frame are found by
+// halving instead of by walking the layer, which would make every per-measure step cost the
+// whole layer.
+std::pair<int, int> FCNoteEntryLayer::EntriesOf(const fx::Frame* frame) const {
+    int first = 0;
+    int beyond = GetCount();
+    while (first < beyond) {
+        int middle = first + (beyond - first) / 2;
+        const fx::Frame* at = GetItemAt(middle)->GetFrame();
+        if (at != nullptr && at->measure < frame->measure) {
+            first = middle + 1;
+        } else {
+            beyond = middle;
+        }
+    }
+    int end = first;
+    while (end < GetCount() && GetItemAt(end)->GetFrame() == frame) ++end;
+    return {first, end};
+}
+
+// Looks in the entry's own frame's run first; an entry found nowhere there (or not of this
+// layer) costs a walk.
 int FCNoteEntryLayer::PositionOf(const FCNoteEntry* entry) const {
+    if (entry->GetFrame() != nullptr) {
+        auto [first, end] = EntriesOf(entry->GetFrame());
+        for (int position = first; position < end; ++position) {
+            if (GetItemAt(position) == entry) return position;
+        }
+    }
     for (int position = 0; position < GetCount(); ++position) {
         if (GetItemAt(position) == entry) return position;
     }
@@ -416,11 +459,14 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     if (frames_.empty() || count < 1) return nullptr;
     fx::Frame* frame = nullptr;
     int index = 0;
+    int position = 0;
     if (entry == nullptr) {
         if (GetCount() > 0) return nullptr;
         frame = frames_.front();
     } else {
-        if (PositionOf(entry) < 0) return nullptr;
+        position = PositionOf(entry);
+        if (position < 0) return nullptr;
+        ++position;
         frame = entry->GetFrame();
         int entryIndex = IndexOfRecordInFrame(frame, entry->GetRecord());
         if (entryIndex < 0) return nullptr;
@@ -430,7 +476,6 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     if (InsertRecords(frame, index, count) == 0) return nullptr;
 
     FCNoteEntry* oldNext = entry != nullptr ? entry->GetNext() : nullptr;
-    int position = entry != nullptr ? PositionOf(entry) + 1 : 0;
     FCNoteEntry* previous = entry;
     FCNoteEntry* first = nullptr;
     for (int k = 0; k < count; ++k) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "model/noteentry.h"
@@ -96,6 +97,8 @@ private:
     bool EveryEntryHasNumber() const;
     [[nodiscard]] bool SaveFrame(int slot);
     [[nodiscard]] bool ReloadFrame(int slot);
+    // Positions [first, end) of the entries in a frame of the layer.
+    std::pair<int, int> EntriesOf(const fx::Frame* frame) const;
     int PositionOf(const FCNoteEntry* entry) const;
     void RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame, int index,
                         int count);

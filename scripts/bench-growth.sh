@@ -7,7 +7,8 @@
 #
 #   bash scripts/bench-growth.sh [repetitions] [benchmark filter regex]
 #
-# Builds zk_benchmarks in $ZK_BUILD_DIR/release (optimized, no sanitizers) with $ZK_JOBS jobs.
+# Builds zk_benchmarks in $ZK_BUILD_DIR/release (optimized, no sanitizers) with $ZK_JOBS jobs, or
+# runs the binary $ZK_BENCHMARKS names instead (a copy kept from before a change, to compare).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,14 +18,18 @@ jobs="${ZK_JOBS:-$(nproc)}"
 repetitions="${1:-3}"
 filter="${2:-.}"
 
-cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
+benchmarks="${ZK_BENCHMARKS:-}"
+if [[ -z "$benchmarks" ]]; then
+  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
+  benchmarks="$build/release/bench/zk_benchmarks"
+fi
 
 # The console report (the CSV one refuses counters that not every benchmark has): a row per
 # repetition, "name/staves/measures  time unit  cpu unit  iterations ...", then the aggregates.
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
-"$build/release/bench/zk_benchmarks" --benchmark_filter="$filter" \
+"$benchmarks" --benchmark_filter="$filter" \
   --benchmark_repetitions="$repetitions" --benchmark_color=false >"$report" 2>/dev/null
 
 awk '

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/bytes.h"
 #include "host/document.h"
+#include "host/frames.h"
 #include "host/score.h"
 
 namespace {
@@ -37,6 +39,78 @@ TEST(DocumentIndexTest, MeasureCountFollowsEveryWriteAndRemoval) {
         bool remove = sequence.Next(3) == 0;
         document.Write(piece, remove ? host::PieceState() : host::PieceState(host::Bytes(4)));
         ASSERT_EQ(host::MeasureCount(document), WalkedMeasureCount(document)) << "step " << step;
+    }
+}
+
+// Every piece that the shelves hold, by walking them, or null.
+const host::Bytes* WalkedFind(const host::Document& document, const host::Piece& piece) {
+    const auto& pieces = document.Pieces(piece.space, piece.kind);
+    auto found = pieces.find(piece.key);
+    return found == pieces.end() ? nullptr : &found->second;
+}
+
+// Pieces of two spaces and kinds that share keys, so that a lookup that mixed them up shows;
+// a moved document must answer as the one it was moved from.
+TEST(DocumentIndexTest, LookupsFollowEveryWriteRemovalAndMove) {
+    host::Document document(1);
+    Sequence sequence;
+    auto pieceOf = [](int which, host::KeyOrder key) {
+        return which == 0 ? host::SpacePiece(host::Space::Frames, key)
+                          : host::RecordPiece(which == 1 ? host::MeasureTag : host::StaffTag, key);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        host::Piece piece =
+            pieceOf(sequence.Next(3), static_cast<host::KeyOrder>(sequence.Next(20)));
+        bool remove = sequence.Next(3) == 0;
+        auto size = static_cast<std::size_t>(step % 7);
+        document.Write(piece, remove ? host::PieceState() : host::PieceState(host::Bytes(size, 1)));
+        if (step % 500 == 499) {
+            host::Document moved = std::move(document);
+            document = std::move(moved);
+        }
+        for (int which = 0; which < 3; ++which) {
+            for (host::KeyOrder key = 0; key < 20; ++key) {
+                host::Piece asked = pieceOf(which, key);
+                ASSERT_EQ(document.Find(asked), WalkedFind(document, asked))
+                    << "step " << step << ", piece " << which << "/" << key;
+            }
+        }
+    }
+}
+
+// Frames of one to three entries numbered from a small pool, often saved again with the same
+// numbers, so that a frame keeping its entries and one trading them both come up.
+TEST(DocumentIndexTest, EntryHoldersFollowEveryFrameWrite) {
+    host::Document document(1);
+    Sequence sequence;
+    std::vector<host::Bytes> last(6);
+    for (int step = 0; step < 3000; ++step) {
+        int cell = sequence.Next(6);
+        host::Bytes entries;
+        if (sequence.Next(3) == 0) {
+            entries = last[static_cast<std::size_t>(cell)];
+        } else {
+            entries.assign(static_cast<std::size_t>(1 + sequence.Next(3)) * host::EntrySize, 0);
+            for (int i = 0; i < host::EntryCount(entries); ++i) {
+                host::Write32(host::EntryAt(entries, i) + host::entryfield::Number,
+                              static_cast<std::uint32_t>(sequence.Next(10)));
+            }
+        }
+        last[static_cast<std::size_t>(cell)] = entries;
+        host::Piece piece =
+            host::SpacePiece(host::Space::Frames, static_cast<host::KeyOrder>(cell));
+        bool remove = sequence.Next(6) == 0;
+        document.Write(piece, remove ? host::PieceState() : host::PieceState(entries));
+        for (std::uint32_t number = 1; number < 10; ++number) {
+            bool held = false;
+            for (const auto& [key, frame] : document.Pieces(host::Space::Frames)) {
+                for (int i = 0; i < host::EntryCount(frame); ++i) {
+                    held = held || host::Read32(host::EntryAt(frame, i) +
+                                                host::entryfield::Number) == number;
+                }
+            }
+            ASSERT_EQ(document.HoldsEntry(number), held) << "step " << step << ", entry " << number;
+        }
     }
 }
 
