@@ -248,7 +248,13 @@ RoundTripResult RoundTrip(const std::string& path, const std::string& keep,
     musicxml::ImportOptions shown = options;
     shown.progress = progress.Reporter("reading " + path);
     progress.Show("reading " + path);
-    musicxml::ImportFile(finale, path, shown);
+    try {
+        musicxml::ImportFile(finale, path, shown);
+    } catch (const musicxml::ScoreError& error) {
+        // A file that cannot be read is no difference in the music either: status 2.
+        progress.Erase();
+        return {error.what(), BadScore};
+    }
     std::string before = musicxml::MusicOf(finale);
     musicxml::Warnings warnings;
     musicxml::ExportOptions exportOptions;

@@ -309,7 +309,7 @@ TEST_F(BatchTest, OutputsKeepTheNameAndTheKindOfTheirInput) {
 
     Outcome roundtrip = Command("roundtrip " + Path("out/chord.mxl") + " " +
                                 Path("broken.musicxml") + " -d " + Path("kept") + " -j 1");
-    EXPECT_EQ(roundtrip.status, 1) << roundtrip.output;
+    EXPECT_EQ(roundtrip.status, 2) << roundtrip.output;
     EXPECT_NE(roundtrip.output.find("passed " + Path("out/chord.mxl") + " -> " +
                                     Path("kept/chord.mxl") + "\nFAILED " + Path("broken.musicxml") +
                                     ": not MusicXML"),

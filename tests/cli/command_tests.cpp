@@ -121,10 +121,11 @@ TEST_F(CommandTest, NeverWritesOverTheInputUnlessAsked) {
     EXPECT_EQ(allowed.status, 0) << allowed.output;
 }
 
-TEST_F(CommandTest, RoundtripCountsFailuresAndExitsOne) {
+// A file that is no score is one that could not be read (2), not one that came back changed (1).
+TEST_F(CommandTest, RoundtripCountsFailuresAndAnUnreadableFileIsStatusTwo) {
     std::ofstream(Path("notes.txt")) << "not a score";
     Outcome run = Command(std::string("roundtrip ") + ZK_SAMPLE + " " + Path("notes.txt"));
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("1 passed, 1 failed"), std::string::npos) << run.output;
 }
 
