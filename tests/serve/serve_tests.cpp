@@ -18,6 +18,7 @@
 #include "host/score.h"
 #include "tests/serve/servedserver.h"
 #include "tests/support/casenames.h"
+#include "tests/support/notesperlayer.h"
 
 namespace fs = std::filesystem;
 using ::PrintTo;
@@ -40,32 +41,12 @@ std::string MusicXmlOf(const std::string& notation) {
     return musicxml::ExportScore(finale, warnings);
 }
 
-// Notes per staff and layer of a MusicXML text, "staff.layer=count", empty layers left out.
+// Notes per staff and layer of a MusicXML text.
 std::string NotesPerLayer(const std::string& xml) {
     host::Finale& finale = host::Finale::Instance();
     finale.NewDocument();
     musicxml::ImportScore(finale, xml, "result", {});
-    std::string text;
-    int staff = 0;
-    for (std::uint16_t staffID : finale.StaffOrder()) {
-        ++staff;
-        for (int layer = 0; layer < host::MaximumLayers; ++layer) {
-            int notes = 0;
-            for (int m = 1; m <= finale.MeasureCount(); ++m) {
-                host::Bytes entries = finale.Entries(staffID, static_cast<std::uint16_t>(m), layer);
-                for (int i = 0; i < host::EntryCount(entries); ++i) {
-                    const std::uint8_t* entry = host::EntryAt(entries, i);
-                    if ((host::Read32(entry + host::entryfield::Flags) & host::NoteEntryFlag) != 0)
-                        notes += host::Read16(entry + host::entryfield::NoteCount);
-                }
-            }
-            if (notes > 0) {
-                text += (text.empty() ? "" : " ") + std::to_string(staff) + "." +
-                        std::to_string(layer + 1) + "=" + std::to_string(notes);
-            }
-        }
-    }
-    return text;
+    return ::NotesPerLayer(finale);
 }
 
 // The score of a compressed view, read as the bridge reads an .mxl file.
