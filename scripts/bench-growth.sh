@@ -13,17 +13,10 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-build="${ZK_BUILD_DIR:-$root/build}"
-jobs="${ZK_JOBS:-$(nproc)}"
 repetitions="${1:-3}"
 filter="${2:-.}"
 
-benchmarks="${ZK_BENCHMARKS:-}"
-if [[ -z "$benchmarks" ]]; then
-  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
-  benchmarks="$build/release/bench/zk_benchmarks"
-fi
+benchmarks="$(ZK_JOBS="${ZK_JOBS:-$(nproc)}" bash "$root/scripts/bench-binary.sh")"
 
 # The console report (the CSV one refuses counters that not every benchmark has): a row per
 # repetition, "name/staves/measures  time unit  cpu unit  iterations ...", then the aggregates.

@@ -14,17 +14,10 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-build="${ZK_BUILD_DIR:-$root/build}"
-jobs="${ZK_JOBS:-4}"
 repetitions="${1:-3}"
 filter="${2:-.}"
 
-benchmarks="${ZK_BENCHMARKS:-}"
-if [[ -z "$benchmarks" ]]; then
-  cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build/release" -j "$jobs" --target zk_benchmarks >/dev/null
-  benchmarks="$build/release/bench/zk_benchmarks"
-fi
+benchmarks="$(ZK_JOBS="${ZK_JOBS:-4}" bash "$root/scripts/bench-binary.sh")"
 
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
