@@ -124,6 +124,18 @@ protected:
         return messages;
     }
 
+    // The one message box shown, as "caption: text" with its icon; none when `message` is empty.
+    static void ExpectMessage(const std::u16string& message, unsigned icon) {
+        const auto& boxes = win32standin::MessageBoxesShown();
+        if (message.empty()) {
+            EXPECT_TRUE(boxes.empty());
+            return;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption + u": " + boxes[0].text, message);
+        EXPECT_EQ(boxes[0].type & 0xF0, icon);
+    }
+
     OptionWindow window;
 
 private:

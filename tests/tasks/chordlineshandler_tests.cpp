@@ -49,14 +49,6 @@ const std::string ChordNotes =
     "popup [Any Note]|On Beats|Off Beats|Whole Notes|Half Notes|Quarter Notes|8th Notes|16th "
     "Notes|32nd Notes|2 Noteheads|3 Noteheads|4 Noteheads|More than 4 Noteheads| @45,55,-1";
 
-struct ShownCase {
-    std::int32_t task;
-    std::vector<std::string> controls;
-};
-
-// GoogleTest would print the case's bytes, padding included.
-void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
-
 class ChordLinesShown : public ChordLinesHandlerTest,
                         public ::testing::WithParamInterface<ShownCase> {};
 
@@ -244,14 +236,7 @@ TEST_P(ChordLinesCheck, ShowsAtMostOneMessageAndOnlyThenRefuses) {
     Type(c.text);
     TickRows(c.layers);
     EXPECT_EQ(handler->Validate(), c.message.empty());
-    const auto& boxes = win32standin::MessageBoxesShown();
-    if (c.message.empty()) {
-        EXPECT_TRUE(boxes.empty());
-        return;
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption + u": " + boxes[0].text, c.message);
-    EXPECT_EQ(boxes[0].type & 0xF0, c.icon);
+    ExpectMessage(c.message, c.icon);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,9 @@
 // so that a task's whole layout and its loaded values compare as one table.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,16 @@
 #include "tests/shell/handlerfixture.h"
 
 namespace handlertest {
+
+// A task and the controls it shows, one line each as `ShownControlsTest::Shown` gives them.
+struct ShownCase {
+    std::int32_t task;
+    std::vector<std::string> controls;
+};
+
+// Without a printer GoogleTest prints the case's bytes, padding included, which valgrind
+// reports as reads of uninitialised memory.
+inline void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
 
 class ShownControlsTest : public HandlerTest {
 protected:

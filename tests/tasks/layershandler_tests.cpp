@@ -10,65 +10,28 @@
 #include "platform/standin/userdriver.h"
 #include "shell/taskcontrolinfos.h"
 #include "tasks/layers/layershandler.h"
-#include "tests/shell/handlerfixture.h"
 #include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
+#include "tests/tasks/handlercontrols.h"
 
 namespace handlertest {
 namespace {
 
 using ::PrintTo;
 
-class LayersHandlerTest : public HandlerTest {
+class LayersHandlerTest : public ShownControlsTest {
 protected:
     void SetUp() override {
-        HandlerTest::SetUp();
+        ShownControlsTest::SetUp();
         finale.Build("staff | C4w | D4w |");
     }
 
     std::unique_ptr<FCLayersBlockHandler> Handler(std::int32_t taskID) {
-        auto handler = std::make_unique<FCLayersBlockHandler>(taskID, ui());
-        handler->SetControls(controls());
-        return handler;
+        return Make<FCLayersBlockHandler>(taskID);
     }
 
-    // Each control the task lays out, with its place and what the user sees in it.
     std::vector<std::string> Shown(std::int32_t taskID) {
-        auto handler = Handler(taskID);
-        FCTaskControlInfos infos;
-        handler->RegisterControls(infos);
-        handler->LoadControls();
-        std::vector<std::string> shown;
-        for (int index = 0; index < infos.GetCount(); ++index) {
-            const FCTaskControlInfo* info = infos.GetItemAt(index);
-            shown.push_back(
-                Describe(info->GetControl()) + " @" + std::to_string(info->GetXPercent()) + "," +
-                std::to_string(info->GetWidthPercent()) + "," + std::to_string(info->GetYRule()));
-        }
-        return shown;
-    }
-
-    std::string Describe(FCControl* control) {
-        const TaskOptionControls& c = controls();
-        if (control == c.DataList1) {
-            std::string ticks;
-            for (bool ticked : ShownTicks()) ticks += ticked ? 'x' : '-';
-            return "layers " + ticks;
-        }
-        for (FCCtrlPopup* popup : {c.Popup1, c.Popup2, c.Popup3}) {
-            if (control != popup) continue;
-            std::string rows;
-            int selected = popup->GetSelectedItem();
-            std::vector<std::string> items = PopupRows(popup);
-            for (int row = 0; row < static_cast<int>(items.size()); ++row) {
-                rows += (row + 1 == selected ? "[" + items[row] + "]" : items[row]) + "|";
-            }
-            return "popup " + rows;
-        }
-        for (FCCtrlCheckbox* check : {c.Check1, c.Check2, c.Check3}) {
-            if (control == check) return (check->GetCheck() != 0 ? "[x] " : "[ ] ") + Text(check);
-        }
-        return "label " + Text(control);
+        return ShownControlsTest::Shown(Handler(taskID).get());
     }
 
     void SelectMeasures(int start, int end, std::int32_t startPosition = 0) {
@@ -77,15 +40,6 @@ protected:
         finale.Select(region);
     }
 };
-
-struct ShownCase {
-    std::int32_t task;
-    std::vector<std::string> controls;
-};
-
-// Without a printer GoogleTest prints the case's bytes, padding included, which valgrind
-// reports as reads of uninitialised memory.
-void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
 
 class LayersShown : public LayersHandlerTest, public ::testing::WithParamInterface<ShownCase> {};
 
@@ -184,14 +138,7 @@ TEST_P(LayersCheck, ShowsAtMostOneMessageAndOnlyThenRefuses) {
     TickRows(c.ticks);
     auto handler = Handler(c.task);
     EXPECT_EQ(handler->Validate(), c.message.empty());
-    const auto& boxes = win32standin::MessageBoxesShown();
-    if (c.message.empty()) {
-        EXPECT_TRUE(boxes.empty());
-        return;
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption + u": " + boxes[0].text, c.message);
-    EXPECT_EQ(boxes[0].type & 0xF0, c.icon);
+    ExpectMessage(c.message, c.icon);
 }
 
 const std::u16string Partial =

@@ -35,14 +35,6 @@ protected:
     }
 };
 
-struct ShownCase {
-    std::int32_t task;
-    std::vector<std::string> controls;
-};
-
-// GoogleTest would print the case's bytes, padding included.
-void PrintTo(const ShownCase& c, std::ostream* out) { *out << "task " << c.task; }
-
 class StavesShown : public StavesHandlerTest, public ::testing::WithParamInterface<ShownCase> {};
 
 TEST_P(StavesShown, EachTaskShowsItsControlsWithTheStoredDefaults) {
@@ -199,14 +191,7 @@ TEST_P(StavesCheck, ShowsAtMostOneMessageAndOnlyThenRefuses) {
     auto handler = Handler(c.task);
     handler->LoadControls();
     EXPECT_EQ(handler->Validate(), c.message.empty());
-    const auto& boxes = win32standin::MessageBoxesShown();
-    if (c.message.empty()) {
-        EXPECT_TRUE(boxes.empty());
-        return;
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption + u": " + boxes[0].text, c.message);
-    EXPECT_EQ(boxes[0].type & 0xF0, c.icon);
+    ExpectMessage(c.message, c.icon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
