@@ -17,6 +17,7 @@
 #include "host/musicxml/import.h"
 #include "host/versions.h"
 #include "platform/standin/userdriver.h"
+#include "platform/standin/windowsystem.h"
 #include "resources/standinmodule.h"
 #include "shell/exports.h"
 #include "shell/invocation.h"
@@ -69,23 +70,6 @@ constexpr int QueuedAnswers = 16;
 int UsageError(const std::string& what) {
     std::cerr << "zklamello: " << what << "\n(see 'zklamello help')\n";
     return Usage;
-}
-
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | unit >> 6));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | unit >> 12));
-            out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // A folder of the run's own, removed with everything in it at the end.
@@ -370,7 +354,8 @@ int Outcome(const RunRequest& request, bool applied) {
     const auto& boxes = win32standin::MessageBoxesShown();
     bool declined = false;
     for (const auto& box : boxes) {
-        std::cerr << Narrow(box.caption) << ": " << Narrow(box.text) << "\n";
+        std::cerr << win32standin::Narrow(box.caption) << ": " << win32standin::Narrow(box.text)
+                  << "\n";
         if (!IsQuestion(box)) continue;
         if (!request.answer) {
             std::cerr

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/standin/userdriver.h"
+#include "platform/standin/windowsystem.h"
 
 namespace cli {
 namespace {
@@ -26,45 +27,11 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | unit >> 6));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | unit >> 12));
-            out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::u16string Widen(const std::string& text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0xE0 && i + 2 < text.size()) {
-            out.push_back(static_cast<char16_t>((byte & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 |
-                                                (text[i + 2] & 0x3F)));
-            i += 2;
-        } else if (byte >= 0xC0 && i + 1 < text.size()) {
-            out.push_back(static_cast<char16_t>((byte & 0x1F) << 6 | (text[i + 1] & 0x3F)));
-            i += 1;
-        } else {
-            out.push_back(byte);
-        }
-    }
-    return out;
-}
-
 std::string WindowText(HWND window) {
     WCHAR text[1024] = {};
     int length = GetWindowTextW(window, text, 1024);
-    return Narrow(std::u16string_view(text, static_cast<std::size_t>(std::max(length, 0))));
+    return win32standin::Narrow(
+        std::u16string_view(text, static_cast<std::size_t>(std::max(length, 0))));
 }
 
 // A label as the user reads it: no mnemonic marks, no trailing colon.
@@ -82,8 +49,8 @@ std::string LabelName(const std::string& text) {
 std::string ClassOf(HWND window) {
     WCHAR name[64] = {};
     int length = GetClassNameW(window, name, 64);
-    std::string text =
-        Narrow(std::u16string_view(name, static_cast<std::size_t>(std::max(length, 0))));
+    std::string text = win32standin::Narrow(
+        std::u16string_view(name, static_cast<std::size_t>(std::max(length, 0))));
     std::transform(text.begin(), text.end(), text.begin(), Lowered);
     return text;
 }
@@ -102,7 +69,7 @@ std::string TreeItemText(HWND tree, HTREEITEM item) {
     query.pszText = text;
     query.cchTextMax = 256;
     SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-    return Narrow(text);
+    return win32standin::Narrow(text);
 }
 
 HTREEITEM NextItem(HWND tree, WPARAM code, HTREEITEM item) {
@@ -128,7 +95,7 @@ std::vector<std::string> ListBoxRows(HWND list) {
     for (int index = 0; index < count; ++index) {
         WCHAR text[512] = {};
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
-        rows.push_back(Narrow(text));
+        rows.push_back(win32standin::Narrow(text));
     }
     return rows;
 }
@@ -144,7 +111,7 @@ std::vector<std::string> ListViewRows(HWND list) {
         query.cchTextMax = 512;
         SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(&query));
-        rows.push_back(Narrow(text));
+        rows.push_back(win32standin::Narrow(text));
     }
     return rows;
 }
@@ -393,7 +360,7 @@ std::string WindowUser::Set(const ShownOption& option, const std::string& value)
         case OptionKind::CheckList:
             return SetRows(option, value);
         case OptionKind::Edit:
-            return win32standin::ReplaceText(option.control, Widen(value))
+            return win32standin::ReplaceText(option.control, win32standin::Widen(value.c_str()))
                        ? ""
                        : "the field is disabled";
     }
