@@ -106,9 +106,8 @@ int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
 
 // Whether the copied entry stays a note of the new layer, so that marks of the music belong on
 // it; a rest carries no accent and no slur.
-bool KeepsAsNote(const FCMusicRegion* region, FCNoteEntry* original, FCNoteEntry* copied,
-                 bool voiceTwoOnly) {
-    if (!region->IsEntryIncluded(original) || !copied->IsNote()) return false;
+bool KeepsAsNote(bool included, FCNoteEntry* original, FCNoteEntry* copied, bool voiceTwoOnly) {
+    if (!included || !copied->IsNote()) return false;
     return !voiceTwoOnly || original->GetFlagBit(FCNoteEntry::Voice2Bit);
 }
 
@@ -142,7 +141,7 @@ bool CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
         FCNoteEntry* right = layerOne->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
         if (right == nullptr) continue;
         FCNoteEntry* rightCopy = copy->GetItemAt(PositionInLayer(layerOne, right));
-        if (!KeepsAsNote(region, right, rightCopy, voiceTwoOnly)) continue;
+        if (!KeepsAsNote(region->IsEntryIncluded(right), right, rightCopy, voiceTwoOnly)) continue;
         shape.SetShapeType(SplitShapeType(shape.GetShapeType()));
         if (!shape.SaveNewAttached(copy->GetItemAt(position), rightCopy)) return false;
     }
@@ -194,7 +193,7 @@ bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy
             copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
             continue;
         }
-        if (!KeepsAsNote(region, original, copied, voiceTwoOnly)) continue;
+        if (!KeepsAsNote(true, original, copied, voiceTwoOnly)) continue;
         if (original->GetFlagBit(FCNoteEntry::ArticulationBit) &&
             !copied->MergeArticulationsFrom(original)) {
             return false;
@@ -241,6 +240,8 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     if (!AreLayersShownUpTo(chord - 1)) return false;
 
     layerOne_ = layerOne.get();
+    included_.clear();
+    percussion_.clear();
     std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
         split[static_cast<std::size_t>(layerIndex)].reset(SplitOffLayer(layerIndex));
@@ -289,9 +290,9 @@ bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
     for (int position = 0; position < layerOne_->GetCount(); ++position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!chord->IsNote() || !region_->IsEntryIncluded(chord)) continue;
+        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
         if (!CopyEntryAlteration(chord, copied)) return false;
-        bool percussion = IsOnPercussionStaff(chord);
+        bool percussion = IsPercussionAt(position);
         int notes = chord->GetCount();
         if (layerIndex < notes) {
             FCNote* lowest =
@@ -311,6 +312,27 @@ bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
         }
     }
     return true;
+}
+
+bool FCSplitLayerProcessor::IsIncludedAt(int position) {
+    if (included_.empty()) {
+        included_.reserve(static_cast<std::size_t>(layerOne_->GetCount()));
+        for (int index = 0; index < layerOne_->GetCount(); ++index) {
+            included_.push_back(region_->IsEntryIncluded(layerOne_->GetItemAt(index)));
+        }
+    }
+    return included_[static_cast<std::size_t>(position)];
+}
+
+bool FCSplitLayerProcessor::IsPercussionAt(int position) {
+    if (percussion_.empty()) {
+        percussion_.assign(static_cast<std::size_t>(layerOne_->GetCount()), Unknown);
+    }
+    std::int8_t& percussion = percussion_[static_cast<std::size_t>(position)];
+    if (percussion == Unknown) {
+        percussion = IsOnPercussionStaff(layerOne_->GetItemAt(position)) ? 1 : 0;
+    }
+    return percussion == 1;
 }
 
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base.h"
 
@@ -49,10 +50,17 @@ private:
     // Makes, fills and saves the layer with index k from layer 1; null when a write failed.
     FCNoteEntryLayer* SplitOffLayer(int layerIndex);
     void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
+    // Of the entry of layer 1 at the position; asked once per staff, not once per layer made.
+    bool IsIncludedAt(int position);
+    bool IsPercussionAt(int position);
+
+    static constexpr std::int8_t Unknown = -1;
 
     FCMusicRegion* region_;
     // Valid only while a staff is processed.
     FCNoteEntryLayer* layerOne_ = nullptr;
+    std::vector<bool> included_;
+    std::vector<std::int8_t> percussion_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;
     bool simplifyRests_ = false;
