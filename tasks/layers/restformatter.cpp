@@ -23,8 +23,9 @@ bool HasArticulations(FCNoteEntry* entry) {
     return articulations.LoadAll() > 0;
 }
 
+// The entry's own flags first: the region is asked of every entry of the layer.
 bool IsEligibleRest(FCNoteEntry* entry, const FCMusicRegion* region) {
-    return region->IsEntryIncluded(entry) && entry->IsRest() && !entry->IsGrace() &&
+    return entry->IsRest() && !entry->IsGrace() && region->IsEntryIncluded(entry) &&
            !HasArticulations(entry);
 }
 

@@ -487,7 +487,7 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
             !CanTakeNotes(source, target)) {
             continue;
         }
-        if (!AddSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
+        if (!JoinSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
         }
@@ -541,10 +541,15 @@ bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
     return true;
 }
 
-// A source of rests only has nothing to add and still counts as merged. The chords take the
-// articulations they lack, which would otherwise go when the sources are removed.
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
+    return JoinSourceNotes(source, destination);
+}
+
+// A source of rests only has nothing to add and still counts as merged. The chords take the
+// articulations they lack, which would otherwise go when the sources are removed.
+bool FCMergeStavesHandler::JoinSourceNotes(FCNoteEntryLayer* source,
+                                           FCNoteEntryLayer* destination) {
     bool changed = false;
     KeyMatch keys;
     for (int index = 0; index < source->GetCount(); ++index) {

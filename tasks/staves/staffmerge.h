@@ -77,6 +77,8 @@ private:
     void LetGoOfDestination();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
+    // What AddSourceNotes does once the layers are known to match and the chords to have room.
+    bool JoinSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool KeepSourceShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool SortMeasureLayers(int measure, int destinationStaffID);
     bool ClearMergeFlags(int measure, int destinationStaffID);
