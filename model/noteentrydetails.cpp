@@ -14,17 +14,8 @@ bool HasHostRecord(const FCNoteEntry* entry) {
     return entry != nullptr && entry->GetEntryNumber() != 0;
 }
 
-// Loads the source's records of one kind and saves them as new records of the destination.
-template <typename Collection>
-bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
-    Collection records;
-    records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return true;
-    records.SetNoteEntry(destination);
-    return records.SaveAll();
-}
-
 bool CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
+    if (!FCEntryAlterMod::Markers.AreAllOn(source)) return true;
     FCEntryAlterMod alteration;
     if (!alteration.Load(source->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(destination);
@@ -37,14 +28,28 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
     return source->IsNote() && source->GetCount() == destination->GetCount();
 }
 
+// MakeRest takes these markers off an entry and leaves its records to whoever erases it.
+constexpr std::uint32_t MarkersMakeRestClears = std::uint32_t{1} << FCNoteEntry::NoteDetailBit |
+                                                std::uint32_t{1} << FCNoteEntry::DotTieModBit |
+                                                std::uint32_t{1} << FCNoteEntry::ArticulationBit;
+
+// Erasing must reach hidden records too: any marker of the kind counts, and on a rest also
+// those MakeRest cleared.
+bool MayHoldRecordsOf(const EntryMarkers& markers, const FCNoteEntry* entry) {
+    return markers.AnyOn(entry) ||
+           (entry->IsRest() && (markers.flags & MarkersMakeRestClears) != 0);
+}
+
 template <typename Detail>
-bool DeleteRecordsOfKind(std::uint32_t entryNumber, std::uint32_t tag = 0) {
+bool DeleteRecordsOfKind(const FCNoteEntry* entry, std::uint32_t tag = 0) {
+    if (!MayHoldRecordsOf(Detail::Markers, entry)) return true;
     Detail probe;
     if (tag != 0) probe.SetCustomTag(tag);
-    return probe.DeleteAllOfEntry(entryNumber);
+    return probe.DeleteAllOfEntry(entry->GetEntryNumber());
 }
 
 bool DeleteShapesAttachedTo(FCNoteEntry* entry) {
+    if (!FCSmartShapeEntryMark::Markers.AnyOn(entry)) return true;
     FCSmartShapeEntryMarks marks;
     marks.SetNoteEntry(entry);
     marks.LoadAll();
@@ -82,31 +87,30 @@ bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
 bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
     if (source->GetCount() != GetCount()) return true;
+    // The markers first: they spare loading two staff specifications per entry.
+    if (!FCPercussionNoteMod::Markers.AreAllOn(source)) return true;
     if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return true;
     return CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
 }
 
 // Shapes first: they are found through the entry marks.
 bool FCNoteEntry::DeleteAttachments() {
-    std::uint32_t number = GetEntryNumber();
-    if (number == 0) return true;
-    return DeleteShapesAttachedTo(this) && DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
-           DeleteRecordsOfKind<FCTuplet>(number) && DeleteRecordsOfKind<FCArticulation>(number) &&
-           DeleteRecordsOfKind<FCLyricSyllable>(number) &&
-           DeleteRecordsOfKind<FCEntryAlterMod>(number) && DeleteRecordsOfKind<FCBeamMod>(number) &&
-           DeleteRecordsOfKind<FCBrokenBeamMod>(number) &&
-           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number) &&
-           DeleteRecordsOfKind<FCStemMod>(number, 0x65645354) &&
-           DeleteRecordsOfKind<FCStemMod>(number, 0x65645374) &&
-           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x65645355) &&
-           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x6564736C) &&
-           DeleteRecordsOfKind<FCDotMod>(number) &&
-           DeleteRecordsOfKind<FCTieMod>(number, 0x45035473) &&
-           DeleteRecordsOfKind<FCTieMod>(number, 0x45035465) &&
-           DeleteRecordsOfKind<FCAccidentalMod>(number) &&
-           DeleteRecordsOfKind<FCNoteheadMod>(number) &&
-           DeleteRecordsOfKind<FCPercussionNoteMod>(number) &&
-           DeleteRecordsOfKind<FCPerformanceMod>(number);
+    if (GetEntryNumber() == 0) return true;
+    return DeleteShapesAttachedTo(this) && DeleteRecordsOfKind<FCSmartShapeEntryMark>(this) &&
+           DeleteRecordsOfKind<FCTuplet>(this) && DeleteRecordsOfKind<FCArticulation>(this) &&
+           DeleteRecordsOfKind<FCLyricSyllable>(this) &&
+           DeleteRecordsOfKind<FCEntryAlterMod>(this) && DeleteRecordsOfKind<FCBeamMod>(this) &&
+           DeleteRecordsOfKind<FCBrokenBeamMod>(this) &&
+           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(this) &&
+           DeleteRecordsOfKind<FCStemMod>(this, FCStemMod::RecordTags[0]) &&
+           DeleteRecordsOfKind<FCStemMod>(this, FCStemMod::RecordTags[1]) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(this, FCCustomStemMod::RecordTags[0]) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(this, FCCustomStemMod::RecordTags[1]) &&
+           DeleteRecordsOfKind<FCDotMod>(this) && DeleteRecordsOfKind<FCTieMod>(this, 0x45035473) &&
+           DeleteRecordsOfKind<FCTieMod>(this, 0x45035465) &&
+           DeleteRecordsOfKind<FCAccidentalMod>(this) && DeleteRecordsOfKind<FCNoteheadMod>(this) &&
+           DeleteRecordsOfKind<FCPercussionNoteMod>(this) &&
+           DeleteRecordsOfKind<FCPerformanceMod>(this);
 }
 
 std::optional<int> FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {

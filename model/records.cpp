@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/measures.h"
+#include "model/entryrecord.h"
 #include "model/noteentry.h"
 #include "shell/hostinterface.h"
 
@@ -118,6 +119,32 @@ bool __FCNoInciDetail::Load(std::uint16_t first, std::uint16_t second) {
     return LoadWithCurrentKeys();
 }
 
+namespace {
+
+std::uint32_t EntryFlags(const FCNoteEntry* entry) {
+    return entry->GetRecord() != nullptr
+               ? bytes::Read32(entry->GetRecord(), entryrecord::FlagsOffset)
+               : 0;
+}
+
+std::uint16_t EntrySecondFlags(const FCNoteEntry* entry) {
+    return entry->GetRecord() != nullptr
+               ? bytes::Read16(entry->GetRecord(), entryrecord::SecondFlagsOffset)
+               : 0;
+}
+
+}  // namespace
+
+bool EntryMarkers::AreAllOn(const FCNoteEntry* entry) const {
+    return entry != nullptr && (EntryFlags(entry) & flags) == flags &&
+           (EntrySecondFlags(entry) & secondFlags) == secondFlags;
+}
+
+bool EntryMarkers::AnyOn(const FCNoteEntry* entry) const {
+    return entry != nullptr &&
+           ((EntryFlags(entry) & flags) != 0 || (EntrySecondFlags(entry) & secondFlags) != 0);
+}
+
 void __FCEntryDetail::SetEntryDetailKeys(std::uint32_t entryNumber, std::uint16_t inci) {
     SetKey32(0, entryNumber);
     SetKey16(4, inci);
@@ -191,13 +218,8 @@ void __FCEntryDetail::SetEntryFlagBit(FCNoteEntry* entry, int bit, bool on) {
     if (entry != nullptr) entry->SetFlagBit(bit, on);
 }
 
-namespace {
-// Every note-attached kind marks its entry with the same bit.
-constexpr int NoteDetailEntryBit = 22;
-}  // namespace
-
 void __FCEntryDetailNoteID::SetEntryFlag(FCNoteEntry* entry, bool on) {
-    SetEntryFlagBit(entry, NoteDetailEntryBit, on);
+    SetEntryFlagBit(entry, EntryFlagBit, on);
 }
 
 bool __FCEntryDetailNoteID::SaveNew() {

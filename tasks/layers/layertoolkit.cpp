@@ -36,20 +36,12 @@ bool ClearLayer(FCNoteEntryLayer* layer) {
     return layer->EraseZeroDurationEntries();
 }
 
-template <typename Collection>
-bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
-    Collection records;
-    records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return true;
-    records.SetNoteEntry(destination);
-    return records.SaveAll();
-}
-
-// Loads the source entry's record of one kind, if it has one, into the buffer, aimed at the
+// Loads the source entry's record of one kind, if it shows one, into the buffer, aimed at the
 // target entry.
 template <typename Mod>
 void CollectMod(__FCCollection& buffer, FCNoteEntry* source, FCNoteEntry* target,
                 std::uint32_t tag) {
+    if (!Mod::Markers.AreAllOn(source)) return;
     auto mod = std::make_unique<Mod>();
     mod->SetCustomTag(tag);
     if (!mod->Load(source->GetEntryNumber(), 0)) return;
@@ -199,9 +191,6 @@ void FCLayerToolkit::CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLa
     }
 }
 
-// The host keeps primary and secondary beam modifications under one record type: the primary
-// one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
-// first record to the primary buffer.
 void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) {
     for (std::uint32_t tag : FCStemMod::RecordTags) {
         CollectMod<FCStemMod>(stemMods_, source, target, tag);
@@ -210,7 +199,17 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
         CollectMod<FCCustomStemMod>(customStemMods_, source, target, tag);
     }
     CollectMod<FCBeamMod>(primaryBeamMods_, source, target, FCBeamMod::PrimaryTag);
+    CollectSecondaryBeamMods(source, target);
+    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
+    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
+                                        FCSecondaryBeamBreakMod::DefaultTag);
+}
 
+// The host keeps primary and secondary beam modifications under one record type: the primary
+// one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
+// first record to the primary buffer.
+void FCLayerToolkit::CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target) {
+    if (!FCBeamMod::Markers.AreAllOn(source)) return;
     auto secondary = std::make_unique<FCSecondaryBeamMods>();
     secondary->SetNoteEntry(source);
     secondary->LoadAll();
@@ -221,10 +220,6 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
         secondary->SetNoteEntry(target);
         secondaryBeamMods_.Add(secondary.release());
     }
-
-    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
-    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
-                                        FCSecondaryBeamBreakMod::DefaultTag);
 }
 
 bool FCLayerToolkit::SaveCollectedMods(FCNoteEntryLayer* copy) {
@@ -265,6 +260,7 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     std::set<std::uint16_t> copiedShapes;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
         FCSmartShapeEntryMarks marks;
         marks.SetNoteEntry(original);
         marks.LoadAll();
@@ -293,6 +289,7 @@ bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
         FCSmartShapeEntryMarks marks;
         marks.SetNoteEntry(original);
         marks.LoadAll();

@@ -54,6 +54,7 @@ private:
     Outcome CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
                             FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
+    void CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target);
     void ClearBuffers();
 
     // Empty between operations; each buffered record names its target entry as its owner.
