@@ -104,11 +104,9 @@ Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     bool written = copyOfA->Save() && copyOfB->Save() && CopyAttachmentsOf(a, copyOfA.get()) &&
                    CopyAttachmentsOf(b, copyOfB.get());
     FCEntryMetrics::SetRefreshFlag(true);
-    // Saving the collected modifications also empties the buffers, so both always run. The
-    // flags they set reach the copies with the save that moving the shape ends makes, one save
-    // of every frame fewer.
-    bool modsOfASaved = modsOfA.SaveCollectedMods(nullptr);
-    bool modsOfBSaved = modsOfB.SaveCollectedMods(nullptr);
+    // Saving the collected modifications also empties the buffers, so both always run.
+    bool modsOfASaved = modsOfA.SaveCollectedMods(copyOfA.get());
+    bool modsOfBSaved = modsOfB.SaveCollectedMods(copyOfB.get());
     written = written && modsOfASaved && modsOfBSaved && MoveCrossingShapeEnds(a, copyOfA.get()) &&
               MoveCrossingShapeEnds(b, copyOfB.get()) && DeleteAttachmentsOf(a) &&
               DeleteAttachmentsOf(b);

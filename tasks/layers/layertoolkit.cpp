@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "model/entrylayers.h"
+#include "model/entryrecord.h"
 #include "model/metrics.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
@@ -66,6 +68,27 @@ bool SaveBufferedCollections(const __FCCollection& buffer) {
         if (mods->GetNoteEntry() != nullptr && !mods->SaveAll()) return false;
     }
     return true;
+}
+
+// The flags words of each entry, which are all that the steps after a saved copy change in it.
+std::vector<std::uint64_t> FlagWordsOf(const FCNoteEntryLayer* layer) {
+    std::vector<std::uint64_t> words;
+    words.reserve(static_cast<std::size_t>(layer->GetCount()));
+    for (int position = 0; position < layer->GetCount(); ++position) {
+        const std::uint8_t* record = layer->GetItemAt(position)->GetRecord();
+        if (record == nullptr) {
+            words.push_back(0);
+            continue;
+        }
+        words.push_back(bytes::Read32(record, entryrecord::FlagsOffset) |
+                        std::uint64_t{bytes::Read16(record, entryrecord::SecondFlagsOffset)} << 32);
+    }
+    return words;
+}
+
+// A step that marked no entry of the saved copy left nothing for its frames to take.
+bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<std::uint64_t>& before) {
+    return FlagWordsOf(copy) == before || copy->Save();
 }
 
 bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
@@ -223,12 +246,19 @@ void FCLayerToolkit::CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* 
 }
 
 bool FCLayerToolkit::SaveCollectedMods(FCNoteEntryLayer* copy) {
-    bool saved = SaveBufferedMods(primaryBeamMods_) && SaveBufferedMods(brokenBeamMods_) &&
-                 SaveBufferedMods(customStemMods_) && SaveBufferedMods(stemMods_) &&
-                 SaveBufferedMods(secondaryBeamBreakMods_) &&
-                 SaveBufferedCollections(secondaryBeamMods_) && (copy == nullptr || copy->Save());
+    bool saved = !HasCollectedMods() ||
+                 (SaveBufferedMods(primaryBeamMods_) && SaveBufferedMods(brokenBeamMods_) &&
+                  SaveBufferedMods(customStemMods_) && SaveBufferedMods(stemMods_) &&
+                  SaveBufferedMods(secondaryBeamBreakMods_) &&
+                  SaveBufferedCollections(secondaryBeamMods_) && copy->Save());
     ClearBuffers();
     return saved;
+}
+
+bool FCLayerToolkit::HasCollectedMods() const {
+    return primaryBeamMods_.GetCount() > 0 || secondaryBeamMods_.GetCount() > 0 ||
+           brokenBeamMods_.GetCount() > 0 || customStemMods_.GetCount() > 0 ||
+           stemMods_.GetCount() > 0 || secondaryBeamBreakMods_.GetCount() > 0;
 }
 
 void FCLayerToolkit::ClearBuffers() {
@@ -242,6 +272,7 @@ void FCLayerToolkit::ClearBuffers() {
 
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy) || !copy->SaveCopiedTuplets(source)) return false;
+    std::vector<std::uint64_t> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
@@ -250,13 +281,14 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             return false;
         }
     }
-    return copy->Save();
+    return SaveIfMarked(copy, before);
 }
 
 // Each shape is copied once, from the entry at its left end, and only when its right end is an
 // entry of the source too.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
+    std::vector<std::uint64_t> before = FlagWordsOf(copy);
     std::set<std::uint16_t> copiedShapes;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
@@ -280,13 +312,14 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             }
         }
     }
-    return copy->Save();
+    return SaveIfMarked(copy, before);
 }
 
 // A shape with both ends in the source was copied with it; any other shape at a source entry
 // reaches out of the layer, and only its end at that entry moves.
 bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
+    std::vector<std::uint64_t> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
@@ -306,5 +339,5 @@ bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
         }
     }
-    return copy->Save();
+    return SaveIfMarked(copy, before);
 }
