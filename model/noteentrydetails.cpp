@@ -33,23 +33,25 @@ constexpr std::uint32_t MarkersMakeRestClears = std::uint32_t{1} << FCNoteEntry:
                                                 std::uint32_t{1} << FCNoteEntry::DotTieModBit |
                                                 std::uint32_t{1} << FCNoteEntry::ArticulationBit;
 
-// Erasing must reach hidden records too: any marker of the kind counts, and on a rest also
-// those MakeRest cleared.
-bool MayHoldRecordsOf(const EntryMarkers& markers, const FCNoteEntry* entry) {
-    return markers.AnyOn(entry) ||
-           (entry->IsRest() && (markers.flags & MarkersMakeRestClears) != 0);
+// Erasing must reach hidden records too: any marker of a kind counts, and a rest counts as
+// carrying those MakeRest may have cleared.
+EntryMarkers MarkersToErase(const FCNoteEntry* entry) {
+    EntryMarkers carried = EntryMarkers::CarriedBy(entry);
+    if (entry->IsRest()) carried.flags |= MarkersMakeRestClears;
+    return carried;
 }
 
 template <typename Detail>
-bool DeleteRecordsOfKind(const FCNoteEntry* entry, std::uint32_t tag = 0) {
-    if (!MayHoldRecordsOf(Detail::Markers, entry)) return true;
+bool DeleteRecordsOfKind(std::uint32_t entryNumber, const EntryMarkers& carried,
+                         std::uint32_t tag = 0) {
+    if (!Detail::Markers.AnyIn(carried)) return true;
     Detail probe;
     if (tag != 0) probe.SetCustomTag(tag);
-    return probe.DeleteAllOfEntry(entry->GetEntryNumber());
+    return probe.DeleteAllOfEntry(entryNumber);
 }
 
-bool DeleteShapesAttachedTo(FCNoteEntry* entry) {
-    if (!FCSmartShapeEntryMark::Markers.AnyOn(entry)) return true;
+bool DeleteShapesAttachedTo(FCNoteEntry* entry, const EntryMarkers& carried) {
+    if (!FCSmartShapeEntryMark::Markers.AnyIn(carried)) return true;
     FCSmartShapeEntryMarks marks;
     marks.SetNoteEntry(entry);
     marks.LoadAll();
@@ -95,22 +97,29 @@ bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
 
 // Shapes first: they are found through the entry marks.
 bool FCNoteEntry::DeleteAttachments() {
-    if (GetEntryNumber() == 0) return true;
-    return DeleteShapesAttachedTo(this) && DeleteRecordsOfKind<FCSmartShapeEntryMark>(this) &&
-           DeleteRecordsOfKind<FCTuplet>(this) && DeleteRecordsOfKind<FCArticulation>(this) &&
-           DeleteRecordsOfKind<FCLyricSyllable>(this) &&
-           DeleteRecordsOfKind<FCEntryAlterMod>(this) && DeleteRecordsOfKind<FCBeamMod>(this) &&
-           DeleteRecordsOfKind<FCBrokenBeamMod>(this) &&
-           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(this) &&
-           DeleteRecordsOfKind<FCStemMod>(this, FCStemMod::RecordTags[0]) &&
-           DeleteRecordsOfKind<FCStemMod>(this, FCStemMod::RecordTags[1]) &&
-           DeleteRecordsOfKind<FCCustomStemMod>(this, FCCustomStemMod::RecordTags[0]) &&
-           DeleteRecordsOfKind<FCCustomStemMod>(this, FCCustomStemMod::RecordTags[1]) &&
-           DeleteRecordsOfKind<FCDotMod>(this) && DeleteRecordsOfKind<FCTieMod>(this, 0x45035473) &&
-           DeleteRecordsOfKind<FCTieMod>(this, 0x45035465) &&
-           DeleteRecordsOfKind<FCAccidentalMod>(this) && DeleteRecordsOfKind<FCNoteheadMod>(this) &&
-           DeleteRecordsOfKind<FCPercussionNoteMod>(this) &&
-           DeleteRecordsOfKind<FCPerformanceMod>(this);
+    std::uint32_t number = GetEntryNumber();
+    if (number == 0) return true;
+    EntryMarkers carried = MarkersToErase(this);
+    return DeleteShapesAttachedTo(this, carried) &&
+           DeleteRecordsOfKind<FCSmartShapeEntryMark>(number, carried) &&
+           DeleteRecordsOfKind<FCTuplet>(number, carried) &&
+           DeleteRecordsOfKind<FCArticulation>(number, carried) &&
+           DeleteRecordsOfKind<FCLyricSyllable>(number, carried) &&
+           DeleteRecordsOfKind<FCEntryAlterMod>(number, carried) &&
+           DeleteRecordsOfKind<FCBeamMod>(number, carried) &&
+           DeleteRecordsOfKind<FCBrokenBeamMod>(number, carried) &&
+           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number, carried) &&
+           DeleteRecordsOfKind<FCStemMod>(number, carried, FCStemMod::RecordTags[0]) &&
+           DeleteRecordsOfKind<FCStemMod>(number, carried, FCStemMod::RecordTags[1]) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, carried, FCCustomStemMod::RecordTags[0]) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, carried, FCCustomStemMod::RecordTags[1]) &&
+           DeleteRecordsOfKind<FCDotMod>(number, carried) &&
+           DeleteRecordsOfKind<FCTieMod>(number, carried, 0x45035473) &&
+           DeleteRecordsOfKind<FCTieMod>(number, carried, 0x45035465) &&
+           DeleteRecordsOfKind<FCAccidentalMod>(number, carried) &&
+           DeleteRecordsOfKind<FCNoteheadMod>(number, carried) &&
+           DeleteRecordsOfKind<FCPercussionNoteMod>(number, carried) &&
+           DeleteRecordsOfKind<FCPerformanceMod>(number, carried);
 }
 
 std::optional<int> FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {

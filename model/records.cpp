@@ -119,30 +119,11 @@ bool __FCNoInciDetail::Load(std::uint16_t first, std::uint16_t second) {
     return LoadWithCurrentKeys();
 }
 
-namespace {
-
-std::uint32_t EntryFlags(const FCNoteEntry* entry) {
-    return entry->GetRecord() != nullptr
-               ? bytes::Read32(entry->GetRecord(), entryrecord::FlagsOffset)
-               : 0;
-}
-
-std::uint16_t EntrySecondFlags(const FCNoteEntry* entry) {
-    return entry->GetRecord() != nullptr
-               ? bytes::Read16(entry->GetRecord(), entryrecord::SecondFlagsOffset)
-               : 0;
-}
-
-}  // namespace
-
-bool EntryMarkers::AreAllOn(const FCNoteEntry* entry) const {
-    return entry != nullptr && (EntryFlags(entry) & flags) == flags &&
-           (EntrySecondFlags(entry) & secondFlags) == secondFlags;
-}
-
-bool EntryMarkers::AnyOn(const FCNoteEntry* entry) const {
-    return entry != nullptr &&
-           ((EntryFlags(entry) & flags) != 0 || (EntrySecondFlags(entry) & secondFlags) != 0);
+EntryMarkers EntryMarkers::CarriedBy(const FCNoteEntry* entry) {
+    const std::uint8_t* record = entry != nullptr ? entry->GetRecord() : nullptr;
+    if (record == nullptr) return {};
+    return {bytes::Read32(record, entryrecord::FlagsOffset),
+            bytes::Read16(record, entryrecord::SecondFlagsOffset)};
 }
 
 void __FCEntryDetail::SetEntryDetailKeys(std::uint32_t entryNumber, std::uint16_t inci) {

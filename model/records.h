@@ -209,11 +209,20 @@ struct EntryMarkers {
         return {std::uint32_t{1} << bit | std::uint32_t{1} << otherBit, 0};
     }
     static constexpr EntryMarkers OfFlagBit(int bit) { return OfFlagBits(bit, bit); }
+    // Every bit of the entry's two flags words; none without a record.
+    static EntryMarkers CarriedBy(const FCNoteEntry* entry);
 
-    // Whether the host shows the entry's records of the kind.
-    bool AreAllOn(const FCNoteEntry* entry) const;
-    // Whether the entry may hold records of the kind, shown or not.
-    bool AnyOn(const FCNoteEntry* entry) const;
+    // Whether the host shows the records of the kind of an entry that carries these bits.
+    constexpr bool AreAllIn(const EntryMarkers& carried) const {
+        return (carried.flags & flags) == flags &&
+               (carried.secondFlags & secondFlags) == secondFlags;
+    }
+    // Whether an entry that carries these bits may hold records of the kind, shown or not.
+    constexpr bool AnyIn(const EntryMarkers& carried) const {
+        return (carried.flags & flags) != 0 || (carried.secondFlags & secondFlags) != 0;
+    }
+    bool AreAllOn(const FCNoteEntry* entry) const { return AreAllIn(CarriedBy(entry)); }
+    bool AnyOn(const FCNoteEntry* entry) const { return AnyIn(CarriedBy(entry)); }
 };
 
 // Records attached to one note entry, keyed by (entry number, inci); the owner entry carries
