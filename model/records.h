@@ -222,7 +222,6 @@ struct EntryMarkers {
         return (carried.flags & flags) != 0 || (carried.secondFlags & secondFlags) != 0;
     }
     bool AreAllOn(const FCNoteEntry* entry) const { return AreAllIn(CarriedBy(entry)); }
-    bool AnyOn(const FCNoteEntry* entry) const { return AnyIn(CarriedBy(entry)); }
 };
 
 // Records attached to one note entry, keyed by (entry number, inci); the owner entry carries
