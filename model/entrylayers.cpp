@@ -74,16 +74,6 @@ int EntryCountOf(const std::vector<fx::Frame*>& frames) {
     return count;
 }
 
-// Appends one entry per record of the frame, chained after previous; gives the last one.
-FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame, FCNoteEntry* previous) {
-    for (int index = 0; index < frame->entryCount; ++index) {
-        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous);
-        entries->Add(entry);
-        previous = entry;
-    }
-    return previous;
-}
-
 void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
     std::uint32_t ownNumber = bytes::Read32(destination, NumberOffset);
     std::memcpy(destination, source, fx::EntryRecordSize);
@@ -171,10 +161,9 @@ bool FCNoteEntryCell::Load() {
 
 // Each layer has a chain of its own.
 void FCNoteEntryCell::BuildEntries() {
-    ClearAll();
-    Reserve(EntryCountOf(frames_));
+    StartEntries(EntryCountOf(frames_));
     for (fx::Frame* frame : frames_) {
-        if (frame != nullptr) AppendFrameEntries(this, frame, nullptr);
+        if (frame != nullptr) AppendFrameEntries(frame, nullptr);
     }
 }
 
@@ -268,11 +257,10 @@ bool FCNoteEntryLayer::Load() {
 
 // One chain through all measures.
 void FCNoteEntryLayer::BuildEntries() {
-    ClearAll();
-    Reserve(EntryCountOf(frames_));
+    StartEntries(EntryCountOf(frames_));
     FCNoteEntry* previous = nullptr;
     for (fx::Frame* frame : frames_) {
-        if (frame != nullptr) previous = AppendFrameEntries(this, frame, previous);
+        if (frame != nullptr) previous = AppendFrameEntries(frame, previous);
     }
 }
 
@@ -479,7 +467,7 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     FCNoteEntry* previous = entry;
     FCNoteEntry* first = nullptr;
     for (int k = 0; k < count; ++k) {
-        auto* created = new FCNoteEntry(FrameRecord(frame, index + k), frame, previous);
+        FCNoteEntry* created = CreateEntry(FrameRecord(frame, index + k), frame, previous);
         InsertItemAt(created, position + k);
         if (first == nullptr) first = created;
         previous = created;

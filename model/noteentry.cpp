@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "model/entryrecord.h"
 #include "model/records.h"
@@ -81,6 +82,11 @@ void GiveRestItsNote(std::uint8_t* entryRecord) {
     bytes::Write32(entryRecord, FlagsOffset, flags | std::uint32_t{1} << FCNoteEntry::NoNotesBit);
 }
 
+std::int16_t StaffOfFrame(const fx::Frame* frame) {
+    if (frame == nullptr) return 0;
+    return fx::SlotToInst(static_cast<std::int16_t>(frame->slot), frame->staffList);
+}
+
 int SignedCompare(std::int32_t left, std::int32_t right) { return (left > right) - (left < right); }
 
 // Orders two notes by displacement, then by alteration.
@@ -139,16 +145,23 @@ bool FCNote::HasSamePitchFields(const FCNote* other) const {
 }
 
 FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous)
+    : FCNoteEntry(record, frame, previous, StaffOfFrame(frame)) {}
+
+FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
+                         std::int16_t staffID)
     : record_(static_cast<std::uint8_t*>(record)),
       frame_(frame),
       measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
-      staffID_(frame != nullptr
-                   ? fx::SlotToInst(static_cast<std::int16_t>(frame->slot), frame->staffList)
-                   : 0),
+      staffID_(staffID),
       previous_(previous) {
+    LendItemArray(noteItems_, ItemArrayInEntry);
+    SetItemStorage(noteStorage_, sizeof noteStorage_);
     if (previous != nullptr) previous->SetNext(this);
     BuildNotes();
 }
+
+// The notes go while their storage still exists.
+FCNoteEntry::~FCNoteEntry() { ClearAll(); }
 
 std::uint32_t FCNoteEntry::GetEntryNumber() const {
     if (record_ == nullptr) return 0;
@@ -236,10 +249,28 @@ void FCNoteEntry::SetNoteCount(int count) {
 
 std::uint8_t* FCNoteEntry::NoteRecord(int index) const { return NoteRecordOf(record_, index); }
 
+FCNote* FCNoteEntry::CreateNoteIn(void* slot, int index) {
+    if (slot == nullptr) return new FCNote(this, index, NoteRecord(index));
+    return new (slot) FCNote(this, index, NoteRecord(index));
+}
+
+// The entry's slot of the index, unless a note built before a change of the record still holds
+// it; null for a heap block.
+void* FCNoteEntry::FreeNoteSlot(int index) {
+    if (index >= NotesInEntry) return nullptr;
+    void* slot = noteStorage_[index];
+    for (int item = 0; item < GetCount(); ++item) {
+        if (GetItemAt(item) == slot) return nullptr;
+    }
+    return slot;
+}
+
 void FCNoteEntry::BuildNotes() {
     ClearAll();
-    for (int index = 0; index < NoteCount(); ++index) {
-        Add(new FCNote(this, index, NoteRecord(index)));
+    int count = NoteCount();
+    Reserve(count);
+    for (int index = 0; index < count; ++index) {
+        Add(CreateNoteIn(index < NotesInEntry ? noteStorage_[index] : nullptr, index));
     }
 }
 
@@ -267,7 +298,7 @@ FCNote* FCNoteEntry::AddNewNote() {
     if (record_ == nullptr || IsRest() || NoteCount() >= MaximumNotes) return nullptr;
     int index = NoteCount();
     std::memset(NoteRecord(index), 0, FCNote::RecordSize);
-    auto* note = new FCNote(this, index, NoteRecord(index));
+    FCNote* note = CreateNoteIn(FreeNoteSlot(index), index);
     Add(note);
     note->SetFlagBit(FCNote::CreatedBit, true);
     note->SetNoteID(GetFreeNoteID());
@@ -548,6 +579,44 @@ bool FCNoteEntry::RestStartsBeamGroup() const {
 
 bool FCNoteEntry::IsBeamGroupStart() const {
     return IsNote() ? NoteEntryStartsBeamGroup() : RestStartsBeamGroup();
+}
+
+// The entries go while their block still exists.
+__FCNoteEntryCollection::~__FCNoteEntryCollection() { ClearAll(); }
+
+void __FCNoteEntryCollection::StartEntries(int count) {
+    ClearAll();
+    if (count > blockCapacity_) {
+        entryBlock_ = std::make_unique_for_overwrite<std::byte[]>(sizeof(FCNoteEntry) *
+                                                                  static_cast<std::size_t>(count));
+        blockCapacity_ = count;
+        SetItemStorage(entryBlock_.get(), sizeof(FCNoteEntry) * static_cast<std::size_t>(count));
+    }
+    blockUsed_ = 0;
+    Reserve(count);
+}
+
+FCNoteEntry* __FCNoteEntryCollection::CreateEntry(void* record, fx::Frame* frame,
+                                                  FCNoteEntry* previous) {
+    return CreateEntry(record, frame, previous, StaffOfFrame(frame));
+}
+
+FCNoteEntry* __FCNoteEntryCollection::CreateEntry(void* record, fx::Frame* frame,
+                                                  FCNoteEntry* previous, std::int16_t staffID) {
+    if (blockUsed_ == blockCapacity_) return new FCNoteEntry(record, frame, previous, staffID);
+    void* slot = entryBlock_.get() + sizeof(FCNoteEntry) * static_cast<std::size_t>(blockUsed_++);
+    return new (slot) FCNoteEntry(record, frame, previous, staffID);
+}
+
+// The frame's entries share its staff, so the host is asked once.
+FCNoteEntry* __FCNoteEntryCollection::AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous) {
+    std::int16_t staffID = StaffOfFrame(frame);
+    for (int index = 0; index < frame->entryCount; ++index) {
+        FCNoteEntry* entry = CreateEntry(FrameRecord(frame, index), frame, previous, staffID);
+        Add(entry);
+        previous = entry;
+    }
+    return previous;
 }
 
 FCNoteEntry* __FCNoteEntryCollection::FindEntryByNumber(std::uint32_t number) const {
