@@ -69,24 +69,13 @@ int __FCCollection::ForEachIndex(FCIteratorHandler* handler) {
     return processed;
 }
 
-__FCBase* __FCCollection::GetItemAt(int index) const {
-    if (index < 0 || index >= count_) return nullptr;
-    return items_[index];
-}
-
-void __FCCollection::Reserve(int additional) {
-    if (count_ + additional <= capacity_) return;
+void __FCCollection::Grow(int additional) {
     int capacity = (count_ + additional + 10) / 10 * 10;
     auto** items = new __FCBase*[capacity]();
     for (int index = 0; index < count_; ++index) items[index] = items_[index];
     if (items_ != lentItems_) delete[] items_;
     items_ = items;
     capacity_ = capacity;
-}
-
-void __FCCollection::Add(__FCBase* item) {
-    Reserve(1);
-    items_[count_++] = item;
 }
 
 void __FCCollection::InsertItemAt(__FCBase* item, int index) {

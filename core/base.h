@@ -64,8 +64,14 @@ public:
     int ForEachIndex(FCIteratorHandler* handler) override;
 
     int GetCount() const { return count_; }
-    __FCBase* GetItemAt(int index) const;
-    void Add(__FCBase* item);
+    __FCBase* GetItemAt(int index) const {
+        if (index < 0 || index >= count_) return nullptr;
+        return items_[index];
+    }
+    void Add(__FCBase* item) {
+        Reserve(1);
+        items_[count_++] = item;
+    }
     void InsertItemAt(__FCBase* item, int index);
     bool ClearItemAt(int index);
     void ClearAll();
@@ -74,7 +80,9 @@ public:
 protected:
     // Room for `additional` more items under the growth rule; a subclass that knows how many it
     // will add asks once, so that a long list is not copied once per ten items.
-    void Reserve(int additional);
+    void Reserve(int additional) {
+        if (count_ + additional > capacity_) Grow(additional);
+    }
     // Items built in [begin, begin + size) are destroyed, not deleted. A subclass clears its
     // items in its destructor, while the storage still lives; TransferFrom takes none from it.
     void SetItemStorage(const void* begin, std::size_t size);
@@ -83,6 +91,7 @@ protected:
     void LendItemArray(__FCBase** items, int capacity);
 
 private:
+    void Grow(int additional);
     bool InItemStorage(const __FCBase* item) const;
     void Dispose(__FCBase* item);
 

@@ -42,9 +42,23 @@ std::uint16_t SmallestFreeNoteID(std::uint8_t* entryRecord, int count) {
     return candidate;
 }
 
+// Most entries come with distinct IDs above 0, which a mask of the IDs shows in one pass.
+bool NoteIDsAreDistinct(std::uint8_t* entryRecord, int count) {
+    std::uint64_t seen = 0;
+    for (int index = 0; index < count; ++index) {
+        std::uint16_t noteID = NoteIDAt(entryRecord, index);
+        if (noteID == 0 || noteID >= 64) return false;
+        std::uint64_t bit = std::uint64_t{1} << noteID;
+        if ((seen & bit) != 0) return false;
+        seen |= bit;
+    }
+    return true;
+}
+
 // Gives every note that has ID 0 or shares its ID with a later note an ID of its own. Only the
 // low five bits of an ID reach the note flags, so an ID above 31 would alias another note.
 void MakeNoteIDsUnique(std::uint8_t* entryRecord, int count) {
+    if (NoteIDsAreDistinct(entryRecord, count)) return;
     std::uint16_t highest = 0;
     for (int index = 0; index < count; ++index) {
         highest = std::max(highest, NoteIDAt(entryRecord, index));
