@@ -161,7 +161,8 @@ bool FCNoteEntryCell::Load() {
 
 // Each layer has a chain of its own.
 void FCNoteEntryCell::BuildEntries() {
-    StartEntries(EntryCountOf(frames_));
+    ClearAll();
+    Reserve(EntryCountOf(frames_));
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) AppendFrameEntries(frame, nullptr);
     }
@@ -257,7 +258,8 @@ bool FCNoteEntryLayer::Load() {
 
 // One chain through all measures.
 void FCNoteEntryLayer::BuildEntries() {
-    StartEntries(EntryCountOf(frames_));
+    ClearAll();
+    Reserve(EntryCountOf(frames_));
     FCNoteEntry* previous = nullptr;
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) previous = AppendFrameEntries(frame, previous);
@@ -467,7 +469,7 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     FCNoteEntry* previous = entry;
     FCNoteEntry* first = nullptr;
     for (int k = 0; k < count; ++k) {
-        FCNoteEntry* created = CreateEntry(FrameRecord(frame, index + k), frame, previous);
+        auto* created = new FCNoteEntry(FrameRecord(frame, index + k), frame, previous);
         InsertItemAt(created, position + k);
         if (first == nullptr) first = created;
         previous = created;

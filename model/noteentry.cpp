@@ -595,38 +595,11 @@ bool FCNoteEntry::IsBeamGroupStart() const {
     return IsNote() ? NoteEntryStartsBeamGroup() : RestStartsBeamGroup();
 }
 
-// The entries go while their block still exists.
-__FCNoteEntryCollection::~__FCNoteEntryCollection() { ClearAll(); }
-
-void __FCNoteEntryCollection::StartEntries(int count) {
-    ClearAll();
-    if (count > blockCapacity_) {
-        entryBlock_ = std::make_unique_for_overwrite<std::byte[]>(sizeof(FCNoteEntry) *
-                                                                  static_cast<std::size_t>(count));
-        blockCapacity_ = count;
-        SetItemStorage(entryBlock_.get(), sizeof(FCNoteEntry) * static_cast<std::size_t>(count));
-    }
-    blockUsed_ = 0;
-    Reserve(count);
-}
-
-FCNoteEntry* __FCNoteEntryCollection::CreateEntry(void* record, fx::Frame* frame,
-                                                  FCNoteEntry* previous) {
-    return CreateEntry(record, frame, previous, StaffOfFrame(frame));
-}
-
-FCNoteEntry* __FCNoteEntryCollection::CreateEntry(void* record, fx::Frame* frame,
-                                                  FCNoteEntry* previous, std::int16_t staffID) {
-    if (blockUsed_ == blockCapacity_) return new FCNoteEntry(record, frame, previous, staffID);
-    void* slot = entryBlock_.get() + sizeof(FCNoteEntry) * static_cast<std::size_t>(blockUsed_++);
-    return new (slot) FCNoteEntry(record, frame, previous, staffID);
-}
-
 // The frame's entries share its staff, so the host is asked once.
 FCNoteEntry* __FCNoteEntryCollection::AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous) {
     std::int16_t staffID = StaffOfFrame(frame);
     for (int index = 0; index < frame->entryCount; ++index) {
-        FCNoteEntry* entry = CreateEntry(FrameRecord(frame, index), frame, previous, staffID);
+        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous, staffID);
         Add(entry);
         previous = entry;
     }

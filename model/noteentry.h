@@ -248,13 +248,9 @@ private:
     alignas(FCNote) std::byte noteStorage_[NotesInEntry][sizeof(FCNote)];
 };
 
-// The common base of the loaders: entries in frame order. A loader builds its entries in one
-// block, so that loading a layer costs one allocation instead of one per entry, and freeing it
-// leaves the heap no scattered small blocks to merge.
+// The common base of the loaders: entries in frame order.
 class __FCNoteEntryCollection : public __FCCollection {
 public:
-    ~__FCNoteEntryCollection() override;
-
     const char* ClassName() const override { return "__FCNoteEntryCollection"; }
     FCNoteEntry* GetItemAt(int index) const {
         return static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(index));
@@ -262,21 +258,8 @@ public:
     FCNoteEntry* FindEntryByNumber(std::uint32_t number) const;
 
 protected:
-    // Drops every entry and makes room for count new ones in the block.
-    void StartEntries(int count);
-    // An entry in the block while it has room, else in a heap block of its own; the caller adds
-    // it to the collection.
-    FCNoteEntry* CreateEntry(void* record, fx::Frame* frame, FCNoteEntry* previous);
     // Appends one entry per record of the frame, chained after previous; gives the last one.
     FCNoteEntry* AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous);
-
-private:
-    FCNoteEntry* CreateEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
-                             std::int16_t staffID);
-
-    std::unique_ptr<std::byte[]> entryBlock_;
-    int blockCapacity_ = 0;
-    int blockUsed_ = 0;
 };
 
 // The fix-up before a frame goes back to the host: unique note IDs 1 to 31 mirrored into the

@@ -241,31 +241,6 @@ TEST_F(EntryLoaders, SaveGivesNewEntriesTheNumbersTheHostAssigned) {
     EXPECT_EQ(layer.GetItemAt(3)->GetPrevious(), second);
 }
 
-// A loader builds its entries in one block sized at the last build; entries inserted since live
-// outside it, and a later build needs a larger block.
-TEST_F(EntryLoaders, BuildingAgainAfterInsertionsGivesEveryRecordOneEntry) {
-    EditScope edit;
-    finale.Build("staff | C4w | D4w |");
-    FCNoteEntryLayer layer(0, 1, 1, 2);
-    ASSERT_TRUE(layer.Load());
-    FCNoteEntry* first = layer.InsertEntriesAfter(layer.GetItemAt(1), 2);
-    ASSERT_NE(first, nullptr);
-    first->SetDuration(1024);
-    first->MakeNote();
-    ASSERT_TRUE(layer.Save());
-    ASSERT_TRUE(layer.Load());
-    ASSERT_EQ(layer.GetCount(), 4);
-    ExpectEntriesMatchFrames(layer);
-
-    ASSERT_TRUE(layer.EraseZeroDurationEntries());
-    ASSERT_EQ(layer.GetCount(), 3);
-    ExpectEntriesMatchFrames(layer);
-    for (int position = 1; position < layer.GetCount(); ++position) {
-        EXPECT_EQ(layer.GetItemAt(position)->GetPrevious(), layer.GetItemAt(position - 1));
-    }
-    EXPECT_EQ(HostEntryCount(finale, 1, 2, 0), 2);
-}
-
 TEST_F(EntryLoaders, SaveLeavesReadOnlyFramesAsTheyAre) {
     EditScope edit;
     finale.Build("staff | C4w | D4w |");
