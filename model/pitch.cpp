@@ -74,6 +74,8 @@ std::int32_t FCKeySignature::GetTonicStep() {
 
 bool FCKeySignature::IsSameKey(FCKeySignature* other) {
     if (other == nullptr) return false;
+    // Everything compared below is read from the key word.
+    if (GetKeyWord() == other->GetKeyWord()) return true;
     auto same = [](std::int32_t mine, std::int32_t theirs) {
         return static_cast<std::int16_t>(mine) == static_cast<std::int16_t>(theirs);
     };

@@ -72,24 +72,44 @@ bool IsPlainLength(const FCNoteEntry* entry) {
     return entry->GetDuration() == entry->GetActualDuration();
 }
 
-// Whether a chord's and a source's pitch fields count from one key, remembered for the last
-// pair of cells: reading the two keys costs more than the rest of joining two entries.
+// Whether a chord's and a source's pitch fields count from one key. Each cell's key is read once
+// into the cells the handler keeps, and the last pair's answer is remembered: reading a key costs
+// more than joining two entries.
 class KeyMatch {
 public:
+    explicit KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells) : cells_(cells) {}
+
     bool Shared(const FCNoteEntry* chord, const FCNoteEntry* source) {
         if (chord->GetCount() == 0 || source->GetCount() == 0) return true;
-        std::array<std::int32_t, 4> cells{chord->GetMeasure(), chord->GetStaff(),
-                                          source->GetMeasure(), source->GetStaff()};
-        if (!known_ || cells != cells_) {
-            shared_ = chord->GetItemAt(0)->SharesKeyWith(source->GetItemAt(0));
-            cells_ = cells;
+        std::array<std::int32_t, 4> pair{chord->GetMeasure(), chord->GetStaff(),
+                                         source->GetMeasure(), source->GetStaff()};
+        if (!known_ || pair != pair_) {
+            shared_ = SameKey(pair);
+            pair_ = pair;
             known_ = true;
         }
         return shared_;
     }
 
 private:
-    std::array<std::int32_t, 4> cells_{};
+    // A cell whose key does not load shares none, as a note comparison finds.
+    bool SameKey(const std::array<std::int32_t, 4>& pair) {
+        if (pair[0] == pair[2] && pair[1] == pair[3]) return true;
+        FCKeySignature* mine = CellAt(pair[0], pair[1])->GetKeySignature();
+        FCKeySignature* theirs = CellAt(pair[2], pair[3])->GetKeySignature();
+        return mine != nullptr && mine->IsSameKey(theirs);
+    }
+
+    FCCell* CellAt(std::int32_t measure, std::int32_t staffID) {
+        for (const std::unique_ptr<FCCell>& cell : cells_) {
+            if (cell->GetMeasure() == measure && cell->GetStaff() == staffID) return cell.get();
+        }
+        cells_.push_back(std::make_unique<FCCell>(measure, staffID));
+        return cells_.back().get();
+    }
+
+    std::vector<std::unique_ptr<FCCell>>& cells_;
+    std::array<std::int32_t, 4> pair_{};
     bool known_ = false;
     bool shared_ = false;
 };
@@ -122,6 +142,8 @@ int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch&
 
 bool ChordCanTake(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
     if (!source->IsNote() || chord->IsRest()) return true;
+    // Room for every source note needs no pitch compared.
+    if (chord->GetCount() + source->GetCount() <= FCNoteEntry::MaximumNotes) return true;
     return chord->GetCount() + NewPitchCount(chord, source, keys) <= FCNoteEntry::MaximumNotes;
 }
 
@@ -307,7 +329,10 @@ FCNoteEntryLayers* FCMergeStavesHandler::DestinationLayers(int measure, int dest
     return destination_.get();
 }
 
-void FCMergeStavesHandler::LetGoOfDestination() { destination_.reset(); }
+void FCMergeStavesHandler::LetGoOfDestination() {
+    destination_.reset();
+    cells_.clear();
+}
 
 // Hidden layers count: a paste replaces every layer of the cell, so a measure whose music is
 // only hidden is merged rather than overwritten.
@@ -454,28 +479,38 @@ bool FCMergeStavesHandler::EraseLayer(FCNoteEntryLayer* layer) {
     return false;
 }
 
-// The tie command rewrites the destination measure in the host.
+// The tie command rewrites the destination measure in the host. "Layer 1 only" reads no other
+// layer of the source.
 bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int destinationStaffID) {
     FCNoteEntryLayers* destination = DestinationLayers(measure, destinationStaffID);
     if (destination == nullptr) return false;
+    if (layer1Only_ && !IgnoresLayerOptions()) {
+        FCNoteEntryLayer source(0, sourceStaffID, measure, measure);
+        if (!source.Load()) {
+            SetMergeError(WriteFailed, __LINE__);
+            return false;
+        }
+        return TakeSourceLayer(&source, destination);
+    }
     FCNoteEntryLayers sources(sourceStaffID, measure, measure);
     if (!sources.LoadLayers()) {
         SetMergeError(WriteFailed, __LINE__);
         return false;
     }
-    bool layer1Only = layer1Only_ && !IgnoresLayerOptions();
     for (int index = 0; index < sources.GetCount(); ++index) {
-        if (layer1Only && index > 0) break;
-        FCNoteEntryLayer* source = sources.GetItemAt(index);
-        if (source->GetCount() == 0) continue;
-        if (!MergeSourceLayer(source, destination)) return false;
-        if (removeSources_ && !EraseLayer(source)) return false;
+        if (!TakeSourceLayer(sources.GetItemAt(index), destination)) return false;
     }
     if (mode_ == TiedNotes) {
         LetGoOfDestination();
         fx::ExecuteMenuItem(TieMergeCommand);
     }
     return true;
+}
+
+bool FCMergeStavesHandler::TakeSourceLayer(FCNoteEntryLayer* source,
+                                           FCNoteEntryLayers* destination) {
+    if (source->GetCount() == 0) return true;
+    return MergeSourceLayer(source, destination) && (!removeSources_ || EraseLayer(source));
 }
 
 bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
@@ -531,8 +566,8 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
 }
 
 bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
-                                        const FCNoteEntryLayer* destination) const {
-    KeyMatch keys;
+                                        const FCNoteEntryLayer* destination) {
+    KeyMatch keys(cells_);
     for (int index = 0; index < source->GetCount(); ++index) {
         if (!ChordCanTake(destination->GetItemAt(index), source->GetItemAt(index), keys)) {
             return false;
@@ -551,7 +586,7 @@ bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryL
 bool FCMergeStavesHandler::JoinSourceNotes(FCNoteEntryLayer* source,
                                            FCNoteEntryLayer* destination) {
     bool changed = false;
-    KeyMatch keys;
+    KeyMatch keys(cells_);
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNoteEntry* entry = source->GetItemAt(index);
         FCNoteEntry* chord = destination->GetItemAt(index);
@@ -614,7 +649,7 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
             continue;
         }
         bool layerChanged = false;
-        KeyMatch keys;
+        KeyMatch keys(cells_);
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
@@ -816,7 +851,7 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
 }
 
 bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* target) {
-    KeyMatch keys;
+    KeyMatch keys(cells_);
     if (ChordCanTake(target, part.entry, keys)) {
         JoinNotes(target, part.entry, part.tiedOn, keys);
         return true;

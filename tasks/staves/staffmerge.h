@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "tasks/layers/outcome.h"
 
+class FCCell;
 class FCMusicRegion;
 class FCNoteEntry;
 class FCNoteEntryLayer;
@@ -73,9 +74,12 @@ private:
     // The destination's layers of the measure, hidden ones too, loaded once and kept from one
     // source staff to the next; null, with the error set, when none loaded.
     FCNoteEntryLayers* DestinationLayers(int measure, int destinationStaffID);
-    // The host changed the destination measure itself: the kept layers no longer show it.
+    // The host changed the destination measure itself: the kept layers no longer show it, and
+    // a paste may have brought the source's key.
     void LetGoOfDestination();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
+    // Merges the source layer and, when the sources go, erases it.
+    bool TakeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     // What AddSourceNotes does once the layers are known to match and the chords to have room.
     bool JoinSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
@@ -87,7 +91,7 @@ private:
     bool EraseSourceMeasure(int measure, int sourceStaffID);
     bool EraseLayer(FCNoteEntryLayer* layer);
     bool EraseCellEntries(int measure, int staffID, bool keepLayer1);
-    bool CanTakeNotes(const FCNoteEntryLayer* source, const FCNoteEntryLayer* destination) const;
+    bool CanTakeNotes(const FCNoteEntryLayer* source, const FCNoteEntryLayer* destination);
 
     bool TieMergeWalk(std::vector<SourcePart>& parts, FCNoteEntryLayer* target);
     bool AppendParts(const std::vector<SourcePart>& parts, std::size_t first,
@@ -103,6 +107,8 @@ private:
     bool IgnoresLayerOptions() const { return mode_ == TiedNotes; }
 
     std::unique_ptr<FCNoteEntryLayers> destination_;
+    // The cells of the measure whose keys the pitch comparisons read, each read once.
+    std::vector<std::unique_ptr<FCCell>> cells_;
     FCString errorText_;
     FCString errorCaption_;
     std::int32_t mode_;
