@@ -9,6 +9,9 @@
 #include "core/strings.h"
 #include "host/bytes.h"
 #include "host/frames.h"
+#include "host/store.h"
+#include "model/measures.h"
+#include "model/staves.h"
 #include "shell/tasksettings.h"
 #include "tasks/staves/staffmerge.h"
 #include "tests/support/editscope.h"
@@ -322,6 +325,37 @@ TEST_F(StaffMerge, TiedNotesMergeEveryLayerOfTheSource) {
     options.layer1Only = true;
     ASSERT_TRUE(Merge(options)) << errorText_;
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4~ E4>h <C5 A4 E4>h |");
+}
+
+// The other layers of the source stay where they are, as sources or as nothing merged.
+TEST_F(StaffMerge, Layer1OnlyLeavesTheSourcesOtherLayers) {
+    finale.Build(
+        "staff | C5h C5h |\n"
+        "staff | A4h B4h L2: E4w |");
+    MergeOptions options = Removing;
+    options.layer1Only = true;
+    ASSERT_TRUE(Merge(options)) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 A4>h <C5 B4>h |");
+    EXPECT_EQ(Line(2), "staff | L2: E4w |");
+}
+
+// The source's first cell has a key of its own (D major): the same pitch fields there are
+// another pitch, so the chord takes the note; in the second cell they are the same pitch.
+TEST_F(StaffMerge, PitchesCompareInTheKeysOfTheirCells) {
+    finale.Build(
+        "staff | C5w | C5w |\n"
+        "staff | C5w | C5w |");
+    constexpr std::uint16_t DMajor = 2;
+    std::optional<host::Bytes> spec = finale.Record(StaffTag, host::OtherKey(2));
+    ASSERT_TRUE(spec.has_value());
+    host::Write16(spec->data() + 22, host::Read16(spec->data() + 22) | FCStaff::CellKeysAllowed);
+    finale.PutRecord(StaffSpecTag, host::StaffPositionKey(2, 1, 0), *spec);
+    host::Bytes cell(20, 0);
+    host::Write16(cell.data(), DMajor);
+    host::Write16(cell.data() + 8, FCIndependentCellDetail::OwnKeyFlag);
+    finale.PutRecord(IndependentCellTag, host::CellDetailKey(2, 1), cell);
+    ASSERT_TRUE(Merge({})) << errorText_;
+    EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C5 C5>w | C5w |");
 }
 
 TEST_F(StaffMerge, TheChordsTakeTheArticulationsTheyLack) {
