@@ -1,5 +1,7 @@
 #include "host/document.h"
 
+#include <algorithm>
+
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/score.h"
@@ -29,7 +31,7 @@ const Bytes* Document::Find(const Piece& piece) const {
         auto found = frames_.find(piece.key);
         return found == frames_.end() ? nullptr : found->second;
     }
-    auto shelf = shelves_.find({piece.space, piece.kind});
+    auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return nullptr;
     auto found = shelf->second.find(piece.key);
     return found == shelf->second.end() ? nullptr : &found->second;
@@ -63,15 +65,15 @@ std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) con
 
 std::vector<std::uint32_t> Document::RecordTags() const {
     std::vector<std::uint32_t> tags;
-    for (const auto& [shelf, pieces] : shelves_) {
-        if (shelf.first == Space::Records) tags.push_back(shelf.second);
+    for (Shelf shelf : OrderedShelves()) {
+        if (SpaceOf(shelf) == Space::Records) tags.push_back(KindOf(shelf));
     }
     return tags;
 }
 
 const std::map<KeyOrder, Bytes>& Document::Pieces(Space space, std::uint32_t kind) const {
     static const std::map<KeyOrder, Bytes> none;
-    auto shelf = shelves_.find({space, kind});
+    auto shelf = shelves_.find(ShelfOf(space, kind));
     return shelf == shelves_.end() ? none : shelf->second;
 }
 
@@ -100,7 +102,7 @@ PieceState Document::Store(const Piece& piece, Bytes bytes) {
             return bytes;
         }
     }
-    auto [stored, added] = shelves_[{piece.space, piece.kind}].try_emplace(piece.key);
+    auto [stored, added] = shelves_[ShelfOf(piece.space, piece.kind)].try_emplace(piece.key);
     PieceState before;
     if (!added) before = std::move(stored->second);
     stored->second = std::move(bytes);
@@ -110,7 +112,7 @@ PieceState Document::Store(const Piece& piece, Bytes bytes) {
 
 PieceState Document::Erase(const Piece& piece) {
     if (IsFrame(piece)) frames_.erase(piece.key);
-    auto shelf = shelves_.find({piece.space, piece.kind});
+    auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return std::nullopt;
     auto found = shelf->second.find(piece.key);
     if (found == shelf->second.end()) return std::nullopt;
@@ -118,6 +120,14 @@ PieceState Document::Erase(const Piece& piece) {
     shelf->second.erase(found);
     if (shelf->second.empty()) shelves_.erase(shelf);
     return before;
+}
+
+std::vector<Document::Shelf> Document::OrderedShelves() const {
+    std::vector<Shelf> ordered;
+    ordered.reserve(shelves_.size());
+    for (const auto& [shelf, pieces] : shelves_) ordered.push_back(shelf);
+    std::sort(ordered.begin(), ordered.end());
+    return ordered;
 }
 
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {
@@ -179,10 +189,10 @@ void Document::CountEntries(const Bytes& entries, int step) {
 
 Bytes Document::Snapshot() const {
     Bytes snapshot;
-    for (const auto& [shelf, pieces] : shelves_) {
-        for (const auto& [key, data] : pieces) {
-            AppendLittleEndian(snapshot, static_cast<std::uint8_t>(shelf.first), 1);
-            AppendLittleEndian(snapshot, shelf.second, 4);
+    for (Shelf shelf : OrderedShelves()) {
+        for (const auto& [key, data] : shelves_.at(shelf)) {
+            AppendLittleEndian(snapshot, static_cast<std::uint8_t>(SpaceOf(shelf)), 1);
+            AppendLittleEndian(snapshot, KindOf(shelf), 4);
             AppendLittleEndian(snapshot, key, 8);
             AppendLittleEndian(snapshot, data.size(), 4);
             snapshot.insert(snapshot.end(), data.begin(), data.end());

@@ -77,7 +77,15 @@ public:
     Bytes Snapshot() const;
 
 private:
-    using Shelf = std::pair<Space, std::uint32_t>;
+    // A space and kind as one number, ordered as the pair is.
+    using Shelf = std::uint64_t;
+    static Shelf ShelfOf(Space space, std::uint32_t kind) {
+        return std::uint64_t{static_cast<std::uint8_t>(space)} << 32 | kind;
+    }
+    static Space SpaceOf(Shelf shelf) { return static_cast<Space>(shelf >> 32); }
+    static std::uint32_t KindOf(Shelf shelf) { return static_cast<std::uint32_t>(shelf); }
+    // The shelves in space and kind order, for the walks that need it.
+    std::vector<Shelf> OrderedShelves() const;
 
     static bool IsFrame(const Piece& piece) {
         return piece.space == Space::Frames && piece.kind == 0;
@@ -90,7 +98,9 @@ private:
     void IndexSlots(KeyOrder part, const Bytes* staves);
 
     std::int16_t number_;
-    std::map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
+    // Hashed: every record call finds its shelf, and only the snapshot and the list of type
+    // codes walk them in order.
+    std::unordered_map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
     // The frames by cell, into their shelf: the one shelf that grows with the score, and every
     // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
     std::unordered_map<KeyOrder, Bytes*> frames_;

@@ -55,15 +55,15 @@ std::uint16_t Word(const Bytes* record, std::size_t offset) {
 std::uint16_t CellKeyWord(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                           const Bytes* staffSpec) {
     if ((Word(staffSpec, StaffOptionsOffset) & CellKeysAllowed) != 0) {
-        const Bytes* cell = document.FindRecord(
-            IndependentCellTag, OrderOf(KeyKind::CellDetail, CellDetailKey(staffID, measure)));
+        const Bytes* cell =
+            document.FindRecord(IndependentCellTag, CellDetailOrder(staffID, measure));
         if ((Word(cell, 8) & OwnKeyFlag) != 0) return Word(cell, 0);
     }
-    return Word(document.FindRecord(MeasureTag, OrderOf(KeyKind::Other, OtherKey(measure))), 2);
+    return Word(document.FindRecord(MeasureTag, OtherOrder(measure)), 2);
 }
 
 int MiddleCPosition(const Document& document, std::uint16_t clef) {
-    const Bytes* definition = document.FindRecord(ClefTag, OrderOf(KeyKind::Other, OtherKey(clef)));
+    const Bytes* definition = document.FindRecord(ClefTag, OtherOrder(clef));
     if (definition != nullptr) return static_cast<std::int16_t>(Word(definition, 0));
     return clef < std::size(StandardMiddleC) ? StandardMiddleC[clef] : 0;
 }
