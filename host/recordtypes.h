@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,7 @@ struct RecordType {
     bool createdBySave = false;
 
     // The layout at a host version, none when the type is not a record there.
-    std::optional<RecordLayout> LayoutAt(std::uint32_t hostVersion) const;
+    const RecordLayout* LayoutAt(std::uint32_t hostVersion) const;
 };
 
 // The type of a code, none for a code the host does not know at any version.
