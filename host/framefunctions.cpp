@@ -76,10 +76,9 @@ bool CheckNormalized(HostState& state, const char* function, const LentFrame& le
     return true;
 }
 
-// The cell and layer a frame's header names.
-std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
-                                    const fx::EntryFrame& header) {
-    std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, header.slot);
+[[gnu::noinline, gnu::cold]] void RefuseTarget(HostState& state, const char* function,
+                                               const fx::EntryFrame& header,
+                                               std::uint16_t staffID) {
     std::string what;
     if (header.staffList != ScoreStaffList) {
         what = "staff list " + std::to_string(header.staffList);
@@ -87,12 +86,21 @@ std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
         what = "slot " + std::to_string(header.slot) + " holds no staff";
     } else if (header.measure < 1 || header.measure > MeasureCount(state.document)) {
         what = "measure " + std::to_string(header.measure) + " is not in the document";
-    } else if (header.layerIndex >= MaximumLayers) {
-        what = "layer index " + std::to_string(header.layerIndex);
     } else {
-        return FrameOrder(staffID, header.measure, header.layerIndex);
+        what = "layer index " + std::to_string(header.layerIndex);
     }
     Refuse(state, function, "the frame's header names no cell: " + what);
+}
+
+// The cell and layer a frame's header names.
+std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
+                                    const fx::EntryFrame& header) {
+    std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, header.slot);
+    if (header.staffList == ScoreStaffList && staffID != 0 && header.measure >= 1 &&
+        header.measure <= MeasureCount(state.document) && header.layerIndex < MaximumLayers) {
+        return FrameOrder(staffID, header.measure, header.layerIndex);
+    }
+    RefuseTarget(state, function, header, staffID);
     return std::nullopt;
 }
 
@@ -104,20 +112,26 @@ bool CheckWritable(HostState& state, const char* function, const LentFrame& lent
     return false;
 }
 
-bool CheckCurrent(HostState& state, const char* function, const LentFrame& lent) {
-    if (!CheckEditOpen(state, function)) return false;
-    std::string what;
+bool IsSavedSince(const HostState& state, const LentFrame& lent) {
+    auto saved = state.cellSavedAt.find(lent.cell);
+    return saved != state.cellSavedAt.end() && saved->second > lent.matchedAt;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefuseStale(HostState& state, const char* function,
+                                              const LentFrame& lent) {
+    const char* what = "the frame's cell was saved from another frame since the frame was lent";
     if (lent.edit != state.editSerial) {
         what = lent.edit == 0 ? "the frame was lent outside any edit"
                               : "the frame was lent in an edit that has ended or was cancelled";
-    } else if (auto saved = state.cellSavedAt.find(lent.cell);
-               saved != state.cellSavedAt.end() && saved->second > lent.matchedAt) {
-        what = "the frame's cell was saved from another frame since the frame was lent";
-    } else {
-        return true;
     }
-    Refuse(state, function, "a stale frame: " + what);
+    Refuse(state, function, std::string("a stale frame: ") + what);
     return false;
+}
+
+bool CheckCurrent(HostState& state, const char* function, const LentFrame& lent) {
+    if (!CheckEditOpen(state, function)) return false;
+    if (lent.edit == state.editSerial && !IsSavedSince(state, lent)) return true;
+    return RefuseStale(state, function, lent);
 }
 
 bool CheckHostFields(HostState& state, const char* function, const LentFrame& lent) {

@@ -1,13 +1,27 @@
 #include "host/session.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace host {
 
-HostState& Enter(const char* function) {
-    HostState& state = FinaleAccess::Current();
-    ++state.calls[function];
-    return state;
+void CallCounts::CountAnew(const char* function, Recent& recent) {
+    int& count = counts_[function];
+    ++count;
+    recent = {function, &count};
+}
+
+int CallCounts::Of(const std::string& functionName) const {
+    int count = 0;
+    for (const auto& [name, calls] : counts_) {
+        if (functionName == name) count += calls;
+    }
+    return count;
+}
+
+void CallCounts::Clear() {
+    counts_.clear();
+    recent_.fill({});
 }
 
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what) {
@@ -15,16 +29,14 @@ fx::Result16 Refuse(HostState& state, const char* function, const std::string& w
     return 0;
 }
 
-bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
-    if (stamp == ApiStamp) return true;
+bool RefuseApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
     Refuse(state, function, "stamp " + Hex(stamp) + ", expected the API stamp " + Hex(ApiStamp));
     return false;
 }
 
 bool TakeWrite(HostState& state) { return ++state.writes != state.failingWrite; }
 
-bool CheckEditOpen(HostState& state, const char* function) {
-    if (state.edit) return true;
+bool RefuseNoEdit(HostState& state, const char* function) {
     Refuse(state, function, "no edit is open");
     return false;
 }
