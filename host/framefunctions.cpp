@@ -45,10 +45,19 @@ void Attach(LentFrame& lent) {
     lent.header.tupletCount = static_cast<std::int16_t>(lent.tuplets.size() / TupletElementSize);
 }
 
+// A refusal whose text is made of fixed parts, out of the way of the checks every frame passes.
+[[gnu::noinline, gnu::cold]] bool RefuseFixed(HostState& state, const char* function,
+                                              const char* what, const char* more = "",
+                                              const char* end = "") {
+    Refuse(state, function, std::string(what) + more + end);
+    return false;
+}
+
 LentFrame* FindLent(HostState& state, const char* function, const fx::Frame* frame) {
     auto found = state.lentFrames.find(frame);
     if (found != state.lentFrames.end()) return found->second.get();
-    Refuse(state, function, frame == nullptr ? "no frame" : "a frame the host did not hand out");
+    RefuseFixed(state, function,
+                frame == nullptr ? "no frame" : "a frame the host did not hand out");
     return nullptr;
 }
 
@@ -58,11 +67,9 @@ bool CheckBuffers(HostState& state, const char* function, LentFrame& lent) {
                    header.entryCount == EntryCount(lent.entries);
     bool tuplets = header.tuplets == (lent.tuplets.empty() ? nullptr : lent.tuplets.data()) &&
                    header.tupletCount == static_cast<int>(lent.tuplets.size() / TupletElementSize);
-    if (entries && tuplets) return true;
-    Refuse(state, function,
-           std::string("the frame's ") + (entries ? "tuplet table" : "entries") +
-               " pointer or count is not the one the host handed out");
-    return false;
+    return (entries && tuplets) ||
+           RefuseFixed(state, function, "the frame's ", entries ? "tuplet table" : "entries",
+                       " pointer or count is not the one the host handed out");
 }
 
 bool CheckNormalized(HostState& state, const char* function, const LentFrame& lent) {
@@ -107,9 +114,8 @@ std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
 bool CheckWritable(HostState& state, const char* function, const LentFrame& lent) {
     auto target = FrameTarget(state, function, lent.header);
     if (!target) return false;
-    if (!state.readOnlyFrames.contains(*target)) return true;
-    Refuse(state, function, "the frame is read-only");
-    return false;
+    return !state.readOnlyFrames.contains(*target) ||
+           RefuseFixed(state, function, "the frame is read-only");
 }
 
 bool IsSavedSince(const HostState& state, const LentFrame& lent) {
@@ -141,9 +147,8 @@ bool CheckHostFields(HostState& state, const char* function, const LentFrame& le
                         : header.hostField12 != handedOut.hostField12 ? "hostField12"
                         : header.readOnly != handedOut.readOnly       ? "readOnly"
                                                                       : nullptr;
-    if (field == nullptr) return true;
-    Refuse(state, function, std::string("the plug-in changed the host's header field ") + field);
-    return false;
+    return field == nullptr ||
+           RefuseFixed(state, function, "the plug-in changed the host's header field ", field);
 }
 
 // Accepts a frame for changing: lent in this edit and still current, untouched buffers and host
@@ -177,6 +182,14 @@ bool InsertNew(std::vector<std::uint32_t>& sorted, std::uint32_t number) {
     return true;
 }
 
+[[gnu::noinline, gnu::cold]] bool RefuseEntryNumber(HostState& state, const char* function,
+                                                    int index, std::uint32_t number,
+                                                    const char* why) {
+    Refuse(state, function,
+           "entry " + std::to_string(index) + " has entry number " + std::to_string(number) + why);
+    return false;
+}
+
 bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries,
                        const Bytes& heldByTarget) {
     std::vector<std::uint32_t> held = NumbersIn(heldByTarget);
@@ -185,30 +198,24 @@ bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entr
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
         if (number == 0) continue;
-        auto which = [&] {
-            return "entry " + std::to_string(i) + " has entry number " + std::to_string(number);
-        };
         if (number > state.lastEntryNumber) {
-            Refuse(state, function, which() + ", which the host never assigned");
-            return false;
+            return RefuseEntryNumber(state, function, i, number, ", which the host never assigned");
         }
         if (!InsertNew(seen, number)) {
-            Refuse(state, function, which() + " twice in the frame");
-            return false;
+            return RefuseEntryNumber(state, function, i, number, " twice in the frame");
         }
         if (std::binary_search(held.begin(), held.end(), number)) continue;
-        Refuse(state, function,
-               which() + (state.document.HoldsEntry(number) ? ", which another cell holds"
-                                                            : ", which has left the document"));
-        return false;
+        return RefuseEntryNumber(state, function, i, number,
+                                 state.document.HoldsEntry(number)
+                                     ? ", which another cell holds"
+                                     : ", which has left the document");
     }
     return true;
 }
 
-bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent) {
-    std::vector<TupletSpan> derived = TupletsOf(state.document, lent.entries);
-    std::vector<TupletSpan> table = DecodeTuplets(lent.tuplets.data(), lent.header.tupletCount);
-    if (table == derived) return true;
+[[gnu::noinline, gnu::cold]] bool RefuseTupletTable(HostState& state, const char* function,
+                                                    const std::vector<TupletSpan>& table,
+                                                    const std::vector<TupletSpan>& derived) {
     auto describe = [](const std::vector<TupletSpan>& spans) {
         std::string text;
         for (const TupletSpan& span : spans) {
@@ -222,6 +229,12 @@ bool CheckTupletTable(HostState& state, const char* function, const LentFrame& l
                " ) is not the one its entries and tuplet records give (" + describe(derived) +
                " )");
     return false;
+}
+
+bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent) {
+    std::vector<TupletSpan> derived = TupletsOf(state.document, lent.entries);
+    std::vector<TupletSpan> table = DecodeTuplets(lent.tuplets.data(), lent.header.tupletCount);
+    return table == derived || RefuseTupletTable(state, function, table, derived);
 }
 
 void Retire(HostState& state, const fx::Frame* frame) {

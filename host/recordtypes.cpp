@@ -157,14 +157,6 @@ private:
 
 }  // namespace
 
-// The last layout from a version at or before the host's.
-const RecordLayout* RecordType::LayoutAt(std::uint32_t hostVersion) const {
-    for (auto layout = layouts.rbegin(); layout != layouts.rend(); ++layout) {
-        if (layout->fromVersion <= hostVersion) return layout->size == 0 ? nullptr : &*layout;
-    }
-    return nullptr;
-}
-
 const RecordType* FindRecordType(std::uint32_t tag) {
     static const WholeCodeIndex index;
     if (const RecordType* exact = index.Find(tag)) return exact;
