@@ -65,7 +65,7 @@ std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) con
 
 std::vector<std::uint32_t> Document::RecordTags() const {
     std::vector<std::uint32_t> tags;
-    for (Shelf shelf : OrderedShelves()) {
+    for (Shelf shelf : orderedShelves_) {
         if (SpaceOf(shelf) == Space::Records) tags.push_back(KindOf(shelf));
     }
     return tags;
@@ -102,7 +102,7 @@ PieceState Document::Store(const Piece& piece, Bytes bytes) {
             return bytes;
         }
     }
-    auto [stored, added] = shelves_[ShelfOf(piece.space, piece.kind)].try_emplace(piece.key);
+    auto [stored, added] = ShelfFor(piece).try_emplace(piece.key);
     PieceState before;
     if (!added) before = std::move(stored->second);
     stored->second = std::move(bytes);
@@ -118,16 +118,24 @@ PieceState Document::Erase(const Piece& piece) {
     if (found == shelf->second.end()) return std::nullopt;
     PieceState before = std::move(found->second);
     shelf->second.erase(found);
-    if (shelf->second.empty()) shelves_.erase(shelf);
+    if (shelf->second.empty()) RemoveShelf(shelf);
     return before;
 }
 
-std::vector<Document::Shelf> Document::OrderedShelves() const {
-    std::vector<Shelf> ordered;
-    ordered.reserve(shelves_.size());
-    for (const auto& [shelf, pieces] : shelves_) ordered.push_back(shelf);
-    std::sort(ordered.begin(), ordered.end());
-    return ordered;
+std::map<KeyOrder, Bytes>& Document::ShelfFor(const Piece& piece) {
+    Shelf key = ShelfOf(piece.space, piece.kind);
+    auto [shelf, added] = shelves_.try_emplace(key);
+    if (added) {
+        orderedShelves_.insert(
+            std::lower_bound(orderedShelves_.begin(), orderedShelves_.end(), key), key);
+    }
+    return shelf->second;
+}
+
+void Document::RemoveShelf(Shelves::iterator shelf) {
+    orderedShelves_.erase(
+        std::lower_bound(orderedShelves_.begin(), orderedShelves_.end(), shelf->first));
+    shelves_.erase(shelf);
 }
 
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {
@@ -189,7 +197,7 @@ void Document::CountEntries(const Bytes& entries, int step) {
 
 Bytes Document::Snapshot() const {
     Bytes snapshot;
-    for (Shelf shelf : OrderedShelves()) {
+    for (Shelf shelf : orderedShelves_) {
         for (const auto& [key, data] : shelves_.at(shelf)) {
             AppendLittleEndian(snapshot, static_cast<std::uint8_t>(SpaceOf(shelf)), 1);
             AppendLittleEndian(snapshot, KindOf(shelf), 4);

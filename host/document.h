@@ -84,8 +84,9 @@ private:
     }
     static Space SpaceOf(Shelf shelf) { return static_cast<Space>(shelf >> 32); }
     static std::uint32_t KindOf(Shelf shelf) { return static_cast<std::uint32_t>(shelf); }
-    // The shelves in space and kind order, for the walks that need it.
-    std::vector<Shelf> OrderedShelves() const;
+    using Shelves = std::unordered_map<Shelf, std::map<KeyOrder, Bytes>>;
+    std::map<KeyOrder, Bytes>& ShelfFor(const Piece& piece);
+    void RemoveShelf(Shelves::iterator shelf);
 
     static bool IsFrame(const Piece& piece) {
         return piece.space == Space::Frames && piece.kind == 0;
@@ -98,9 +99,10 @@ private:
     void IndexSlots(KeyOrder part, const Bytes* staves);
 
     std::int16_t number_;
-    // Hashed: every record call finds its shelf, and only the snapshot and the list of type
-    // codes walk them in order.
-    std::unordered_map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
+    // Hashed: every record call finds its shelf. The snapshot and the list of type codes walk
+    // them in order, which the few shelves keep beside.
+    Shelves shelves_;
+    std::vector<Shelf> orderedShelves_;
     // The frames by cell, into their shelf: the one shelf that grows with the score, and every
     // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
     std::unordered_map<KeyOrder, Bytes*> frames_;
