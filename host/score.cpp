@@ -126,8 +126,14 @@ std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document
 
 Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                     std::uint16_t layerIndex) {
+    return EntriesHeld(document, staffID, measure, layerIndex);
+}
+
+const Bytes& EntriesHeld(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                         std::uint16_t layerIndex) {
+    static const Bytes none;
     const Bytes* entries = document.Find(FramePiece(staffID, measure, layerIndex));
-    return entries == nullptr ? Bytes() : *entries;
+    return entries == nullptr ? none : *entries;
 }
 
 std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries) {
