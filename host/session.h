@@ -102,7 +102,7 @@ struct Finale::State {
     // Not document state: entry numbers stay used after a cancel or an undo.
     std::uint32_t lastEntryNumber = 0;
     // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
-    std::unordered_map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
+    std::map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
     // Freed frames keep their address for the rest of the document, so that a stale pointer is
     // never taken for a newer frame.
     std::vector<std::unique_ptr<LentFrame>> retiredFrames;
