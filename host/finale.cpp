@@ -55,7 +55,7 @@ void Finale::NewDocument() {
     state.lastEntryNumber = 0;
     // A new document starts the frame addresses afresh; within a document none comes back.
     state.lentFrames.clear();
-    state.retiredFrames.clear();
+    state.frames.Clear();
     state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;

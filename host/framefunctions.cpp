@@ -55,7 +55,7 @@ void Attach(LentFrame& lent) {
 
 LentFrame* FindLent(HostState& state, const char* function, const fx::Frame* frame) {
     auto found = state.lentFrames.find(frame);
-    if (found != state.lentFrames.end()) return found->second.get();
+    if (found != state.lentFrames.end()) return found->second;
     RefuseFixed(state, function,
                 frame == nullptr ? "no frame" : "a frame the host did not hand out");
     return nullptr;
@@ -239,12 +239,11 @@ bool CheckTupletTable(HostState& state, const char* function, const LentFrame& l
 
 void Retire(HostState& state, const fx::Frame* frame) {
     auto found = state.lentFrames.find(frame);
-    std::unique_ptr<LentFrame> lent = std::move(found->second);
+    LentFrame& lent = *found->second;
     state.lentFrames.erase(found);
-    lent->entries = Bytes();
-    lent->tuplets = Bytes();
-    std::memset(&lent->header, 0xDD, sizeof lent->header);
-    state.retiredFrames.push_back(std::move(lent));
+    lent.entries = Bytes();
+    lent.tuplets = Bytes();
+    std::memset(&lent.header, 0xDD, sizeof lent.header);
 }
 
 void AssignEntryNumbers(HostState& state, Bytes& entries) {
@@ -297,7 +296,7 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     auto layer = static_cast<std::uint16_t>(layerIndex);
     Bytes stored = StoredEntries(state.document, staffID, cellMeasure, layer);
     if (stored.empty() && loadFlag == 0) return nullptr;
-    auto lent = std::make_unique<LentFrame>();
+    LentFrame* lent = &state.frames.Make();
     lent->entries = Exact(LaidOutEntries(state.document, staffID, cellMeasure, std::move(stored)));
     lent->tuplets = Exact(EncodeTuplets(TupletsOf(state.document, lent->entries)));
     lent->header.staffList = static_cast<std::uint16_t>(staffList);
@@ -312,7 +311,7 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->cell = FrameOrder(staffID, cellMeasure, layer);
     lent->matchedAt = state.saveClock;
     fx::Frame* frame = &lent->header;
-    state.lentFrames.emplace(frame, std::move(lent));
+    state.lentFrames.emplace(frame, lent);
     return frame;
 }
 

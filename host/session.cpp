@@ -24,6 +24,19 @@ void CallCounts::Clear() {
     recent_.fill({});
 }
 
+LentFrame& FrameStore::Make() {
+    if (usedInLast_ == BlockSize) {
+        blocks_.push_back(std::make_unique<LentFrame[]>(BlockSize));
+        usedInLast_ = 0;
+    }
+    return blocks_.back()[usedInLast_++];
+}
+
+void FrameStore::Clear() {
+    blocks_.clear();
+    usedInLast_ = BlockSize;
+}
+
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what) {
     state.violations.push_back(std::string(function) + ": " + what);
     return 0;

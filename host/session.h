@@ -40,6 +40,21 @@ struct LentFrame {
     fx::EntryFrame handedOut{};
 };
 
+// Every frame lent in a document, for the rest of it: a freed frame keeps its address, so that
+// a stale pointer is never taken for a newer frame. They are made in blocks, since a document
+// lends many, and one allocation each would leave them strewn among the entries' buffers.
+class FrameStore {
+public:
+    // A new frame at an address no other frame of the document had.
+    LentFrame& Make();
+    void Clear();
+
+private:
+    static constexpr std::size_t BlockSize = 256;
+    std::vector<std::unique_ptr<LentFrame[]>> blocks_;
+    std::size_t usedInLast_ = BlockSize;
+};
+
 // A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
 struct DialogBinding {
     HWND dialog{};
@@ -102,10 +117,8 @@ struct Finale::State {
     // Not document state: entry numbers stay used after a cancel or an undo.
     std::uint32_t lastEntryNumber = 0;
     // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
-    std::map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
-    // Freed frames keep their address for the rest of the document, so that a stale pointer is
-    // never taken for a newer frame.
-    std::vector<std::unique_ptr<LentFrame>> retiredFrames;
+    std::map<const fx::EntryFrame*, LentFrame*> lentFrames;
+    FrameStore frames;
     // Ticks at every frame save; each cell remembers the tick of its last save.
     std::uint64_t saveClock = 0;
     std::unordered_map<KeyOrder, std::uint64_t> cellSavedAt;
