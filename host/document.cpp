@@ -139,7 +139,10 @@ void Document::RemoveShelf(Shelves::iterator shelf) {
 }
 
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {
-    return entryHolders_.contains(entryNumber);
+    if (entryNumber < HighEntryNumber) {
+        return entryNumber < holdersByNumber_.size() && holdersByNumber_[entryNumber] != 0;
+    }
+    return holdersOfHighNumbers_.contains(entryNumber);
 }
 
 int Document::SlotOf(KeyOrder part, std::uint16_t staffID) const {
@@ -189,10 +192,19 @@ void Document::CountEntries(const Bytes& entries, int step) {
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
         if (number == 0) continue;
-        auto holders = entryHolders_.try_emplace(number, 0).first;
-        holders->second += step;
-        if (holders->second == 0) entryHolders_.erase(holders);
+        int& holders = HoldersOf(number);
+        holders += step;
+        if (holders == 0 && number >= HighEntryNumber) holdersOfHighNumbers_.erase(number);
     }
+}
+
+int& Document::HoldersOf(std::uint32_t entryNumber) {
+    if (entryNumber >= HighEntryNumber) return holdersOfHighNumbers_[entryNumber];
+    if (entryNumber >= holdersByNumber_.size()) {
+        holdersByNumber_.resize(
+            std::max<std::size_t>(entryNumber + 1, 2 * holdersByNumber_.size()));
+    }
+    return holdersByNumber_[entryNumber];
 }
 
 Bytes Document::Snapshot() const {

@@ -109,7 +109,12 @@ private:
     // How many frames hold each entry number, kept in step by Write (every change of a piece,
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.
-    std::unordered_map<std::uint32_t, int> entryHolders_;
+    // By number up to a bound, as the host numbers entries from 1 up: no allocation per entry;
+    // numbers beyond, which only fixtures give, are hashed.
+    std::vector<int> holdersByNumber_;
+    std::unordered_map<std::uint32_t, int> holdersOfHighNumbers_;
+    static constexpr std::uint32_t HighEntryNumber = 1u << 22;
+    int& HoldersOf(std::uint32_t entryNumber);
     // Every frame call asks for the measure count and for slots, so Write keeps them too.
     int measureCount_ = 0;
     std::unordered_map<KeyOrder, std::unordered_map<std::uint16_t, int>> slots_;
