@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "model/records.h"
 
@@ -30,6 +32,7 @@ private:
 class FCTuplet : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 19;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
 
     const char* ClassName() const override { return "FCTuplet"; }
     void* GetDataBuffer() override { return data_; }
@@ -47,6 +50,7 @@ private:
 class FCArticulation : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 21;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
 
     const char* ClassName() const override { return "FCArticulation"; }
     void* GetDataBuffer() override { return data_; }
@@ -73,6 +77,7 @@ private:
 class FCLyricSyllable : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 20;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
 
     const char* ClassName() const override { return "FCLyricSyllable"; }
     void* GetDataBuffer() override { return data_; }
@@ -90,6 +95,7 @@ private:
 class FCEntryAlterMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 22;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
 
     const char* ClassName() const override { return "FCEntryAlterMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -108,6 +114,7 @@ private:
 class FCBeamMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
     static constexpr std::uint32_t PrimaryTag = 0x4502424C;
 
     const char* ClassName() const override { return "FCBeamMod"; }
@@ -127,6 +134,7 @@ private:
 class FCBrokenBeamMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
 
     const char* ClassName() const override { return "FCBrokenBeamMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -144,6 +152,7 @@ private:
 class FCSecondaryBeamBreakMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 10;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
     static constexpr std::uint32_t DefaultTag = 0x65647342;
 
     const char* ClassName() const override { return "FCSecondaryBeamBreakMod"; }
@@ -162,6 +171,7 @@ private:
 class FCStemMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
     // The host keeps an entry's stem modifications under two record types.
     static constexpr std::array<std::uint32_t, 2> RecordTags{0x65645354, 0x65645374};
 
@@ -181,6 +191,7 @@ private:
 class FCCustomStemMod : public __FCEntryDetail {
 public:
     static constexpr int EntryFlagBit = 7;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBit(EntryFlagBit);
     // The two record types of an entry's custom stems; the object has none of its own.
     static constexpr std::array<std::uint32_t, 2> RecordTags{0x65645355, 0x6564736C};
 
@@ -201,6 +212,7 @@ private:
 class FCDotMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 12;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBits(EntryFlagBit, NoteFlagBit);
 
     const char* ClassName() const override { return "FCDotMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -218,6 +230,7 @@ private:
 class FCTieMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 12;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBits(EntryFlagBit, NoteFlagBit);
 
     // A tie the user has not edited: the host's defaults for its shape.
     FCTieMod() {
@@ -240,6 +253,7 @@ private:
 class FCAccidentalMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 22;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBits(EntryFlagBit, NoteFlagBit);
 
     const char* ClassName() const override { return "FCAccidentalMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -257,6 +271,7 @@ private:
 class FCNoteheadMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 22;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBits(EntryFlagBit, NoteFlagBit);
 
     const char* ClassName() const override { return "FCNoteheadMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -274,6 +289,7 @@ private:
 class FCPercussionNoteMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 22;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBits(EntryFlagBit, NoteFlagBit);
 
     const char* ClassName() const override { return "FCPercussionNoteMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -295,6 +311,7 @@ private:
 class FCPerformanceMod : public __FCEntryDetailNoteID {
 public:
     static constexpr int NoteFlagBit = 17;
+    static constexpr EntryMarkers Markers = EntryMarkers::OfFlagBits(EntryFlagBit, NoteFlagBit);
 
     const char* ClassName() const override { return "FCPerformanceMod"; }
     void* GetDataBuffer() override { return data_; }
@@ -459,3 +476,19 @@ public:
         return static_cast<FCSecondaryBeamBreakMod*>(__FCCollection::GetItemAt(index));
     }
 };
+
+// The element class of a collection of entry details.
+template <typename Collection>
+using DetailOf = std::remove_pointer_t<decltype(std::declval<const Collection&>().GetItemAt(0))>;
+
+// Saves the source's records of one kind as new records of the destination. Only records the
+// host shows are copied: the marker the copies set would bring a hidden one to light.
+template <typename Collection>
+[[nodiscard]] bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
+    if (!DetailOf<Collection>::Markers.AreAllOn(source)) return true;
+    Collection records;
+    records.SetNoteEntry(source);
+    if (records.LoadAll() == 0) return true;
+    records.SetNoteEntry(destination);
+    return records.SaveAll();
+}

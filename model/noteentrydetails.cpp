@@ -14,17 +14,8 @@ bool HasHostRecord(const FCNoteEntry* entry) {
     return entry != nullptr && entry->GetEntryNumber() != 0;
 }
 
-// Loads the source's records of one kind and saves them as new records of the destination.
-template <typename Collection>
-bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
-    Collection records;
-    records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return true;
-    records.SetNoteEntry(destination);
-    return records.SaveAll();
-}
-
 bool CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
+    if (!FCEntryAlterMod::Markers.AreAllOn(source)) return true;
     FCEntryAlterMod alteration;
     if (!alteration.Load(source->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(destination);
@@ -37,14 +28,30 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
     return source->IsNote() && source->GetCount() == destination->GetCount();
 }
 
+// MakeRest takes these markers off an entry and leaves its records to whoever erases it.
+constexpr std::uint32_t MarkersMakeRestClears = std::uint32_t{1} << FCNoteEntry::NoteDetailBit |
+                                                std::uint32_t{1} << FCNoteEntry::DotTieModBit |
+                                                std::uint32_t{1} << FCNoteEntry::ArticulationBit;
+
+// Erasing must reach hidden records too: any marker of a kind counts, and a rest counts as
+// carrying those MakeRest may have cleared.
+EntryMarkers MarkersToErase(const FCNoteEntry* entry) {
+    EntryMarkers carried = EntryMarkers::CarriedBy(entry);
+    if (entry->IsRest()) carried.flags |= MarkersMakeRestClears;
+    return carried;
+}
+
 template <typename Detail>
-bool DeleteRecordsOfKind(std::uint32_t entryNumber, std::uint32_t tag = 0) {
+bool DeleteRecordsOfKind(std::uint32_t entryNumber, const EntryMarkers& carried,
+                         std::uint32_t tag = 0) {
+    if (!Detail::Markers.AnyIn(carried)) return true;
     Detail probe;
     if (tag != 0) probe.SetCustomTag(tag);
     return probe.DeleteAllOfEntry(entryNumber);
 }
 
-bool DeleteShapesAttachedTo(FCNoteEntry* entry) {
+bool DeleteShapesAttachedTo(FCNoteEntry* entry, const EntryMarkers& carried) {
+    if (!FCSmartShapeEntryMark::Markers.AnyIn(carried)) return true;
     FCSmartShapeEntryMarks marks;
     marks.SetNoteEntry(entry);
     marks.LoadAll();
@@ -82,6 +89,8 @@ bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
 bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
     if (source->GetCount() != GetCount()) return true;
+    // The markers first: they spare loading two staff specifications per entry.
+    if (!FCPercussionNoteMod::Markers.AreAllOn(source)) return true;
     if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return true;
     return CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
 }
@@ -90,23 +99,27 @@ bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
 bool FCNoteEntry::DeleteAttachments() {
     std::uint32_t number = GetEntryNumber();
     if (number == 0) return true;
-    return DeleteShapesAttachedTo(this) && DeleteRecordsOfKind<FCSmartShapeEntryMark>(number) &&
-           DeleteRecordsOfKind<FCTuplet>(number) && DeleteRecordsOfKind<FCArticulation>(number) &&
-           DeleteRecordsOfKind<FCLyricSyllable>(number) &&
-           DeleteRecordsOfKind<FCEntryAlterMod>(number) && DeleteRecordsOfKind<FCBeamMod>(number) &&
-           DeleteRecordsOfKind<FCBrokenBeamMod>(number) &&
-           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number) &&
-           DeleteRecordsOfKind<FCStemMod>(number, 0x65645354) &&
-           DeleteRecordsOfKind<FCStemMod>(number, 0x65645374) &&
-           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x65645355) &&
-           DeleteRecordsOfKind<FCCustomStemMod>(number, 0x6564736C) &&
-           DeleteRecordsOfKind<FCDotMod>(number) &&
-           DeleteRecordsOfKind<FCTieMod>(number, 0x45035473) &&
-           DeleteRecordsOfKind<FCTieMod>(number, 0x45035465) &&
-           DeleteRecordsOfKind<FCAccidentalMod>(number) &&
-           DeleteRecordsOfKind<FCNoteheadMod>(number) &&
-           DeleteRecordsOfKind<FCPercussionNoteMod>(number) &&
-           DeleteRecordsOfKind<FCPerformanceMod>(number);
+    EntryMarkers carried = MarkersToErase(this);
+    return DeleteShapesAttachedTo(this, carried) &&
+           DeleteRecordsOfKind<FCSmartShapeEntryMark>(number, carried) &&
+           DeleteRecordsOfKind<FCTuplet>(number, carried) &&
+           DeleteRecordsOfKind<FCArticulation>(number, carried) &&
+           DeleteRecordsOfKind<FCLyricSyllable>(number, carried) &&
+           DeleteRecordsOfKind<FCEntryAlterMod>(number, carried) &&
+           DeleteRecordsOfKind<FCBeamMod>(number, carried) &&
+           DeleteRecordsOfKind<FCBrokenBeamMod>(number, carried) &&
+           DeleteRecordsOfKind<FCSecondaryBeamBreakMod>(number, carried) &&
+           DeleteRecordsOfKind<FCStemMod>(number, carried, FCStemMod::RecordTags[0]) &&
+           DeleteRecordsOfKind<FCStemMod>(number, carried, FCStemMod::RecordTags[1]) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, carried, FCCustomStemMod::RecordTags[0]) &&
+           DeleteRecordsOfKind<FCCustomStemMod>(number, carried, FCCustomStemMod::RecordTags[1]) &&
+           DeleteRecordsOfKind<FCDotMod>(number, carried) &&
+           DeleteRecordsOfKind<FCTieMod>(number, carried, 0x45035473) &&
+           DeleteRecordsOfKind<FCTieMod>(number, carried, 0x45035465) &&
+           DeleteRecordsOfKind<FCAccidentalMod>(number, carried) &&
+           DeleteRecordsOfKind<FCNoteheadMod>(number, carried) &&
+           DeleteRecordsOfKind<FCPercussionNoteMod>(number, carried) &&
+           DeleteRecordsOfKind<FCPerformanceMod>(number, carried);
 }
 
 std::optional<int> FCNoteEntry::MergeArticulationsFrom(FCNoteEntry* source) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/measures.h"
+#include "model/entryrecord.h"
 #include "model/noteentry.h"
 #include "shell/hostinterface.h"
 
@@ -118,6 +119,13 @@ bool __FCNoInciDetail::Load(std::uint16_t first, std::uint16_t second) {
     return LoadWithCurrentKeys();
 }
 
+EntryMarkers EntryMarkers::CarriedBy(const FCNoteEntry* entry) {
+    const std::uint8_t* record = entry != nullptr ? entry->GetRecord() : nullptr;
+    if (record == nullptr) return {};
+    return {bytes::Read32(record, entryrecord::FlagsOffset),
+            bytes::Read16(record, entryrecord::SecondFlagsOffset)};
+}
+
 void __FCEntryDetail::SetEntryDetailKeys(std::uint32_t entryNumber, std::uint16_t inci) {
     SetKey32(0, entryNumber);
     SetKey16(4, inci);
@@ -191,13 +199,8 @@ void __FCEntryDetail::SetEntryFlagBit(FCNoteEntry* entry, int bit, bool on) {
     if (entry != nullptr) entry->SetFlagBit(bit, on);
 }
 
-namespace {
-// Every note-attached kind marks its entry with the same bit.
-constexpr int NoteDetailEntryBit = 22;
-}  // namespace
-
 void __FCEntryDetailNoteID::SetEntryFlag(FCNoteEntry* entry, bool on) {
-    SetEntryFlagBit(entry, NoteDetailEntryBit, on);
+    SetEntryFlagBit(entry, EntryFlagBit, on);
 }
 
 bool __FCEntryDetailNoteID::SaveNew() {

@@ -199,6 +199,31 @@ public:
     [[nodiscard]] bool Load(std::uint16_t first, std::uint16_t second);
 };
 
+// The bits of an entry record that tell the host to look for an entry's records of one kind;
+// the host shows them only when the entry carries all of these bits.
+struct EntryMarkers {
+    std::uint32_t flags = 0;
+    std::uint16_t secondFlags = 0;
+
+    static constexpr EntryMarkers OfFlagBits(int bit, int otherBit) {
+        return {std::uint32_t{1} << bit | std::uint32_t{1} << otherBit, 0};
+    }
+    static constexpr EntryMarkers OfFlagBit(int bit) { return OfFlagBits(bit, bit); }
+    // Every bit of the entry's two flags words; none without a record.
+    static EntryMarkers CarriedBy(const FCNoteEntry* entry);
+
+    // Whether the host shows the records of the kind of an entry that carries these bits.
+    constexpr bool AreAllIn(const EntryMarkers& carried) const {
+        return (carried.flags & flags) == flags &&
+               (carried.secondFlags & secondFlags) == secondFlags;
+    }
+    // Whether an entry that carries these bits may hold records of the kind, shown or not.
+    constexpr bool AnyIn(const EntryMarkers& carried) const {
+        return (carried.flags & flags) != 0 || (carried.secondFlags & secondFlags) != 0;
+    }
+    bool AreAllOn(const FCNoteEntry* entry) const { return AreAllIn(CarriedBy(entry)); }
+};
+
 // Records attached to one note entry, keyed by (entry number, inci); the owner entry carries
 // a flag bit per kind that tells the host to look for them.
 class __FCEntryDetail : public __FCBaseData {
@@ -235,6 +260,9 @@ private:
 // Entry details that belong to one note of the entry, found by the note ID in their data.
 class __FCEntryDetailNoteID : public __FCEntryDetail {
 public:
+    // Every note-attached kind marks its entry with this bit, besides the kind's note flag.
+    static constexpr int EntryFlagBit = 22;
+
     const char* ClassName() const override { return "__FCEntryDetailNoteID"; }
     __FCEntryDetailNoteID* CreateElement() override = 0;
     [[nodiscard]] bool SaveNew() override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/entryrecord.h"
 #include "model/records.h"
 
 class FCCell;
@@ -184,6 +185,8 @@ private:
 // flags that mark the other entry details.
 class FCSmartShapeEntryMark : public __FCEntryDetail {
 public:
+    static constexpr EntryMarkers Markers{0, entryrecord::SmartShapeFlag};
+
     const char* ClassName() const override { return "FCSmartShapeEntryMark"; }
     void* GetDataBuffer() override { return data_; }
     FCSmartShapeEntryMark* CreateElement() override { return new FCSmartShapeEntryMark; }

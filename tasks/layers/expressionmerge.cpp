@@ -1,5 +1,9 @@
 #include "tasks/layers/expressionmerge.h"
 
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <span>
 #include <vector>
 
 #include "model/entrylayers.h"
@@ -21,18 +25,32 @@ bool IsIdenticalCopy(FCExpression* expression, FCExpression* other) {
            expression->HasSameIdentityAs(other);
 }
 
-bool IsOnRegionStaff(FCExpression* expression, const FCMusicRegion* region) {
-    std::int16_t slot = region->CalcSlotOfStaff(static_cast<std::int16_t>(expression->GetStaff()));
-    return slot >= 1 && slot >= region->GetStartSlot() && slot <= region->GetEndSlot();
-}
-
 // The expressions of one measure with the copies already deleted; a deleted copy stays in the
-// list but must not be matched, deleted or saved again.
+// list but must not be matched, deleted or saved again. A copy is only ever on its expression's
+// staff, so each expression's later ones on that staff are kept at hand: a measure of a large
+// score holds many staves' expressions.
 class MeasureExpressions {
 public:
     explicit MeasureExpressions(int measure) {
         expressions_.LoadAllForItem(static_cast<std::uint16_t>(measure));
-        deleted_.assign(static_cast<std::size_t>(expressions_.GetCount()), false);
+        auto count = static_cast<std::size_t>(expressions_.GetCount());
+        deleted_.assign(count, false);
+        byStaff_.resize(count);
+        std::iota(byStaff_.begin(), byStaff_.end(), 0);
+        std::stable_sort(byStaff_.begin(), byStaff_.end(),
+                         [this](int a, int b) { return StaffAt(a) < StaffAt(b); });
+        rank_.resize(count);
+        staffEnd_.resize(count);
+        for (std::size_t first = 0; first < count;) {
+            std::size_t end = first;
+            while (end < count && StaffAt(byStaff_[end]) == StaffAt(byStaff_[first])) ++end;
+            for (std::size_t place = first; place < end; ++place) {
+                auto index = static_cast<std::size_t>(byStaff_[place]);
+                rank_[index] = place;
+                staffEnd_[index] = end;
+            }
+            first = end;
+        }
     }
 
     int GetCount() const { return expressions_.GetCount(); }
@@ -44,17 +62,61 @@ public:
         deleted_[static_cast<std::size_t>(index)] = true;
         return true;
     }
+    // The indices after index of the expressions on its staff, in order.
+    std::span<const int> LaterOnStaff(int index) const {
+        auto at = static_cast<std::size_t>(index);
+        return std::span<const int>(byStaff_).subspan(rank_[at] + 1, staffEnd_[at] - rank_[at] - 1);
+    }
 
 private:
+    std::uint16_t StaffAt(int index) const { return expressions_.GetItemAt(index)->GetStaff(); }
+
     FCExpressions expressions_;
     std::vector<bool> deleted_;
+    std::vector<int> byStaff_;
+    std::vector<std::size_t> rank_;
+    std::vector<std::size_t> staffEnd_;
+};
+
+// What the merge asks of a staff in the measure, asked once per staff: the measure holds an
+// expression for each layer of each staff.
+class StaffFacts {
+public:
+    StaffFacts(int measure, const FCMusicRegion* region) : measure_(measure), region_(region) {}
+
+    bool IsInRegion(int staffID) {
+        Facts& facts = FactsOf(staffID);
+        if (facts.inRegion < 0) facts.inRegion = IsRegionStaff(staffID) ? 1 : 0;
+        return facts.inRegion == 1;
+    }
+    int UsedLayers(int staffID) {
+        Facts& facts = FactsOf(staffID);
+        if (facts.usedLayers < 0) facts.usedLayers = UsedLayerMask(measure_, staffID);
+        return facts.usedLayers;
+    }
+
+private:
+    struct Facts {
+        int inRegion = -1;
+        int usedLayers = -1;
+    };
+
+    Facts& FactsOf(int staffID) { return facts_[staffID]; }
+    bool IsRegionStaff(int staffID) const {
+        std::int16_t slot = region_->CalcSlotOfStaff(static_cast<std::int16_t>(staffID));
+        return slot >= 1 && slot >= region_->GetStartSlot() && slot <= region_->GetEndSlot();
+    }
+
+    int measure_;
+    const FCMusicRegion* region_;
+    std::map<int, Facts> facts_;
 };
 
 // The layers of the measure that are left without a copy of the expression at index.
 int LayersWithoutCopy(const MeasureExpressions& list, int index, int usedLayers) {
     FCExpression* expression = list.Live(index);
     int missing = usedLayers & ~LayerBit(expression->GetLayerAssignment());
-    for (int other = list.GetCount() - 1; other > index; --other) {
+    for (int other : list.LaterOnStaff(index)) {
         FCExpression* copy = list.Live(other);
         if (copy != nullptr && IsIdenticalCopy(expression, copy)) {
             missing &= ~LayerBit(copy->GetLayerAssignment());
@@ -63,14 +125,15 @@ int LayersWithoutCopy(const MeasureExpressions& list, int index, int usedLayers)
     return missing;
 }
 
-// Deletes the later copies and makes the expression one for all layers. Saving it changed the
-// score even when no copy went (a layer used alone), and the edit must keep that.
+// Deletes the later copies, last first, and makes the expression one for all layers. Saving it
+// changed the score even when no copy went (a layer used alone), and the edit must keep that.
 Outcome MergeCopiesInto(MeasureExpressions& list, int index) {
     FCExpression* expression = list.Live(index);
-    for (int other = list.GetCount() - 1; other > index; --other) {
-        FCExpression* copy = list.Live(other);
+    std::span<const int> later = list.LaterOnStaff(index);
+    for (auto other = later.rbegin(); other != later.rend(); ++other) {
+        FCExpression* copy = list.Live(*other);
         if (copy == nullptr || !IsIdenticalCopy(expression, copy)) continue;
-        if (!list.Delete(other)) return Outcome::Failed;
+        if (!list.Delete(*other)) return Outcome::Failed;
     }
     expression->SetLayerAssignment(0);
     if (LayerBit(expression->GetSecondLayer()) != 0) expression->SetSecondLayer(0);
@@ -79,12 +142,13 @@ Outcome MergeCopiesInto(MeasureExpressions& list, int index) {
 
 Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
     MeasureExpressions list(measure);
+    StaffFacts staves(measure, region);
     bool changed = false;
     for (int index = 0; index < list.GetCount(); ++index) {
         FCExpression* expression = list.Live(index);
-        if (expression == nullptr || !IsOnRegionStaff(expression, region)) continue;
+        if (expression == nullptr || !staves.IsInRegion(expression->GetStaff())) continue;
         if (expression->GetLayerAssignment() == 0) continue;
-        int usedLayers = UsedLayerMask(measure, expression->GetStaff());
+        int usedLayers = staves.UsedLayers(expression->GetStaff());
         if (usedLayers == 0 || LayersWithoutCopy(list, index, usedLayers) != 0) continue;
         if (!Absorb(MergeCopiesInto(list, index), changed)) return Outcome::Failed;
     }

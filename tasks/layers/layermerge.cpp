@@ -34,12 +34,12 @@ bool SoundsAsUnison(FCNote* held, FCNote* note, bool percussion) {
 // Saves the detail kept for one note under another note, and marks that note's entry so that
 // the host looks for it.
 template <typename Modification>
-bool CopyModification(FCNote* from, FCNote* to) {
+Outcome CopyModification(FCNote* from, FCNote* to) {
     Modification modification;
-    if (!modification.LoadForNote(from)) return true;
-    if (!modification.SaveForNote(to)) return false;
+    if (!modification.LoadForNote(from)) return Outcome::Unchanged;
+    if (!modification.SaveForNote(to)) return Outcome::Failed;
     modification.SetNoteFlag(to, true);
-    return true;
+    return Outcome::Changed;
 }
 
 bool IsSamePlace(const FCNoteEntry* first, const FCNoteEntry* second) {
@@ -202,7 +202,7 @@ bool FCMergeLayersProcessor::AddNotes(FCNoteEntry* earlier, const ChordPlan& pla
         added->SetDisplacement(note->GetDisplacement());
         added->SetRaiseLower(note->GetRaiseLower());
         added->SetTie(note->GetTie());
-        if (!CopyNoteDetails(note, added, plan.percussion)) return false;
+        if (CopyNoteDetails(note, added, plan.percussion) == Outcome::Failed) return false;
     }
     earlier->MarkForUpdate();
     return true;
@@ -219,10 +219,14 @@ FCNote* FCMergeLayersProcessor::FindPercussionUnison(FCNoteEntry* entry, FCNote*
     return nullptr;
 }
 
-bool FCMergeLayersProcessor::CopyNoteDetails(FCNote* from, FCNote* to, bool percussion) {
-    if (from == nullptr || to == nullptr) return true;
-    if (percussion && !CopyModification<FCPercussionNoteMod>(from, to)) return false;
-    return CopyModification<FCNoteheadMod>(from, to);
+Outcome FCMergeLayersProcessor::CopyNoteDetails(FCNote* from, FCNote* to, bool percussion) {
+    if (from == nullptr || to == nullptr) return Outcome::Unchanged;
+    bool changed = false;
+    if (percussion && !Absorb(CopyModification<FCPercussionNoteMod>(from, to), changed)) {
+        return Outcome::Failed;
+    }
+    if (!Absorb(CopyModification<FCNoteheadMod>(from, to), changed)) return Outcome::Failed;
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 bool FCMergeLayersProcessor::ClearLayer(FCNoteEntryLayer* layer) {

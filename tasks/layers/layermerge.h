@@ -39,8 +39,9 @@ public:
     // The note of the entry that sounds the same percussion note type, or the same pitch when
     // the note has no percussion note type.
     static FCNote* FindPercussionUnison(FCNoteEntry* entry, FCNote* note);
-    // False when the host refused a write.
-    [[nodiscard]] static bool CopyNoteDetails(FCNote* from, FCNote* to, bool percussion);
+    // Changed when some detail was copied, which marks the note, so that its entry must be
+    // saved; failed when the host refused a write.
+    [[nodiscard]] static Outcome CopyNoteDetails(FCNote* from, FCNote* to, bool percussion);
     static bool HasSeveralLayers(const FCNoteEntryCell* cell);
 
 private:

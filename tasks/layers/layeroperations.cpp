@@ -104,15 +104,28 @@ Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     bool written = copyOfA->Save() && copyOfB->Save() && CopyAttachmentsOf(a, copyOfA.get()) &&
                    CopyAttachmentsOf(b, copyOfB.get());
     FCEntryMetrics::SetRefreshFlag(true);
-    // Saving the collected modifications also empties the buffers, so both always run. The
-    // flags they set reach the copies with the save that moving the shape ends makes, one save
-    // of every frame fewer.
-    bool modsOfASaved = modsOfA.SaveCollectedMods(nullptr);
-    bool modsOfBSaved = modsOfB.SaveCollectedMods(nullptr);
+    // Saving the collected modifications also empties the buffers, so both always run.
+    bool modsOfASaved = modsOfA.SaveCollectedMods(copyOfA.get());
+    bool modsOfBSaved = modsOfB.SaveCollectedMods(copyOfB.get());
     written = written && modsOfASaved && modsOfBSaved && MoveCrossingShapeEnds(a, copyOfA.get()) &&
               MoveCrossingShapeEnds(b, copyOfB.get()) && DeleteAttachmentsOf(a) &&
               DeleteAttachmentsOf(b);
     return ChangedIf(written);
+}
+
+// The first and the last layer index of the mask among the host's layers; -1 for none.
+int FirstLayerIndexOf(int layerMask) {
+    for (int layerIndex = 0; layerIndex < MaximumLayers(); ++layerIndex) {
+        if (InMask(layerMask, layerIndex)) return layerIndex;
+    }
+    return -1;
+}
+
+int LastLayerIndexOf(int layerMask) {
+    for (int layerIndex = MaximumLayers() - 1; layerIndex >= 0; --layerIndex) {
+        if (InMask(layerMask, layerIndex)) return layerIndex;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -131,27 +144,24 @@ bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpress
 
 // A hidden layer loads without frames, and a read-only frame is not saved: swapping with either
 // would leave one layer's music in both places and lose the other's, so such a staff is passed
-// over. A refused save stops the swap before the next staff.
+// over. A refused save stops the swap before the next staff. Only the two layers are loaded.
 bool SwapLayers(const FCMusicRegion& region, int layerMask) {
+    int indexA = FirstLayerIndexOf(layerMask);
+    int indexB = LastLayerIndexOf(layerMask);
+    if (indexA == indexB || !IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) {
+        return false;
+    }
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        FCNoteEntryLayers layers(staffID, region.GetStartMeasure(), region.GetEndMeasure());
+        FCNoteEntryLayer a(indexA, staffID, region.GetStartMeasure(), region.GetEndMeasure());
+        FCNoteEntryLayer b(indexB, staffID, region.GetStartMeasure(), region.GetEndMeasure());
         // Layers that do not load hold no frames and are passed over below.
-        static_cast<void>(layers.LoadLayers());
-        FCNoteEntryLayer* a = nullptr;
-        FCNoteEntryLayer* b = nullptr;
-        for (int index = 0; index < layers.GetCount(); ++index) {
-            if (!InMask(layerMask, index)) continue;
-            (a == nullptr ? a : b) = layers.GetItemAt(index);
-        }
-        if (a == nullptr || b == nullptr) continue;
-        int indexA = a->GetLayerIndex();
-        int indexB = b->GetLayerIndex();
-        if (!IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) continue;
-        if (a->HasReadOnlyFrame() || b->HasReadOnlyFrame()) continue;
-        Outcome traded = TradeLayers(a, b);
+        static_cast<void>(a.Load());
+        static_cast<void>(b.Load());
+        if (a.HasReadOnlyFrame() || b.HasReadOnlyFrame()) continue;
+        Outcome traded = TradeLayers(&a, &b);
         if (traded == Outcome::Failed) return false;
         if (traded == Outcome::Unchanged) continue;
         if (SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1) == Outcome::Failed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "shell/hostinterface.h"
 #include "shell/hostversion.h"
 #include "tasks/layers/layermerge.h"
+#include "tasks/layers/outcome.h"
 #include "tasks/layers/restformatter.h"
 #include "tasks/layers/stemdirections.h"
 
@@ -68,33 +70,34 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
     return staffSpec.LoadForEntry(entry) && staffSpec.IsPercussion();
 }
 
-// False only when the entry had an alteration and its copy could not be saved.
-bool CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
+// Changed when the entry had an alteration and its copy was saved.
+Outcome CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
     FCEntryAlterMod alteration;
-    if (!alteration.Load(from->GetEntryNumber(), 0)) return true;
+    if (!alteration.Load(from->GetEntryNumber(), 0)) return Outcome::Unchanged;
     alteration.SetNoteEntry(to);
-    return alteration.SaveNew();
+    return ChangedIf(alteration.SaveNew());
 }
 
-// Saves the detail kept for one note under another note; false only when the save failed.
+// Saves the detail kept for one note under another note and marks that note.
 template <typename Modification>
-bool CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
+Outcome CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
     Modification modification;
     if (tag != 0) modification.SetCustomTag(tag);
-    if (!modification.LoadForNote(from)) return true;
-    if (!modification.SaveForNote(to)) return false;
+    if (!modification.LoadForNote(from)) return Outcome::Unchanged;
+    if (!modification.SaveForNote(to)) return Outcome::Failed;
     modification.SetNoteFlag(to, true);
-    return true;
+    return Outcome::Changed;
 }
 
 // Besides its notehead and percussion sound, a note taken into a layer of its own keeps how its
 // accidental, dots and ties are drawn and how it plays.
-bool CopyMovedNoteDetails(FCNote* from, FCNote* to, bool percussion) {
-    return FCMergeLayersProcessor::CopyNoteDetails(from, to, percussion) &&
-           CopyModification<FCAccidentalMod>(from, to) && CopyModification<FCDotMod>(from, to) &&
-           CopyModification<FCPerformanceMod>(from, to) &&
-           CopyModification<FCTieMod>(from, to, StartTieTag) &&
-           CopyModification<FCTieMod>(from, to, EndTieTag);
+bool CopyMovedNoteDetails(FCNote* from, FCNote* to, bool percussion, bool& changed) {
+    return Absorb(FCMergeLayersProcessor::CopyNoteDetails(from, to, percussion), changed) &&
+           Absorb(CopyModification<FCAccidentalMod>(from, to), changed) &&
+           Absorb(CopyModification<FCDotMod>(from, to), changed) &&
+           Absorb(CopyModification<FCPerformanceMod>(from, to), changed) &&
+           Absorb(CopyModification<FCTieMod>(from, to, StartTieTag), changed) &&
+           Absorb(CopyModification<FCTieMod>(from, to, EndTieTag), changed);
 }
 
 int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
@@ -106,9 +109,8 @@ int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
 
 // Whether the copied entry stays a note of the new layer, so that marks of the music belong on
 // it; a rest carries no accent and no slur.
-bool KeepsAsNote(const FCMusicRegion* region, FCNoteEntry* original, FCNoteEntry* copied,
-                 bool voiceTwoOnly) {
-    if (!region->IsEntryIncluded(original) || !copied->IsNote()) return false;
+bool KeepsAsNote(bool included, FCNoteEntry* original, FCNoteEntry* copied, bool voiceTwoOnly) {
+    if (!included || !copied->IsNote()) return false;
     return !voiceTwoOnly || original->GetFlagBit(FCNoteEntry::Voice2Bit);
 }
 
@@ -126,13 +128,14 @@ std::int16_t SplitShapeType(std::int16_t type) {
     }
 }
 
-// False when a shape could not be saved.
-bool CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
-                     FCNoteEntryLayer* copy, int position, bool voiceTwoOnly) {
+// Changed when a shape was saved, which marks its entries.
+Outcome CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
+                        FCNoteEntryLayer* copy, int position, bool voiceTwoOnly) {
     FCNoteEntry* original = layerOne->GetItemAt(position);
     FCSmartShapeMeasureMarks marks;
     marks.LoadAllForItem(static_cast<std::uint16_t>(original->GetMeasure()));
     std::set<std::uint16_t> seen;
+    bool changed = false;
     for (int index = 0; index < marks.GetCount(); ++index) {
         std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
         if (shapeNumber == 0 || !seen.insert(shapeNumber).second) continue;
@@ -142,11 +145,12 @@ bool CopySplitShapes(const FCMusicRegion* region, FCNoteEntryLayer* layerOne,
         FCNoteEntry* right = layerOne->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
         if (right == nullptr) continue;
         FCNoteEntry* rightCopy = copy->GetItemAt(PositionInLayer(layerOne, right));
-        if (!KeepsAsNote(region, right, rightCopy, voiceTwoOnly)) continue;
+        if (!KeepsAsNote(region->IsEntryIncluded(right), right, rightCopy, voiceTwoOnly)) continue;
         shape.SetShapeType(SplitShapeType(shape.GetShapeType()));
-        if (!shape.SaveNewAttached(copy->GetItemAt(position), rightCopy)) return false;
+        if (!shape.SaveNewAttached(copy->GetItemAt(position), rightCopy)) return Outcome::Failed;
+        changed = true;
     }
-    return true;
+    return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
 bool DocumentCentersRests() {
@@ -182,29 +186,32 @@ bool ApplyStemDirections(FCStemDirections& directions, int layerIndex, int staff
 }  // namespace
 
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, bool voiceTwoOnly) {
+                              const FCMusicRegion* region, bool voiceTwoOnly, bool copyChanged) {
     if (layerOne->GetCount() != copy->GetCount() || !copy->SaveCopiedTuplets(layerOne)) {
         return false;
     }
+    bool changed = copyChanged;
     for (int position = 0; position < layerOne->GetCount(); ++position) {
         FCNoteEntry* original = layerOne->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
         if (!region->IsEntryIncluded(original)) {
             copied->MakeRest();
             copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
+            changed = true;
             continue;
         }
-        if (!KeepsAsNote(region, original, copied, voiceTwoOnly)) continue;
-        if (original->GetFlagBit(FCNoteEntry::ArticulationBit) &&
-            !copied->MergeArticulationsFrom(original)) {
-            return false;
+        if (!KeepsAsNote(true, original, copied, voiceTwoOnly)) continue;
+        if (original->GetFlagBit(FCNoteEntry::ArticulationBit)) {
+            std::optional<int> added = copied->MergeArticulationsFrom(original);
+            if (!added) return false;
+            if (*added > 0) changed = true;
         }
         if (original->GetSmartShapeFlag() &&
-            !CopySplitShapes(region, layerOne, copy, position, voiceTwoOnly)) {
+            !Absorb(CopySplitShapes(region, layerOne, copy, position, voiceTwoOnly), changed)) {
             return false;
         }
     }
-    return copy->Save();
+    return !changed || copy->Save();
 }
 
 // ---- FCSplitLayerProcessor ----
@@ -241,6 +248,8 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     if (!AreLayersShownUpTo(chord - 1)) return false;
 
     layerOne_ = layerOne.get();
+    included_.clear();
+    percussion_.clear();
     std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
         split[static_cast<std::size_t>(layerIndex)].reset(SplitOffLayer(layerIndex));
@@ -269,10 +278,11 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
 FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     std::unique_ptr<FCNoteEntryLayer> copy(
         layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
-    if (!copy || copy->GetCount() != layerOne_->GetCount() || !copy->Save()) return nullptr;
-    // The attachments' transfer saves the copy, with its notes as distributed.
-    if (!DistributeChordNotes(copy.get()) ||
-        !TransferSplitAttachments(layerOne_, copy.get(), region_, false)) {
+    if (!copy || copy->GetCount() != layerOne_->GetCount()) return nullptr;
+    Outcome distributed = DistributeChordNotes(copy.get());
+    if (distributed == Outcome::Failed ||
+        !TransferSplitAttachments(layerOne_, copy.get(), region_, false,
+                                  distributed == Outcome::Changed)) {
         return nullptr;
     }
     if (simplifyRests_) {
@@ -283,34 +293,86 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
     return copy.release();
 }
 
-bool FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
-    if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return false;
+// The copy is saved once its notes are distributed: the details' records need the entry numbers
+// that its first save gives.
+Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
+    if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return Outcome::Failed;
+    std::vector<FCNote*> taken = TakeChordNotes(copy);
+    if (!copy->Save()) return Outcome::Failed;
+    return CopyTakenNoteDetails(copy, taken);
+}
+
+// The note of each chord that the copy took, null where it took none.
+std::vector<FCNote*> FCSplitLayerProcessor::TakeChordNotes(FCNoteEntryLayer* copy) {
     int layerIndex = copy->GetLayerIndex();
+    std::vector<FCNote*> taken(static_cast<std::size_t>(layerOne_->GetCount()), nullptr);
     for (int position = 0; position < layerOne_->GetCount(); ++position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!chord->IsNote() || !region_->IsEntryIncluded(chord)) continue;
-        if (!CopyEntryAlteration(chord, copied)) return false;
-        bool percussion = IsOnPercussionStaff(chord);
+        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
         int notes = chord->GetCount();
         if (layerIndex < notes) {
-            FCNote* lowest =
-                percussion ? chord->FindLowestStaffNote() : chord->FindNextHigherNote(nullptr);
+            FCNote* lowest = IsPercussionAt(position) ? chord->FindLowestStaffNote()
+                                                      : chord->FindNextHigherNote(nullptr);
             if (lowest == nullptr) continue;
             copied->SetToSingleNote(lowest);
-            if (!CopyMovedNoteDetails(lowest, copied->GetItemAt(0), percussion)) return false;
-            chord->DeleteNote(lowest);
+            taken[static_cast<std::size_t>(position)] = lowest;
         } else if (duplicateUnisons_ && notes == 1) {
             copied->CopyNotesFrom(chord);
-            if (!FCMergeLayersProcessor::CopyNoteDetails(chord->GetItemAt(0), copied->GetItemAt(0),
-                                                         percussion)) {
-                return false;
-            }
+            taken[static_cast<std::size_t>(position)] = chord->GetItemAt(0);
         } else {
             copied->MakeRest();
         }
     }
-    return true;
+    return taken;
+}
+
+// A note taken from a chord of several leaves it; a unison is duplicated and stays.
+Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,
+                                                    const std::vector<FCNote*>& taken) {
+    int layerIndex = copy->GetLayerIndex();
+    bool changed = false;
+    for (int position = 0; position < layerOne_->GetCount(); ++position) {
+        FCNoteEntry* chord = layerOne_->GetItemAt(position);
+        FCNoteEntry* copied = copy->GetItemAt(position);
+        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
+        if (!Absorb(CopyEntryAlteration(chord, copied), changed)) return Outcome::Failed;
+        FCNote* note = taken[static_cast<std::size_t>(position)];
+        if (note == nullptr) continue;
+        bool percussion = IsPercussionAt(position);
+        if (layerIndex < chord->GetCount()) {
+            if (!CopyMovedNoteDetails(note, copied->GetItemAt(0), percussion, changed)) {
+                return Outcome::Failed;
+            }
+            chord->DeleteNote(note);
+        } else if (!Absorb(FCMergeLayersProcessor::CopyNoteDetails(note, copied->GetItemAt(0),
+                                                                   percussion),
+                           changed)) {
+            return Outcome::Failed;
+        }
+    }
+    return changed ? Outcome::Changed : Outcome::Unchanged;
+}
+
+bool FCSplitLayerProcessor::IsIncludedAt(int position) {
+    if (included_.empty()) {
+        included_.reserve(static_cast<std::size_t>(layerOne_->GetCount()));
+        for (int index = 0; index < layerOne_->GetCount(); ++index) {
+            included_.push_back(region_->IsEntryIncluded(layerOne_->GetItemAt(index)));
+        }
+    }
+    return included_[static_cast<std::size_t>(position)];
+}
+
+bool FCSplitLayerProcessor::IsPercussionAt(int position) {
+    if (percussion_.empty()) {
+        percussion_.assign(static_cast<std::size_t>(layerOne_->GetCount()), Unknown);
+    }
+    std::int8_t& percussion = percussion_[static_cast<std::size_t>(position)];
+    if (percussion == Unknown) {
+        percussion = IsOnPercussionStaff(layerOne_->GetItemAt(position)) ? 1 : 0;
+    }
+    return percussion == 1;
 }
 
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the
@@ -375,7 +437,7 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
     layerOne_ = layerOne.get();
     std::unique_ptr<FCNoteEntryLayer> copy(layerOne->CreateCopyAt(1, staffID, first));
     failed_ = !copy || copy->GetCount() != layerOne->GetCount() || !copy->Save() ||
-              !TransferSplitAttachments(layerOne_, copy.get(), region_, true) ||
+              !TransferSplitAttachments(layerOne_, copy.get(), region_, true, false) ||
               !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());
     layerOne_ = nullptr;
     if (failed_) return false;

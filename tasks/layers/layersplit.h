@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base.h"
+#include "tasks/layers/outcome.h"
 
 class FCMusicRegion;
+class FCNote;
 class FCNoteEntry;
 class FCNoteEntryLayer;
 
@@ -15,9 +18,10 @@ class FCNoteEntryLayer;
 // tuplets of every entry, and for each note entry that the copy keeps as a note the
 // articulations and the entry-attached smart shapes whose both ends it keeps. A copied entry
 // whose layer-1 entry lies outside the region becomes a rest. With voiceTwoOnly the copy keeps
-// only the voice-2 entries, so only they are given articulations and shapes.
+// only the voice-2 entries, so only they are given articulations and shapes. The copy, saved
+// before, is saved again when it changed since (copyChanged) or here.
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, bool voiceTwoOnly);
+                              const FCMusicRegion* region, bool voiceTwoOnly, bool copyChanged);
 
 class FCSplitLayerProcessor : public __FCBase {
 public:
@@ -36,8 +40,9 @@ public:
     bool ProcessStaff(int staffID);
     // Takes the lowest note of each chord of layer 1 that has more notes than the copy's layer
     // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
-    // repeat a single note. False when a write failed.
-    bool DistributeChordNotes(FCNoteEntryLayer* copy);
+    // repeat a single note. Saves the copy; changed when the notes' details left it with more
+    // to save.
+    Outcome DistributeChordNotes(FCNoteEntryLayer* copy);
     // Places the rests of a layer that the region includes, or that the split made outside it;
     // true when the layer has rests, which may have moved.
     bool CenterSplitRests(FCNoteEntryLayer* layer);
@@ -49,10 +54,19 @@ private:
     // Makes, fills and saves the layer with index k from layer 1; null when a write failed.
     FCNoteEntryLayer* SplitOffLayer(int layerIndex);
     void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
+    std::vector<FCNote*> TakeChordNotes(FCNoteEntryLayer* copy);
+    Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<FCNote*>& taken);
+    // Of the entry of layer 1 at the position; asked once per staff, not once per layer made.
+    bool IsIncludedAt(int position);
+    bool IsPercussionAt(int position);
+
+    static constexpr std::int8_t Unknown = -1;
 
     FCMusicRegion* region_;
     // Valid only while a staff is processed.
     FCNoteEntryLayer* layerOne_ = nullptr;
+    std::vector<bool> included_;
+    std::vector<std::int8_t> percussion_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;
     bool simplifyRests_ = false;

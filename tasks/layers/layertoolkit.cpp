@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "model/entrylayers.h"
+#include "model/entryrecord.h"
 #include "model/metrics.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
@@ -36,20 +38,12 @@ bool ClearLayer(FCNoteEntryLayer* layer) {
     return layer->EraseZeroDurationEntries();
 }
 
-template <typename Collection>
-bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
-    Collection records;
-    records.SetNoteEntry(source);
-    if (records.LoadAll() == 0) return true;
-    records.SetNoteEntry(destination);
-    return records.SaveAll();
-}
-
-// Loads the source entry's record of one kind, if it has one, into the buffer, aimed at the
+// Loads the source entry's record of one kind, if it shows one, into the buffer, aimed at the
 // target entry.
 template <typename Mod>
 void CollectMod(__FCCollection& buffer, FCNoteEntry* source, FCNoteEntry* target,
                 std::uint32_t tag) {
+    if (!Mod::Markers.AreAllOn(source)) return;
     auto mod = std::make_unique<Mod>();
     mod->SetCustomTag(tag);
     if (!mod->Load(source->GetEntryNumber(), 0)) return;
@@ -74,6 +68,27 @@ bool SaveBufferedCollections(const __FCCollection& buffer) {
         if (mods->GetNoteEntry() != nullptr && !mods->SaveAll()) return false;
     }
     return true;
+}
+
+// The flags words of each entry, which are all that the steps after a saved copy change in it.
+std::vector<std::uint64_t> FlagWordsOf(const FCNoteEntryLayer* layer) {
+    std::vector<std::uint64_t> words;
+    words.reserve(static_cast<std::size_t>(layer->GetCount()));
+    for (int position = 0; position < layer->GetCount(); ++position) {
+        const std::uint8_t* record = layer->GetItemAt(position)->GetRecord();
+        if (record == nullptr) {
+            words.push_back(0);
+            continue;
+        }
+        words.push_back(bytes::Read32(record, entryrecord::FlagsOffset) |
+                        std::uint64_t{bytes::Read16(record, entryrecord::SecondFlagsOffset)} << 32);
+    }
+    return words;
+}
+
+// A step that marked no entry of the saved copy left nothing for its frames to take.
+bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<std::uint64_t>& before) {
+    return FlagWordsOf(copy) == before || copy->Save();
 }
 
 bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
@@ -199,9 +214,6 @@ void FCLayerToolkit::CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLa
     }
 }
 
-// The host keeps primary and secondary beam modifications under one record type: the primary
-// one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
-// first record to the primary buffer.
 void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) {
     for (std::uint32_t tag : FCStemMod::RecordTags) {
         CollectMod<FCStemMod>(stemMods_, source, target, tag);
@@ -210,7 +222,17 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
         CollectMod<FCCustomStemMod>(customStemMods_, source, target, tag);
     }
     CollectMod<FCBeamMod>(primaryBeamMods_, source, target, FCBeamMod::PrimaryTag);
+    CollectSecondaryBeamMods(source, target);
+    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
+    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
+                                        FCSecondaryBeamBreakMod::DefaultTag);
+}
 
+// The host keeps primary and secondary beam modifications under one record type: the primary
+// one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
+// first record to the primary buffer.
+void FCLayerToolkit::CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target) {
+    if (!FCBeamMod::Markers.AreAllOn(source)) return;
     auto secondary = std::make_unique<FCSecondaryBeamMods>();
     secondary->SetNoteEntry(source);
     secondary->LoadAll();
@@ -221,19 +243,22 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
         secondary->SetNoteEntry(target);
         secondaryBeamMods_.Add(secondary.release());
     }
-
-    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
-    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
-                                        FCSecondaryBeamBreakMod::DefaultTag);
 }
 
 bool FCLayerToolkit::SaveCollectedMods(FCNoteEntryLayer* copy) {
-    bool saved = SaveBufferedMods(primaryBeamMods_) && SaveBufferedMods(brokenBeamMods_) &&
-                 SaveBufferedMods(customStemMods_) && SaveBufferedMods(stemMods_) &&
-                 SaveBufferedMods(secondaryBeamBreakMods_) &&
-                 SaveBufferedCollections(secondaryBeamMods_) && (copy == nullptr || copy->Save());
+    bool saved = !HasCollectedMods() ||
+                 (SaveBufferedMods(primaryBeamMods_) && SaveBufferedMods(brokenBeamMods_) &&
+                  SaveBufferedMods(customStemMods_) && SaveBufferedMods(stemMods_) &&
+                  SaveBufferedMods(secondaryBeamBreakMods_) &&
+                  SaveBufferedCollections(secondaryBeamMods_) && copy->Save());
     ClearBuffers();
     return saved;
+}
+
+bool FCLayerToolkit::HasCollectedMods() const {
+    return primaryBeamMods_.GetCount() > 0 || secondaryBeamMods_.GetCount() > 0 ||
+           brokenBeamMods_.GetCount() > 0 || customStemMods_.GetCount() > 0 ||
+           stemMods_.GetCount() > 0 || secondaryBeamBreakMods_.GetCount() > 0;
 }
 
 void FCLayerToolkit::ClearBuffers() {
@@ -247,6 +272,7 @@ void FCLayerToolkit::ClearBuffers() {
 
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy) || !copy->SaveCopiedTuplets(source)) return false;
+    std::vector<std::uint64_t> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
@@ -255,16 +281,18 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             return false;
         }
     }
-    return copy->Save();
+    return SaveIfMarked(copy, before);
 }
 
 // Each shape is copied once, from the entry at its left end, and only when its right end is an
 // entry of the source too.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
+    std::vector<std::uint64_t> before = FlagWordsOf(copy);
     std::set<std::uint16_t> copiedShapes;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
         FCSmartShapeEntryMarks marks;
         marks.SetNoteEntry(original);
         marks.LoadAll();
@@ -284,15 +312,17 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             }
         }
     }
-    return copy->Save();
+    return SaveIfMarked(copy, before);
 }
 
 // A shape with both ends in the source was copied with it; any other shape at a source entry
 // reaches out of the layer, and only its end at that entry moves.
 bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
+    std::vector<std::uint64_t> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
         FCSmartShapeEntryMarks marks;
         marks.SetNoteEntry(original);
         marks.LoadAll();
@@ -309,5 +339,5 @@ bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
             if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
         }
     }
-    return copy->Save();
+    return SaveIfMarked(copy, before);
 }

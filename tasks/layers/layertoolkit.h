@@ -43,7 +43,8 @@ public:
     // The beam and stem modifications of the source's note entries, each to be saved on the
     // copied entry at the same place once the copy has its entry numbers.
     void CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
-    // False when the host refused a write; the buffers are empty afterwards either way.
+    // Saves them and then the copy, which takes their markers. False when the host refused a
+    // write; the buffers are empty afterwards either way.
     [[nodiscard]] bool SaveCollectedMods(FCNoteEntryLayer* copy);
 
 private:
@@ -54,6 +55,8 @@ private:
     Outcome CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
                             FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
+    void CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target);
+    bool HasCollectedMods() const;
     void ClearBuffers();
 
     // Empty between operations; each buffered record names its target entry as its owner.
@@ -65,9 +68,10 @@ private:
     FCSecondaryBeamBreakMods secondaryBeamBreakMods_;
 };
 
-// Both copy the records of the source's entries onto the copied entries at the same places, and
+// These copy the records of the source's entries onto the copied entries at the same places, and
 // do nothing unless the two layers hold the same, non-zero number of entries; false then, and
-// when the host refused a write.
+// when the host refused a write. The copy comes saved, and is saved again only when they marked
+// any of its entries.
 [[nodiscard]] bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
 // Shapes whose both ends are entries of the source; the copies lie on the copy's staff.
 [[nodiscard]] bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy);

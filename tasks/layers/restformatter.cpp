@@ -23,8 +23,9 @@ bool HasArticulations(FCNoteEntry* entry) {
     return articulations.LoadAll() > 0;
 }
 
+// The entry's own flags first: the region is asked of every entry of the layer.
 bool IsEligibleRest(FCNoteEntry* entry, const FCMusicRegion* region) {
-    return region->IsEntryIncluded(entry) && entry->IsRest() && !entry->IsGrace() &&
+    return entry->IsRest() && !entry->IsGrace() && region->IsEntryIncluded(entry) &&
            !HasArticulations(entry);
 }
 
@@ -36,13 +37,6 @@ bool ContinuesRun(FCNoteEntry* first, FCNoteEntry* next, const FCMusicRegion* re
            !HasArticulations(next) && !next->GetSmartShapeFlag();
 }
 
-std::unique_ptr<FCBeamBeatInfo> BeatsOfMeasure(const FCNoteEntry* entry) {
-    auto beats = std::make_unique<FCBeamBeatInfo>();
-    FCCell cell(entry->GetMeasure(), entry->GetStaff());
-    beats->BuildFromTimeSignature(cell.GetTimeSignature());
-    return beats;
-}
-
 bool IsComposite(FCTimeSignature* timeSignature) {
     return timeSignature->GetCompositeTop() || timeSignature->GetCompositeBottom();
 }
@@ -51,16 +45,41 @@ std::int32_t MeasureLength(FCTimeSignature* timeSignature) {
     return std::int32_t{timeSignature->GetBeats()} * timeSignature->GetBeatDuration();
 }
 
+}  // namespace
+
+FCRestFormatter::FCRestFormatter(bool allowHalfMeasureRests)
+    : allowHalfMeasureRests_(allowHalfMeasureRests) {}
+
+FCRestFormatter::~FCRestFormatter() = default;
+
+FCTimeSignature* FCRestFormatter::TimeSignatureOf(const FCNoteEntry* entry) {
+    std::unique_ptr<FCCell>& cell = cells_[CellKey{entry->GetMeasure(), entry->GetStaff()}];
+    if (!cell) cell = std::make_unique<FCCell>(entry->GetMeasure(), entry->GetStaff());
+    return cell->GetTimeSignature();
+}
+
+const FCBeamBeatInfo* FCRestFormatter::BeatsOf(const FCNoteEntry* entry) {
+    std::unique_ptr<FCBeamBeatInfo>& beats =
+        beats_[CellKey{entry->GetMeasure(), entry->GetStaff()}];
+    if (!beats) {
+        beats = std::make_unique<FCBeamBeatInfo>();
+        beats->BuildFromTimeSignature(TimeSignatureOf(entry));
+    }
+    return beats.get();
+}
+
+void FCRestFormatter::ForgetMeasures() {
+    cells_.clear();
+    beats_.clear();
+}
+
 // A copyist writes a rest that fills its measure as one measure rest whatever the beats; cut,
 // only a measure of 4096 units would be joined again.
-bool IsMeasureRest(const FCNoteEntry* rest) {
-    FCCell cell(rest->GetMeasure(), rest->GetStaff());
-    FCTimeSignature* timeSignature = cell.GetTimeSignature();
+bool FCRestFormatter::IsMeasureRest(const FCNoteEntry* rest) {
+    FCTimeSignature* timeSignature = TimeSignatureOf(rest);
     return timeSignature != nullptr && !IsComposite(timeSignature) && rest->GetMeasurePos() == 0 &&
            rest->GetDuration() == MeasureLength(timeSignature);
 }
-
-}  // namespace
 
 void FCBeamBeatInfo::BuildFromTimeSignature(FCTimeSignature* timeSignature) {
     ClearAll();
@@ -133,6 +152,7 @@ bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
 bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool changed = false;
     failed_ = false;
+    ForgetMeasures();
     if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
     if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
     if (!failed_ && JoinToMeasureSpans(layer, region) && EraseJoined(layer, false)) {
@@ -158,7 +178,7 @@ bool FCRestFormatter::CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* r
     bool cut = false;
     for (int index = 0; index < layer->GetCount() && !failed_; ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (IsEligibleRest(entry, region) && SplitRestAtBeat(layer, entry)) cut = true;
+        if (IsEligibleRest(entry, region) && CutRestAtBeat(layer, entry)) cut = true;
     }
     return cut;
 }
@@ -190,8 +210,7 @@ bool FCRestFormatter::JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicR
 bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntry* rest, const FCMusicRegion* region) {
     if (JoinToSpan(rest, region, QuarterUnit, 0, WholeMeasure)) return true;
     if (!allowHalfMeasureRests_) return false;
-    FCCell cell(rest->GetMeasure(), rest->GetStaff());
-    FCTimeSignature* timeSignature = cell.GetTimeSignature();
+    FCTimeSignature* timeSignature = TimeSignatureOf(rest);
     if (timeSignature == nullptr || IsComposite(timeSignature) || timeSignature->GetBeats() != 4) {
         return false;
     }
@@ -201,8 +220,13 @@ bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntry* rest, const FCMusicRegion* 
 }
 
 bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
+    ForgetMeasures();
+    return CutRestAtBeat(layer, rest);
+}
+
+bool FCRestFormatter::CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
     if (rest->IsInTuplet() || IsMeasureRest(rest)) return false;
-    std::unique_ptr<FCBeamBeatInfo> beats = BeatsOfMeasure(rest);
+    const FCBeamBeatInfo* beats = BeatsOf(rest);
     std::int32_t position = rest->GetMeasurePos();
     std::int32_t duration = rest->GetDuration();
     std::int32_t firstBeat = beats->FindBeat(position);
@@ -227,6 +251,7 @@ bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest
 bool FCRestFormatter::CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                                          const FCMusicRegion* region) {
     failed_ = false;
+    ForgetMeasures();
     return JoinInBeat(rest, region) && EraseJoined(layer, true);
 }
 
@@ -234,12 +259,13 @@ bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* r
                                          const FCMusicRegion* region, std::int32_t unit,
                                          std::int32_t start, std::int32_t target) {
     failed_ = false;
+    ForgetMeasures();
     return JoinToSpan(rest, region, unit, start, target) && EraseJoined(layer, true);
 }
 
 bool FCRestFormatter::JoinInBeat(FCNoteEntry* rest, const FCMusicRegion* region) {
     if (rest->IsInTuplet()) return false;
-    std::unique_ptr<FCBeamBeatInfo> beats = BeatsOfMeasure(rest);
+    const FCBeamBeatInfo* beats = BeatsOf(rest);
     std::int32_t beat = beats->FindBeat(rest->GetMeasurePos());
     if (beat == -1) return false;
     // The last beat of a measure takes whatever follows it in the measure.
@@ -264,8 +290,7 @@ bool FCRestFormatter::JoinInBeat(FCNoteEntry* rest, const FCMusicRegion* region)
 
 bool FCRestFormatter::JoinToSpan(FCNoteEntry* rest, const FCMusicRegion* region, std::int32_t unit,
                                  std::int32_t start, std::int32_t target) {
-    FCCell cell(rest->GetMeasure(), rest->GetStaff());
-    FCTimeSignature* timeSignature = cell.GetTimeSignature();
+    FCTimeSignature* timeSignature = TimeSignatureOf(rest);
     if (timeSignature == nullptr || IsComposite(timeSignature)) return false;
     if (rest->GetMeasurePos() != start || rest->GetDuration() == target) return false;
     if (MeasureLength(timeSignature) != 4 * unit) return false;

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "core/base.h"
 
+class FCCell;
 class FCMusicRegion;
 class FCNoteEntry;
 class FCNoteEntryLayer;
@@ -42,8 +46,8 @@ private:
 
 class FCRestFormatter : public __FCBase {
 public:
-    explicit FCRestFormatter(bool allowHalfMeasureRests)
-        : allowHalfMeasureRests_(allowHalfMeasureRests) {}
+    explicit FCRestFormatter(bool allowHalfMeasureRests);
+    ~FCRestFormatter() override;
     const char* ClassName() const override { return "FCRestFormatter"; }
 
     // The layer must be loaded; on return it is saved and may have been loaded again. Both
@@ -67,6 +71,8 @@ public:
     static bool IsPlainOrDottedLength(std::int32_t duration);
 
 private:
+    using CellKey = std::pair<std::int32_t, std::int32_t>;
+
     bool CutAtBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     bool JoinWithinBeats(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     bool JoinToMeasureSpans(FCNoteEntryLayer* layer, const FCMusicRegion* region);
@@ -81,7 +87,17 @@ private:
     bool EraseJoined(FCNoteEntryLayer* layer, bool reload);
     // Saves the layer and, unless last, loads it again.
     bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
+    bool CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
+    bool IsMeasureRest(const FCNoteEntry* rest);
 
+    // The time signature and beats of the entry's measure, read once per walk of a layer: the
+    // walks ask them for every rest.
+    FCTimeSignature* TimeSignatureOf(const FCNoteEntry* entry);
+    const FCBeamBeatInfo* BeatsOf(const FCNoteEntry* entry);
+    void ForgetMeasures();
+
+    std::map<CellKey, std::unique_ptr<FCCell>> cells_;
+    std::map<CellKey, std::unique_ptr<FCBeamBeatInfo>> beats_;
     bool allowHalfMeasureRests_;
     // The steps report what they changed; a refused write is kept here and stops every walk.
     bool failed_ = false;

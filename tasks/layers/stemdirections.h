@@ -42,7 +42,4 @@ public:
     // Freezes the recorded direction on each beam group's first entry that the host now turns
     // the other way, and saves the layer when any changed. False only when that save failed.
     bool Apply(FCNoteEntryLayer* layer);
-
-private:
-    const FCStemDirection* FindAt(const FCNoteEntry* entry) const;
 };

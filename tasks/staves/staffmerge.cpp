@@ -213,6 +213,42 @@ bool CopyTuplets(FCNoteEntry* source, FCNoteEntry* target) {
     return tuplets.SaveAll();
 }
 
+struct LayerPitch {
+    int layerIndex;
+    double average;
+    bool hasEntries;
+    bool eligible;
+};
+
+// Hidden layers have no frames and empty layers nothing to place: only shown layers with music
+// take part.
+std::vector<LayerPitch> PitchesOf(const FCNoteEntryLayers* layers) {
+    std::vector<LayerPitch> pitches;
+    for (int index = 0; index < layers->GetCount(); ++index) {
+        const FCNoteEntryLayer* layer = layers->GetItemAt(index);
+        pitches.push_back({layer->GetLayerIndex(), AveragePitch(layer), layer->GetCount() > 0,
+                           IsLayerShown(layer) && HasFrames(layer) && !layer->HasReadOnlyFrame()});
+    }
+    return pitches;
+}
+
+// Higher music belongs in the lower layer number.
+bool AreOutOfOrder(const LayerPitch& a, const LayerPitch& b) {
+    if (!b.hasEntries || !a.eligible || !b.eligible) return false;
+    return (a.average > b.average) != (a.layerIndex < b.layerIndex);
+}
+
+// Whether the sort would exchange any two layers: it exchanges at the first pair out of order.
+bool IsOutOfPitchOrder(const FCNoteEntryLayers* layers) {
+    std::vector<LayerPitch> pitches = PitchesOf(layers);
+    for (std::size_t i = 0; i < pitches.size(); ++i) {
+        for (std::size_t j = i + 1; j < pitches.size(); ++j) {
+            if (AreOutOfOrder(pitches[i], pitches[j])) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 FCMergeStavesHandler::FCMergeStavesHandler()
@@ -222,6 +258,8 @@ FCMergeStavesHandler::FCMergeStavesHandler()
       destinationBottom_(TaskSettings.stavesMergeDestination != 0),
       sortLayers_(TaskSettings.stavesMergeSortLayers) {}
 
+FCMergeStavesHandler::~FCMergeStavesHandler() = default;
+
 // The selection is given back whether or not the merge succeeded, while the document is still
 // the one it was made in.
 bool FCMergeStavesHandler::Merge() {
@@ -230,6 +268,7 @@ bool FCMergeStavesHandler::Merge() {
     FCMusicRegion region;
     if (!region.SetCurrentSelection() || region.IsEmpty()) return false;
     bool merged = MergeRegion(region);
+    LetGoOfDestination();
     if (fx::GetCurrentEnigmaDocument() == region.GetDocument()) region.MakeCurrentSelection();
     return merged;
 }
@@ -250,34 +289,49 @@ bool FCMergeStavesHandler::MergeRegion(const FCMusicRegion& region) {
                 return false;
             }
         }
+        LetGoOfDestination();
         if (!ClearMergeFlags(measure, destinationStaffID)) return false;
     }
     return true;
 }
 
+FCNoteEntryLayers* FCMergeStavesHandler::DestinationLayers(int measure, int destinationStaffID) {
+    if (destination_) return destination_.get();
+    auto layers = std::make_unique<FCNoteEntryLayers>(destinationStaffID, measure, measure);
+    layers->SetVisibleOnly(false);
+    if (!layers->LoadLayers()) {
+        SetMergeError(WriteFailed, __LINE__);
+        return nullptr;
+    }
+    destination_ = std::move(layers);
+    return destination_.get();
+}
+
+void FCMergeStavesHandler::LetGoOfDestination() { destination_.reset(); }
+
 // Hidden layers count: a paste replaces every layer of the cell, so a measure whose music is
 // only hidden is merged rather than overwritten.
 bool FCMergeStavesHandler::MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID) {
-    FCNoteEntryCell cell(measure, destinationStaffID);
-    cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
-    if (!cell.Load()) {
-        SetMergeError(WriteFailed, __LINE__);
-        return false;
+    FCNoteEntryLayers* destination = DestinationLayers(measure, destinationStaffID);
+    if (destination == nullptr) return false;
+    bool empty = true;
+    for (int index = 0; index < destination->GetCount() && empty; ++index) {
+        empty = destination->GetItemAt(index)->GetCount() == 0;
     }
-    bool empty = cell.GetCount() == 0;
-    cell.FreeFrames();
-    if (empty) return CopyMeasureByClip(measure, sourceStaffID, destinationStaffID);
-    return MergeMeasure(measure, sourceStaffID, destinationStaffID);
+    if (!empty) return MergeMeasure(measure, sourceStaffID, destinationStaffID);
+    LetGoOfDestination();
+    return CopyMeasureByClip(measure, sourceStaffID, destinationStaffID);
 }
 
+// A measure already in pitch order keeps its layers loaded; an exchange goes through the host.
 bool FCMergeStavesHandler::SortMeasureLayers(int measure, int destinationStaffID) {
     if (IgnoresLayerOptions() || !sortLayers_) return true;
-    FCNoteEntryLayers layers(destinationStaffID, measure, measure);
-    if (!layers.LoadLayers()) {
-        SetMergeError(WriteFailed, __LINE__);
-        return false;
-    }
-    if (SortLayersByPitch(&layers) != Outcome::Failed) return true;
+    FCNoteEntryLayers* layers = DestinationLayers(measure, destinationStaffID);
+    if (layers == nullptr) return false;
+    if (!IsOutOfPitchOrder(layers)) return true;
+    Outcome sorted = SortLayersByPitch(layers);
+    LetGoOfDestination();
+    if (sorted != Outcome::Failed) return true;
     SetMergeError(WriteFailed, __LINE__);
     return false;
 }
@@ -400,11 +454,12 @@ bool FCMergeStavesHandler::EraseLayer(FCNoteEntryLayer* layer) {
     return false;
 }
 
+// The tie command rewrites the destination measure in the host.
 bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int destinationStaffID) {
-    FCNoteEntryLayers destination(destinationStaffID, measure, measure);
-    destination.SetVisibleOnly(false);
+    FCNoteEntryLayers* destination = DestinationLayers(measure, destinationStaffID);
+    if (destination == nullptr) return false;
     FCNoteEntryLayers sources(sourceStaffID, measure, measure);
-    if (!destination.LoadLayers() || !sources.LoadLayers()) {
+    if (!sources.LoadLayers()) {
         SetMergeError(WriteFailed, __LINE__);
         return false;
     }
@@ -413,10 +468,13 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
         if (layer1Only && index > 0) break;
         FCNoteEntryLayer* source = sources.GetItemAt(index);
         if (source->GetCount() == 0) continue;
-        if (!MergeSourceLayer(source, &destination)) return false;
+        if (!MergeSourceLayer(source, destination)) return false;
         if (removeSources_ && !EraseLayer(source)) return false;
     }
-    if (mode_ == TiedNotes) fx::ExecuteMenuItem(TieMergeCommand);
+    if (mode_ == TiedNotes) {
+        LetGoOfDestination();
+        fx::ExecuteMenuItem(TieMergeCommand);
+    }
     return true;
 }
 
@@ -429,7 +487,7 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
             !CanTakeNotes(source, target)) {
             continue;
         }
-        if (!AddSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
+        if (!JoinSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
         }
@@ -483,10 +541,15 @@ bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
     return true;
 }
 
-// A source of rests only has nothing to add and still counts as merged. The chords take the
-// articulations they lack, which would otherwise go when the sources are removed.
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
+    return JoinSourceNotes(source, destination);
+}
+
+// A source of rests only has nothing to add and still counts as merged. The chords take the
+// articulations they lack, which would otherwise go when the sources are removed.
+bool FCMergeStavesHandler::JoinSourceNotes(FCNoteEntryLayer* source,
+                                           FCNoteEntryLayer* destination) {
     bool changed = false;
     KeyMatch keys;
     for (int index = 0; index < source->GetCount(); ++index) {
@@ -762,26 +825,12 @@ bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* tar
     return false;
 }
 
-// Hidden layers have no frames and empty layers nothing to place: only shown layers with music
-// take part. Each exchange moves the music through the layer swap, so that the entries' records
-// go with them.
+// Each exchange moves the music through the layer swap, so that the entries' records go with
+// them.
 Outcome FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
-    struct Sorted {
-        int layerIndex;
-        double average;
-        bool hasEntries;
-        bool eligible;
-    };
-    std::vector<Sorted> sorted;
-    int staffID = 0;
-    int measure = 0;
-    for (int index = 0; index < layers->GetCount(); ++index) {
-        FCNoteEntryLayer* layer = layers->GetItemAt(index);
-        staffID = layer->GetStaff();
-        measure = layer->GetStartMeasure();
-        sorted.push_back({layer->GetLayerIndex(), AveragePitch(layer), layer->GetCount() > 0,
-                          IsLayerShown(layer) && HasFrames(layer) && !layer->HasReadOnlyFrame()});
-    }
+    std::vector<LayerPitch> sorted = PitchesOf(layers);
+    int staffID = layers->GetCount() > 0 ? layers->GetItemAt(0)->GetStaff() : 0;
+    int measure = layers->GetCount() > 0 ? layers->GetItemAt(0)->GetStartMeasure() : 0;
     int lastMeasure = layers->GetCount() > 0 ? layers->GetItemAt(0)->GetEndMeasure() : 0;
     layers->ClearAll();
     FCMusicRegion region;
@@ -795,10 +844,9 @@ Outcome FCMergeStavesHandler::SortLayersByPitch(FCNoteEntryLayers* layers) {
     bool exchanged = false;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         for (std::size_t j = i + 1; j < sorted.size(); ++j) {
-            Sorted& a = sorted[i];
-            Sorted& b = sorted[j];
-            if (!b.hasEntries || !a.eligible || !b.eligible) continue;
-            if ((a.average > b.average) == (a.layerIndex < b.layerIndex)) continue;
+            LayerPitch& a = sorted[i];
+            LayerPitch& b = sorted[j];
+            if (!AreOutOfOrder(a, b)) continue;
             // Both layers can be exchanged, so a refusal is a write the host refused.
             if (!SwapLayers(region, 1 << a.layerIndex | 1 << b.layerIndex)) return Outcome::Failed;
             std::swap(a.layerIndex, b.layerIndex);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/base.h"
@@ -22,6 +23,7 @@ public:
 
     // Takes the task's options from the stored task settings.
     FCMergeStavesHandler();
+    ~FCMergeStavesHandler() override;
 
     const char* ClassName() const override { return "FCMergeStavesHandler"; }
 
@@ -68,8 +70,15 @@ private:
     };
 
     bool MergeRegion(const FCMusicRegion& region);
+    // The destination's layers of the measure, hidden ones too, loaded once and kept from one
+    // source staff to the next; null, with the error set, when none loaded.
+    FCNoteEntryLayers* DestinationLayers(int measure, int destinationStaffID);
+    // The host changed the destination measure itself: the kept layers no longer show it.
+    void LetGoOfDestination();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
+    // What AddSourceNotes does once the layers are known to match and the chords to have room.
+    bool JoinSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool KeepSourceShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool SortMeasureLayers(int measure, int destinationStaffID);
     bool ClearMergeFlags(int measure, int destinationStaffID);
@@ -93,6 +102,7 @@ private:
     void SetFullLayersError();
     bool IgnoresLayerOptions() const { return mode_ == TiedNotes; }
 
+    std::unique_ptr<FCNoteEntryLayers> destination_;
     FCString errorText_;
     FCString errorCaption_;
     std::int32_t mode_;

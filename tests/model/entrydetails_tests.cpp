@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +29,9 @@ constexpr std::uint32_t NoteDetailFlag = 0x00400000;
 constexpr std::uint32_t PerformanceFlag = 0x00020000;
 constexpr std::uint32_t DotTieFlag = 0x00001000;
 constexpr std::uint32_t LyricFlag = 0x00100000;
+// The markers of every kind GiveSourceEveryDetail puts on the source.
+constexpr std::uint32_t EveryMarker =
+    ArticulationFlag | TupletFlag | NoteDetailFlag | PerformanceFlag | DotTieFlag | LyricFlag;
 
 constexpr std::uint32_t SourceNumber = 40;
 constexpr std::uint32_t DestinationNumber = 41;
@@ -123,7 +127,7 @@ protected:
 TEST_F(EntryDetailCopies, BetweenChordsOfOneSizeEveryKindArrivesWithItsNoteIDAndFlags) {
     EditScope edit;
     GiveSourceEveryDetail();
-    TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
+    TwoEntries entries(NoteFlag | EveryMarker, 2, NoteFlag, 2);
     EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(ArticulationTag, EntryDetailKey(DestinationNumber, 1)),
@@ -158,7 +162,8 @@ TEST_P(CopiesWithoutNoteDetails, TakeOnlyTheEntryLevelKinds) {
     EditScope edit;
     const ShapeCase& shape = GetParam();
     GiveSourceEveryDetail();
-    TwoEntries entries(shape.sourceFlags, shape.sourceNotes, NoteFlag, shape.destinationNotes);
+    TwoEntries entries(shape.sourceFlags | EveryMarker, shape.sourceNotes, NoteFlag,
+                       shape.destinationNotes);
     EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(DestinationRecords(ArticulationTag), 2u);
@@ -178,7 +183,7 @@ TEST_F(EntryDetailCopies, KeepWhatTheDestinationHad) {
     EditScope edit;
     GiveSourceEveryDetail();
     finale.PutRecord(ArticulationTag, EntryDetailKey(DestinationNumber, 0), Detail(12, 9, 9));
-    TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
+    TwoEntries entries(NoteFlag | EveryMarker, 2, NoteFlag | ArticulationFlag, 2);
     EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(ArticulationTag, EntryDetailKey(DestinationNumber, 0)),
@@ -200,6 +205,46 @@ TEST_F(EntryDetailCopies, NeedBothEntriesInTheHost) {
     EXPECT_EQ(finale.CallCount("FX_LoadEData"), 0);
 }
 
+struct MarkerCase {
+    const char* name;
+    std::uint32_t markers;
+    std::vector<std::uint32_t> copiedKinds;
+};
+
+class CopiesByMarkers : public EntryDetailCopies,
+                        public ::testing::WithParamInterface<MarkerCase> {};
+
+// The host shows a kind's records only when the entry carries all of the kind's markers; a
+// hidden record stays behind, since the copy's markers would bring it to light.
+TEST_P(CopiesByMarkers, TakeOnlyTheKindsTheSourceShows) {
+    EditScope edit;
+    const MarkerCase& c = GetParam();
+    GiveSourceEveryDetail();
+    TwoEntries entries(NoteFlag | c.markers, 2, NoteFlag, 2);
+    EXPECT_TRUE(entries.Destination()->CopyDetailsFrom(entries.Source()));
+
+    for (std::uint32_t tag : {ArticulationTag, AlterationTag, LyricTag, NoteheadTag, AccidentalTag,
+                              PerformanceTag, StartTieTag, EndTieTag}) {
+        bool copied =
+            std::find(c.copiedKinds.begin(), c.copiedKinds.end(), tag) != c.copiedKinds.end();
+        EXPECT_EQ(DestinationRecords(tag) > 0, copied) << std::hex << tag;
+    }
+    if (c.markers == 0) {
+        EXPECT_EQ(finale.CallCount("FX_LoadEData"), 0) << "an unmarked source is not probed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, CopiesByMarkers,
+    ::testing::Values(
+        MarkerCase{"None", 0, {}},
+        MarkerCase{"NoteDetailsOnly", NoteDetailFlag, {AlterationTag, NoteheadTag, AccidentalTag}},
+        MarkerCase{"DotsAndTiesWithoutNoteDetails", DotTieFlag | PerformanceFlag, {}},
+        MarkerCase{"ArticulationsAndLyrics",
+                   ArticulationFlag | LyricFlag,
+                   {ArticulationTag, LyricTag}}),
+    CaseName());
+
 class PercussionModCopies : public EntryDetailCopies {
 protected:
     // The staff specification in effect at the entries (staff 0, measure 1, position 0).
@@ -218,7 +263,7 @@ TEST_F(PercussionModCopies, ArriveOnAPercussionStaffBetweenChordsOfOneSize) {
     EditScope edit;
     MakeStaff(true);
     GiveSourcePercussionMods();
-    TwoEntries entries(NoteFlag, 2, NoteFlag, 2);
+    TwoEntries entries(NoteFlag | NoteDetailFlag, 2, NoteFlag, 2);
     EXPECT_TRUE(entries.Destination()->CopyPercussionModsFrom(entries.Source()));
 
     EXPECT_EQ(finale.Record(PercussionModTag, EntryDetailKey(DestinationNumber, 1)),
@@ -226,15 +271,17 @@ TEST_F(PercussionModCopies, ArriveOnAPercussionStaffBetweenChordsOfOneSize) {
     EXPECT_NE(entries.DestinationFlags() & NoteDetailFlag, 0u);
 }
 
-TEST_F(PercussionModCopies, StayAwayFromOtherStavesAndChordsOfAnotherSize) {
+TEST_F(PercussionModCopies, StayAwayFromOtherStavesChordsOfAnotherSizeAndUnmarkedSources) {
     EditScope edit;
     GiveSourcePercussionMods();
     MakeStaff(false);
-    TwoEntries onOrdinaryStaff(NoteFlag, 2, NoteFlag, 2);
+    TwoEntries onOrdinaryStaff(NoteFlag | NoteDetailFlag, 2, NoteFlag, 2);
     EXPECT_TRUE(onOrdinaryStaff.Destination()->CopyPercussionModsFrom(onOrdinaryStaff.Source()));
     MakeStaff(true);
-    TwoEntries ofAnotherSize(NoteFlag, 2, NoteFlag, 3);
+    TwoEntries ofAnotherSize(NoteFlag | NoteDetailFlag, 2, NoteFlag, 3);
     EXPECT_TRUE(ofAnotherSize.Destination()->CopyPercussionModsFrom(ofAnotherSize.Source()));
+    TwoEntries unmarked(NoteFlag, 2, NoteFlag, 2);
+    EXPECT_TRUE(unmarked.Destination()->CopyPercussionModsFrom(unmarked.Source()));
 
     EXPECT_EQ(DestinationRecords(PercussionModTag), 0u);
 }

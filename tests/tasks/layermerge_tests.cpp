@@ -251,9 +251,11 @@ TEST_F(LayerMerge, PercussionUnisonLookup) {
     EXPECT_EQ(FCMergeLayersProcessor::FindPercussionUnison(chord, later.GetItemAt(0)->GetItemAt(1)),
               chord->GetItemAt(1))
         << "no note type: the same pitch";
-    EXPECT_TRUE(FCMergeLayersProcessor::CopyNoteDetails(nullptr, chord->GetItemAt(0), true));
-    EXPECT_TRUE(
-        FCMergeLayersProcessor::CopyNoteDetails(later.GetItemAt(0)->GetItemAt(0), nullptr, true));
+    EXPECT_EQ(FCMergeLayersProcessor::CopyNoteDetails(nullptr, chord->GetItemAt(0), true),
+              Outcome::Unchanged);
+    EXPECT_EQ(
+        FCMergeLayersProcessor::CopyNoteDetails(later.GetItemAt(0)->GetItemAt(0), nullptr, true),
+        Outcome::Unchanged);
 }
 
 class RestCentring : public LayerMerge {

@@ -103,6 +103,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DetailCase{"SecondaryBeamBreak", 0x65647342, 0x00000400, 10, 1}),
     CaseName());
 
+enum class LayerTask { Move, Remove, Swap };
+
+struct LeftBehindCase {
+    std::string name;
+    LayerTask task;
+    // The chord became a rest before the task, which takes the markers of both records off it
+    // and leaves the records hidden.
+    bool madeRest;
+    // Records of each kind on the entry that takes the chord's place in layer 2.
+    int carried;
+};
+
+class LayerDetailsLeftBehind : public LayerToolkitTest,
+                               public ::testing::WithParamInterface<LeftBehindCase> {
+protected:
+    bool Run(LayerTask task) {
+        FCMusicRegion region = Select(1, 1, 1, 1);
+        switch (task) {
+            case LayerTask::Move:
+                return FCLayerToolkit().CopyLayer(
+                    region,
+                    {.sourceLayer = 1, .destinationLayer = 2, .isMove = true, .overwrite = true});
+            case LayerTask::Remove:
+                return RemoveLayers(region, 0b0001, false);
+            case LayerTask::Swap:
+                return SwapLayers(region, 0b0011);
+        }
+        return false;
+    }
+};
+
+// The chord's articulation and start tie go wherever its entry goes; the teardown asks that
+// none is left at an entry that is gone, hidden ones included.
+TEST_P(LayerDetailsLeftBehind, NoneStaysAtTheErasedEntry) {
+    EditScope edit;
+    const LeftBehindCase& c = GetParam();
+    finale.Build("staff | C4q D4q E4q F4q L2: C5w |");
+    PutDetail(ArticulationTag, 1, 1, 0, 1, 0x00200000, host::Bytes(12, 1));
+    host::Bytes tie(30, 2);
+    tie[0] = 1;
+    tie[1] = 0;
+    PutDetail(StartTieTag, 1, 1, 0, 1, 0x00401000, tie);
+    if (c.madeRest) {
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        cell.GetItemAt(1)->MakeRest();
+        ASSERT_TRUE(cell.Save());
+    }
+    ASSERT_TRUE(Run(c.task));
+    if (c.task == LayerTask::Remove) return;
+    for (std::uint32_t tag : {ArticulationTag, StartTieTag}) {
+        EXPECT_EQ(DetailCount(tag, 1, 1, 1, 1), c.carried) << std::hex << tag;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, LayerDetailsLeftBehind,
+                         ::testing::Values(LeftBehindCase{"Move", LayerTask::Move, false, 1},
+                                           LeftBehindCase{"Remove", LayerTask::Remove, false, 0},
+                                           LeftBehindCase{"Swap", LayerTask::Swap, false, 1},
+                                           LeftBehindCase{"MoveOfARest", LayerTask::Move, true, 0},
+                                           LeftBehindCase{"RemoveOfARest", LayerTask::Remove, true,
+                                                          0},
+                                           LeftBehindCase{"SwapOfARest", LayerTask::Swap, true, 0}),
+                         CaseName());
+
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
     EditScope edit;
     finale.Build("staff | {3:2 C4e D4e E4e} F4q G4h |\nstaff | r@4096 |");
