@@ -25,17 +25,13 @@ void CallCounts::Clear() {
 }
 
 LentFrame& FrameStore::Make() {
-    if (usedInLast_ == BlockSize) {
-        blocks_.push_back(std::make_unique<LentFrame[]>(BlockSize));
-        usedInLast_ = 0;
+    if (blocks_.empty() || blocks_.back().size() == BlockSize) {
+        blocks_.emplace_back().reserve(BlockSize);
     }
-    return blocks_.back()[usedInLast_++];
+    return blocks_.back().emplace_back();
 }
 
-void FrameStore::Clear() {
-    blocks_.clear();
-    usedInLast_ = BlockSize;
-}
+void FrameStore::Clear() { blocks_.clear(); }
 
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what) {
     state.violations.push_back(std::string(function) + ": " + what);

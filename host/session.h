@@ -51,8 +51,9 @@ public:
 
 private:
     static constexpr std::size_t BlockSize = 256;
-    std::vector<std::unique_ptr<LentFrame[]>> blocks_;
-    std::size_t usedInLast_ = BlockSize;
+    // Each reserved to the block size and never grown past it, so frames keep their addresses;
+    // a frame is made only when lent.
+    std::vector<std::vector<LentFrame>> blocks_;
 };
 
 // A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
