@@ -12,7 +12,34 @@ bool __FCBase::LoadFromXML(tinyxml2::XMLElement*) { return false; }
 
 __FCCollection::~__FCCollection() {
     ClearAll();
-    delete[] items_;
+    if (items_ != lentItems_) delete[] items_;
+}
+
+void __FCCollection::SetItemStorage(const void* begin, std::size_t size) {
+    storageBegin_ = reinterpret_cast<std::uintptr_t>(begin);
+    storageEnd_ = storageBegin_ + size;
+}
+
+void __FCCollection::LendItemArray(__FCBase** items, int capacity) {
+    if (items_ != nullptr) return;
+    for (int index = 0; index < capacity; ++index) items[index] = nullptr;
+    items_ = items;
+    lentItems_ = items;
+    capacity_ = capacity;
+}
+
+// Addresses compared as numbers: the item may lie anywhere.
+bool __FCCollection::InItemStorage(const __FCBase* item) const {
+    auto at = reinterpret_cast<std::uintptr_t>(item);
+    return at >= storageBegin_ && at < storageEnd_;
+}
+
+void __FCCollection::Dispose(__FCBase* item) {
+    if (item != nullptr && InItemStorage(item)) {
+        item->~__FCBase();
+    } else {
+        delete item;
+    }
 }
 
 int __FCCollection::ForEach(FCIteratorHandler* handler) {
@@ -42,24 +69,13 @@ int __FCCollection::ForEachIndex(FCIteratorHandler* handler) {
     return processed;
 }
 
-__FCBase* __FCCollection::GetItemAt(int index) const {
-    if (index < 0 || index >= count_) return nullptr;
-    return items_[index];
-}
-
-void __FCCollection::Reserve(int additional) {
-    if (count_ + additional <= capacity_) return;
+void __FCCollection::Grow(int additional) {
     int capacity = (count_ + additional + 10) / 10 * 10;
     auto** items = new __FCBase*[capacity]();
     for (int index = 0; index < count_; ++index) items[index] = items_[index];
-    delete[] items_;
+    if (items_ != lentItems_) delete[] items_;
     items_ = items;
     capacity_ = capacity;
-}
-
-void __FCCollection::Add(__FCBase* item) {
-    Reserve(1);
-    items_[count_++] = item;
 }
 
 void __FCCollection::InsertItemAt(__FCBase* item, int index) {
@@ -76,7 +92,7 @@ void __FCCollection::InsertItemAt(__FCBase* item, int index) {
 
 bool __FCCollection::ClearItemAt(int index) {
     if (index < 0 || index >= count_) return false;
-    delete items_[index];
+    Dispose(items_[index]);
     for (int at = index; at + 1 < count_; ++at) items_[at] = items_[at + 1];
     items_[--count_] = nullptr;
     return true;
@@ -84,14 +100,15 @@ bool __FCCollection::ClearItemAt(int index) {
 
 void __FCCollection::ClearAll() {
     for (int index = 0; index < count_; ++index) {
-        delete items_[index];
+        Dispose(items_[index]);
         items_[index] = nullptr;
     }
     count_ = 0;
 }
 
+// Items built in the other's own storage die with it, so they cannot change owner.
 int __FCCollection::TransferFrom(__FCCollection* other) {
-    if (other == nullptr || other == this) return 0;
+    if (other == nullptr || other == this || other->storageBegin_ != other->storageEnd_) return 0;
     int moved = other->count_;
     Reserve(moved);
     for (int index = 0; index < moved; ++index) {

@@ -1,6 +1,7 @@
 // The root of every framework class, the iteration protocol and the owning collection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tinyxml2 {
@@ -48,7 +49,8 @@ private:
     bool saveAfterProcessing_ = false;
 };
 
-// An owning array of framework objects: the collection deletes its items.
+// An owning array of framework objects: the collection deletes its items. A subclass that makes
+// many small items may build them in storage of its own; those the collection destroys in place.
 class __FCCollection : public __FCIteratorBase {
 public:
     __FCCollection() = default;
@@ -62,8 +64,14 @@ public:
     int ForEachIndex(FCIteratorHandler* handler) override;
 
     int GetCount() const { return count_; }
-    __FCBase* GetItemAt(int index) const;
-    void Add(__FCBase* item);
+    __FCBase* GetItemAt(int index) const {
+        if (index < 0 || index >= count_) return nullptr;
+        return items_[index];
+    }
+    void Add(__FCBase* item) {
+        Reserve(1);
+        items_[count_++] = item;
+    }
     void InsertItemAt(__FCBase* item, int index);
     bool ClearItemAt(int index);
     void ClearAll();
@@ -72,12 +80,27 @@ public:
 protected:
     // Room for `additional` more items under the growth rule; a subclass that knows how many it
     // will add asks once, so that a long list is not copied once per ten items.
-    void Reserve(int additional);
+    void Reserve(int additional) {
+        if (count_ + additional > capacity_) Grow(additional);
+    }
+    // Items built in [begin, begin + size) are destroyed, not deleted. A subclass clears its
+    // items in its destructor, while the storage still lives; TransferFrom takes none from it.
+    void SetItemStorage(const void* begin, std::size_t size);
+    // Before the first item: an item array of the subclass's, used until it outgrows it, so that
+    // a small collection costs no array of its own. The capacity follows the growth rule.
+    void LendItemArray(__FCBase** items, int capacity);
 
 private:
+    void Grow(int additional);
+    bool InItemStorage(const __FCBase* item) const;
+    void Dispose(__FCBase* item);
+
     int count_ = 0;
     int capacity_ = 0;
     __FCBase** items_ = nullptr;
+    __FCBase** lentItems_ = nullptr;
+    std::uintptr_t storageBegin_ = 0;
+    std::uintptr_t storageEnd_ = 0;
 };
 
 // A boxed signed 32-bit value.

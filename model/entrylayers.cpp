@@ -74,16 +74,6 @@ int EntryCountOf(const std::vector<fx::Frame*>& frames) {
     return count;
 }
 
-// Appends one entry per record of the frame, chained after previous; gives the last one.
-FCNoteEntry* AppendFrameEntries(__FCCollection* entries, fx::Frame* frame, FCNoteEntry* previous) {
-    for (int index = 0; index < frame->entryCount; ++index) {
-        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous);
-        entries->Add(entry);
-        previous = entry;
-    }
-    return previous;
-}
-
 void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
     std::uint32_t ownNumber = bytes::Read32(destination, NumberOffset);
     std::memcpy(destination, source, fx::EntryRecordSize);
@@ -174,7 +164,7 @@ void FCNoteEntryCell::BuildEntries() {
     ClearAll();
     Reserve(EntryCountOf(frames_));
     for (fx::Frame* frame : frames_) {
-        if (frame != nullptr) AppendFrameEntries(this, frame, nullptr);
+        if (frame != nullptr) AppendFrameEntries(frame, nullptr);
     }
 }
 
@@ -272,7 +262,7 @@ void FCNoteEntryLayer::BuildEntries() {
     Reserve(EntryCountOf(frames_));
     FCNoteEntry* previous = nullptr;
     for (fx::Frame* frame : frames_) {
-        if (frame != nullptr) previous = AppendFrameEntries(this, frame, previous);
+        if (frame != nullptr) previous = AppendFrameEntries(frame, previous);
     }
 }
 

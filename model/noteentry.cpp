@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "model/entryrecord.h"
 #include "model/records.h"
@@ -41,9 +42,23 @@ std::uint16_t SmallestFreeNoteID(std::uint8_t* entryRecord, int count) {
     return candidate;
 }
 
+// Most entries come with distinct IDs above 0, which a mask of the IDs shows in one pass.
+bool NoteIDsAreDistinct(std::uint8_t* entryRecord, int count) {
+    std::uint64_t seen = 0;
+    for (int index = 0; index < count; ++index) {
+        std::uint16_t noteID = NoteIDAt(entryRecord, index);
+        if (noteID == 0 || noteID >= 64) return false;
+        std::uint64_t bit = std::uint64_t{1} << noteID;
+        if ((seen & bit) != 0) return false;
+        seen |= bit;
+    }
+    return true;
+}
+
 // Gives every note that has ID 0 or shares its ID with a later note an ID of its own. Only the
 // low five bits of an ID reach the note flags, so an ID above 31 would alias another note.
 void MakeNoteIDsUnique(std::uint8_t* entryRecord, int count) {
+    if (NoteIDsAreDistinct(entryRecord, count)) return;
     std::uint16_t highest = 0;
     for (int index = 0; index < count; ++index) {
         highest = std::max(highest, NoteIDAt(entryRecord, index));
@@ -79,6 +94,11 @@ void GiveRestItsNote(std::uint8_t* entryRecord) {
     bytes::Write32(NoteRecordOf(entryRecord, 0), NoteFlagsOffset, CreatedNoteFlags);
     std::uint32_t flags = bytes::Read32(entryRecord, FlagsOffset);
     bytes::Write32(entryRecord, FlagsOffset, flags | std::uint32_t{1} << FCNoteEntry::NoNotesBit);
+}
+
+std::int16_t StaffOfFrame(const fx::Frame* frame) {
+    if (frame == nullptr) return 0;
+    return fx::SlotToInst(static_cast<std::int16_t>(frame->slot), frame->staffList);
 }
 
 int SignedCompare(std::int32_t left, std::int32_t right) { return (left > right) - (left < right); }
@@ -139,16 +159,23 @@ bool FCNote::HasSamePitchFields(const FCNote* other) const {
 }
 
 FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous)
+    : FCNoteEntry(record, frame, previous, StaffOfFrame(frame)) {}
+
+FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
+                         std::int16_t staffID)
     : record_(static_cast<std::uint8_t*>(record)),
       frame_(frame),
       measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
-      staffID_(frame != nullptr
-                   ? fx::SlotToInst(static_cast<std::int16_t>(frame->slot), frame->staffList)
-                   : 0),
+      staffID_(staffID),
       previous_(previous) {
+    LendItemArray(noteItems_, ItemArrayInEntry);
+    SetItemStorage(noteStorage_, sizeof noteStorage_);
     if (previous != nullptr) previous->SetNext(this);
     BuildNotes();
 }
+
+// The notes go while their storage still exists.
+FCNoteEntry::~FCNoteEntry() { ClearAll(); }
 
 std::uint32_t FCNoteEntry::GetEntryNumber() const {
     if (record_ == nullptr) return 0;
@@ -236,10 +263,28 @@ void FCNoteEntry::SetNoteCount(int count) {
 
 std::uint8_t* FCNoteEntry::NoteRecord(int index) const { return NoteRecordOf(record_, index); }
 
+FCNote* FCNoteEntry::CreateNoteIn(void* slot, int index) {
+    if (slot == nullptr) return new FCNote(this, index, NoteRecord(index));
+    return new (slot) FCNote(this, index, NoteRecord(index));
+}
+
+// The entry's slot of the index, unless a note built before a change of the record still holds
+// it; null for a heap block.
+void* FCNoteEntry::FreeNoteSlot(int index) {
+    if (index >= NotesInEntry) return nullptr;
+    void* slot = noteStorage_[index];
+    for (int item = 0; item < GetCount(); ++item) {
+        if (GetItemAt(item) == slot) return nullptr;
+    }
+    return slot;
+}
+
 void FCNoteEntry::BuildNotes() {
     ClearAll();
-    for (int index = 0; index < NoteCount(); ++index) {
-        Add(new FCNote(this, index, NoteRecord(index)));
+    int count = NoteCount();
+    Reserve(count);
+    for (int index = 0; index < count; ++index) {
+        Add(CreateNoteIn(index < NotesInEntry ? noteStorage_[index] : nullptr, index));
     }
 }
 
@@ -267,7 +312,7 @@ FCNote* FCNoteEntry::AddNewNote() {
     if (record_ == nullptr || IsRest() || NoteCount() >= MaximumNotes) return nullptr;
     int index = NoteCount();
     std::memset(NoteRecord(index), 0, FCNote::RecordSize);
-    auto* note = new FCNote(this, index, NoteRecord(index));
+    FCNote* note = CreateNoteIn(FreeNoteSlot(index), index);
     Add(note);
     note->SetFlagBit(FCNote::CreatedBit, true);
     note->SetNoteID(GetFreeNoteID());
@@ -548,6 +593,17 @@ bool FCNoteEntry::RestStartsBeamGroup() const {
 
 bool FCNoteEntry::IsBeamGroupStart() const {
     return IsNote() ? NoteEntryStartsBeamGroup() : RestStartsBeamGroup();
+}
+
+// The frame's entries share its staff, so the host is asked once.
+FCNoteEntry* __FCNoteEntryCollection::AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous) {
+    std::int16_t staffID = StaffOfFrame(frame);
+    for (int index = 0; index < frame->entryCount; ++index) {
+        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous, staffID);
+        Add(entry);
+        previous = entry;
+    }
+    return previous;
 }
 
 FCNoteEntry* __FCNoteEntryCollection::FindEntryByNumber(std::uint32_t number) const {

@@ -2,6 +2,7 @@
 // gets before it goes back to the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ public:
     static constexpr std::uint16_t RestNoteID = 31;
 
     FCNote(FCNoteEntry* entry, int index, std::uint8_t* record)
-        : entry_(entry), index_(index), record_(record) {}
+        : entry_(entry), record_(record), index_(index) {}
 
     const char* ClassName() const override { return "FCNote"; }
 
@@ -61,8 +62,8 @@ public:
 
 private:
     FCNoteEntry* entry_;
-    int index_;
     std::uint8_t* record_;
+    int index_;
     bool markedForDeletion_ = false;
 };
 
@@ -111,6 +112,7 @@ public:
     // A null record stands for an entry that has no record in the host (entry number 0).
     // The entry takes its measure and staff from the frame and joins the chain after previous.
     FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous);
+    ~FCNoteEntry() override;
 
     const char* ClassName() const override { return "FCNoteEntry"; }
 
@@ -214,6 +216,17 @@ public:
     FCNote* FindLowestStaffNote();
 
 private:
+    // Most entries hold a few notes: those live in the entry, the others each in a heap block.
+    static constexpr int NotesInEntry = 4;
+    static constexpr int ItemArrayInEntry = 10;
+
+    // The loaders give the staff, which all entries of a frame share.
+    FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous, std::int16_t staffID);
+    friend class __FCNoteEntryCollection;
+
+    // In the slot given, or in a heap block of its own without one.
+    FCNote* CreateNoteIn(void* slot, int index);
+    void* FreeNoteSlot(int index);
     int NoteCount() const;
     void SetNoteCount(int count);
     std::uint8_t* NoteRecord(int index) const;
@@ -231,6 +244,8 @@ private:
     FCNoteEntry* previous_;
     FCNoteEntry* next_ = nullptr;
     std::unique_ptr<__FCBase> attachment_;
+    __FCBase* noteItems_[ItemArrayInEntry];
+    alignas(FCNote) std::byte noteStorage_[NotesInEntry][sizeof(FCNote)];
 };
 
 // The common base of the loaders: entries in frame order.
@@ -241,6 +256,10 @@ public:
         return static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(index));
     }
     FCNoteEntry* FindEntryByNumber(std::uint32_t number) const;
+
+protected:
+    // Appends one entry per record of the frame, chained after previous; gives the last one.
+    FCNoteEntry* AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous);
 };
 
 // The fix-up before a frame goes back to the host: unique note IDs 1 to 31 mirrored into the

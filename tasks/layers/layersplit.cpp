@@ -336,9 +336,10 @@ Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
         if (!chord->IsNote() || !IsIncludedAt(position)) continue;
-        if (!Absorb(CopyEntryAlteration(chord, copied), changed)) return Outcome::Failed;
         FCNote* note = taken[static_cast<std::size_t>(position)];
+        // A rest left in the new layer shows no alteration: its markers are cleared.
         if (note == nullptr) continue;
+        if (!Absorb(CopyEntryAlteration(chord, copied), changed)) return Outcome::Failed;
         bool percussion = IsPercussionAt(position);
         if (layerIndex < chord->GetCount()) {
             if (!CopyMovedNoteDetails(note, copied->GetItemAt(0), percussion, changed)) {

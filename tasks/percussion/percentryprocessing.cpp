@@ -171,7 +171,6 @@ bool FCPercEntryProcessingHandler::DeleteEntryMods(FCNoteEntry* entry) {
         FCPercussionNoteMod mod;
         if (!mod.Load(entry->GetEntryNumber(), --count) || !mod.DeleteData()) return false;
     }
-    if (entry->GetCount() > 0) probe.SetNoteFlag(entry->GetItemAt(0), false);
     return true;
 }
 

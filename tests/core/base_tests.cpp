@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,53 @@ TEST_F(CollectionTest, TransferFromAnEmptyCollectionMovesNothing) {
     __FCCollection source;
     EXPECT_EQ(collection.TransferFrom(&source), 0);
     EXPECT_EQ(Ids(collection), std::vector<int>{1});
+}
+
+// Three items in storage of its own and an item array of its own for the first ten pointers.
+class StoringCollection : public __FCCollection {
+public:
+    explicit StoringCollection(std::vector<int>& deleted) : deleted_(deleted) {
+        LendItemArray(items_, 10);
+        SetItemStorage(storage_, sizeof storage_);
+    }
+    ~StoringCollection() override { ClearAll(); }
+    void AddStored(int slot, int id) { Add(new (storage_[slot]) TrackedItem(id, deleted_)); }
+
+private:
+    std::vector<int>& deleted_;
+    __FCBase* items_[10];
+    alignas(TrackedItem) std::byte storage_[3][sizeof(TrackedItem)];
+};
+
+// The sanitizers see any stored item that is deleted, and any item destroyed twice or never.
+TEST_F(CollectionTest, ItemsInTheSubclassStorageAreDestroyedOnceBesideHeapItems) {
+    {
+        StoringCollection mixed(deleted);
+        mixed.AddStored(0, 1);
+        mixed.Add(Item(2));
+        mixed.AddStored(1, 3);
+        for (int id = 4; id <= 12; ++id) mixed.Add(Item(id));
+        EXPECT_EQ(Ids(mixed), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        EXPECT_TRUE(mixed.ClearItemAt(0));
+        EXPECT_TRUE(mixed.ClearItemAt(0));
+        EXPECT_EQ(deleted, (std::vector<int>{1, 2}));
+        mixed.ClearAll();
+        EXPECT_EQ(deleted.size(), 12u);
+        mixed.AddStored(0, 13);
+        mixed.AddStored(2, 14);
+        mixed.Add(Item(15));
+    }
+    EXPECT_EQ(std::vector<int>(deleted.begin() + 12, deleted.end()),
+              (std::vector<int>{13, 14, 15}));
+}
+
+TEST_F(CollectionTest, TransferFromACollectionOfStoredItemsMovesNothing) {
+    StoringCollection source(deleted);
+    source.AddStored(0, 1);
+    source.Add(Item(2));
+    EXPECT_EQ(collection.TransferFrom(&source), 0);
+    EXPECT_EQ(Ids(source), (std::vector<int>{1, 2}));
+    EXPECT_EQ(collection.GetCount(), 0);
 }
 
 TEST_F(CollectionTest, ForEachCountsTrueAnswersAndStopsAtTheFirstFalse) {

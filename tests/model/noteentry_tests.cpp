@@ -71,4 +71,23 @@ TEST(NoteEntryRecord, NotesStayInsideTheRecord) {
     EXPECT_FALSE(withoutRecord.IsNote());
 }
 
+// A note added after the record lost notes its objects still show must not take the place of
+// one of them.
+TEST(NoteEntryRecord, ANoteAddedAfterTheCountShrankIsAnObjectOfItsOwn) {
+    EntryBytes record{};
+    record[Flags + 3] = 0x40;
+    Put16(record, NoteCount, 3);
+    FCNoteEntry entry(record.data(), nullptr, nullptr);
+    FCNote* second = entry.GetItemAt(1);
+    Put16(record, NoteCount, 1);
+
+    FCNote* added = entry.AddNewNote();
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, second);
+    EXPECT_EQ(entry.GetItemAt(1), second);
+    EXPECT_EQ(entry.GetItemAt(3), added);
+    EXPECT_EQ(added->GetIndex(), 1);
+    EXPECT_EQ(second->GetEntry(), &entry);
+}
+
 }  // namespace

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "host/percussion.h"
+#include "model/entrydetails.h"
 #include "model/entrylayers.h"
 #include "model/smartshapes.h"
+#include "shell/tasksettings.h"
 #include "tasks/layers/layeroperations.h"
+#include "tasks/layers/layersplit.h"
 #include "tasks/layers/layertoolkit.h"
+#include "tasks/percussion/percentryprocessing.h"
 #include "tests/support/casenames.h"
 #include "tests/support/recordtags.h"
 #include "tests/tasks/layertoolkit_fixture.h"
@@ -167,6 +172,59 @@ INSTANTIATE_TEST_SUITE_P(Tasks, LayerDetailsLeftBehind,
                                                           0},
                                            LeftBehindCase{"SwapOfARest", LayerTask::Swap, true, 0}),
                          CaseName());
+
+// Deleting the snare of a drum chord leaves a note of no type with its own notehead: the
+// notehead stays shown, so erasing the entry later finds it.
+TEST_F(LayerToolkitTest, ANoteLeftByAPercussionDeletionKeepsItsDetailsShown) {
+    host::PutInstrumentDefinition(finale, 12, 40);
+    host::PutPercussionLayout(finale, 21, {{1, 1}, {2, -3}});
+    finale.Build("staff percussion | <C4 E4>w |");
+    std::uint16_t staff = finale.StaffOrder()[0];
+    host::PutPercussionStaff(finale, staff, 0x4453, staff, 21);
+    host::PutLayerInstruments(finale, staff, staff, {11, 11, 11, 11});
+    {
+        EditScope edit("Fixture");
+        FCNoteEntryLayer layer(0, staff, 1, 1);
+        ASSERT_TRUE(layer.Load());
+        FCPercussionNoteMod snare;
+        snare.SetNoteType(1);
+        ASSERT_TRUE(snare.SaveForNote(layer.GetItemAt(0)->GetItemAt(0)));
+        FCNoteheadMod notehead;
+        ASSERT_TRUE(notehead.SaveForNote(layer.GetItemAt(0)->GetItemAt(1)));
+        ASSERT_TRUE(layer.Save());
+    }
+    TaskSettings.percussionDeleteTypes.ClearAll();
+    TaskSettings.percussionDeleteTypes.Add(new FCNumber(1));
+    {
+        EditScope edit("Delete snare");
+        FCMusicRegion region = Select(1, 1, 1, 1);
+        EXPECT_TRUE(ProcessPercussionEntries(&region, 1302));
+    }
+    TaskSettings.percussionDeleteTypes.ClearAll();
+    {
+        FCNoteEntryLayer layer(0, staff, 1, 1);
+        ASSERT_TRUE(layer.Load());
+        ASSERT_EQ(layer.GetItemAt(0)->GetCount(), 1);
+        EXPECT_TRUE(FCNoteheadMod().LoadForNote(layer.GetItemAt(0)->GetItemAt(0)));
+    }
+    EditScope edit("Remove");
+    EXPECT_TRUE(RemoveLayers(Select(1, 1, 1, 1), 1, false));
+}
+
+// A single note that a split leaves in layer 1 keeps its alteration; the rest standing for it
+// in layer 2 gets none.
+TEST_F(LayerToolkitTest, ASplitGivesTheRestsItLeavesNoAlteration) {
+    finale.Build("staff | <C4 E4>h D4h |");
+    PutDetail(AlterationTag, 1, 1, 0, 1, 0x00400000, host::Bytes(10, 0));
+    FCMusicRegion region = Select(1, 1, 1, 1);
+    EditScope edit("Split");
+    ASSERT_TRUE(FCSplitLayerProcessor(&region).Run());
+    ASSERT_EQ(finale.Notation(), "staff | 4/4 key 0 E4h D4h L2: C4h rh |\n");
+    host::Bytes rests = finale.Entries(1, 1, 1);
+    EXPECT_EQ(bytes::Read32(rests.data() + host::EntrySize, 8) & 0x00400000, 0u);
+    EXPECT_EQ(DetailCount(AlterationTag, 1, 1, 1, 1), 0);
+    EXPECT_EQ(DetailCount(AlterationTag, 1, 1, 0, 1), 1);
+}
 
 TEST_F(LayerToolkitTest, CopiedTupletsKeepTheirRhythm) {
     EditScope edit;
