@@ -261,7 +261,13 @@ bool AreOutOfOrder(const LayerPitch& a, const LayerPitch& b) {
 }
 
 // Whether the sort would exchange any two layers: it exchanges at the first pair out of order.
+// Only a later layer with music can be out of order, so without one no pitch is averaged.
 bool IsOutOfPitchOrder(const FCNoteEntryLayers* layers) {
+    bool laterMusic = false;
+    for (int index = 1; index < layers->GetCount() && !laterMusic; ++index) {
+        laterMusic = layers->GetItemAt(index)->GetCount() > 0;
+    }
+    if (!laterMusic) return false;
     std::vector<LayerPitch> pitches = PitchesOf(layers);
     for (std::size_t i = 0; i < pitches.size(); ++i) {
         for (std::size_t j = i + 1; j < pitches.size(); ++j) {
