@@ -45,6 +45,7 @@ std::unique_ptr<FCNoteEntryLayer> LoadLayerOneAlone(const FCMusicRegion* region,
     int first = region->GetStartMeasure();
     int last = region->GetEndMeasure();
     auto layerOne = std::make_unique<FCNoteEntryLayer>(0, staffID, first, last);
+    layerOne->SetKeepLoadedRecords(true);
     if (!layerOne->Load() || layerOne->GetCount() == 0 || HasReadOnlyFrame(layerOne.get())) {
         return nullptr;
     }

@@ -398,6 +398,28 @@ TEST_F(EntryLoaders, CreateCopyAtCopiesEntriesToAnotherPlaceWithoutTheirDetailMa
     EXPECT_NE(copy->GetItemAt(0)->GetEntryNumber(), source.GetItemAt(0)->GetEntryNumber());
 }
 
+// A layer that keeps its loaded records is copied as the host holds it: unsaved changes in
+// memory stay out of the copy, saved ones come along.
+TEST_F(EntryLoaders, CreateCopyAtOfAKeptLayerCopiesWhatTheHostHolds) {
+    EditScope edit;
+    finale.Build("staff | C4q D4q E4h | F4w |");
+    FCNoteEntryLayer source(0, 1, 1, 2);
+    source.SetKeepLoadedRecords(true);
+    ASSERT_TRUE(source.Load());
+    source.GetItemAt(0)->GetItemAt(0)->SetDisplacement(7);
+    source.GetItemAt(3)->GetItemAt(0)->SetDisplacement(8);
+
+    std::unique_ptr<FCNoteEntryLayer> unsaved(source.CreateCopyAt(1, 1, 1));
+    ASSERT_NE(unsaved, nullptr);
+    EXPECT_EQ(Pitches(*unsaved), (std::vector<int>{0, 1, 2, 3}));
+    unsaved.reset();
+
+    ASSERT_TRUE(source.Save());
+    std::unique_ptr<FCNoteEntryLayer> saved(source.CreateCopyAt(1, 1, 1));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Pitches(*saved), (std::vector<int>{7, 1, 2, 8}));
+}
+
 TEST_F(EntryLoaders, CreateCopyAtLeavesAHiddenDestinationLayerUntouched) {
     finale.Build("staff | L1: C4w L2: D4h E4h | L1: F4w L2: G4w |");
     finale.ShowLayer(1, false);
