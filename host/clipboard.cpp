@@ -44,8 +44,9 @@ bool WithinRegion(const std::uint8_t* entry, int measure, const Region& region) 
 Bytes EntriesWithin(const Document& document, std::uint16_t staffID, int measure, int layer,
                     const Region& region) {
     auto cellMeasure = static_cast<std::uint16_t>(measure);
-    Bytes stored = StoredEntries(document, staffID, cellMeasure, static_cast<std::uint16_t>(layer));
-    Bytes laidOut = LaidOutEntries(document, staffID, cellMeasure, stored);
+    Bytes laidOut = LaidOutEntries(
+        document, staffID, cellMeasure,
+        StoredEntries(document, staffID, cellMeasure, static_cast<std::uint16_t>(layer)));
     Bytes kept;
     for (int i = 0; i < EntryCount(laidOut); ++i) {
         if (!WithinRegion(EntryAt(laidOut, i), measure, region)) continue;
@@ -136,8 +137,8 @@ public:
             std::uint16_t staffID = TargetStaff(cell.slotOffset);
             auto measure = static_cast<std::uint16_t>(target_.startMeasure + cell.measureOffset);
             for (int layer = 0; layer < MaximumLayers; ++layer) {
-                Bytes entries =
-                    StoredEntries(document_, staffID, measure, static_cast<std::uint16_t>(layer));
+                const Bytes& entries =
+                    EntriesHeld(document_, staffID, measure, static_cast<std::uint16_t>(layer));
                 for (int i = 0; i < EntryCount(entries); ++i) {
                     replaced.insert(Read32(EntryAt(entries, i) + entryfield::Number));
                 }

@@ -1,5 +1,7 @@
 #include "host/document.h"
 
+#include <algorithm>
+
 #include "host/bytes.h"
 #include "host/frames.h"
 #include "host/score.h"
@@ -29,7 +31,7 @@ const Bytes* Document::Find(const Piece& piece) const {
         auto found = frames_.find(piece.key);
         return found == frames_.end() ? nullptr : found->second;
     }
-    auto shelf = shelves_.find({piece.space, piece.kind});
+    auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return nullptr;
     auto found = shelf->second.find(piece.key);
     return found == shelf->second.end() ? nullptr : &found->second;
@@ -63,15 +65,15 @@ std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) con
 
 std::vector<std::uint32_t> Document::RecordTags() const {
     std::vector<std::uint32_t> tags;
-    for (const auto& [shelf, pieces] : shelves_) {
-        if (shelf.first == Space::Records) tags.push_back(shelf.second);
+    for (Shelf shelf : orderedShelves_) {
+        if (SpaceOf(shelf) == Space::Records) tags.push_back(KindOf(shelf));
     }
     return tags;
 }
 
 const std::map<KeyOrder, Bytes>& Document::Pieces(Space space, std::uint32_t kind) const {
     static const std::map<KeyOrder, Bytes> none;
-    auto shelf = shelves_.find({space, kind});
+    auto shelf = shelves_.find(ShelfOf(space, kind));
     return shelf == shelves_.end() ? none : shelf->second;
 }
 
@@ -100,7 +102,7 @@ PieceState Document::Store(const Piece& piece, Bytes bytes) {
             return bytes;
         }
     }
-    auto [stored, added] = shelves_[{piece.space, piece.kind}].try_emplace(piece.key);
+    auto [stored, added] = ShelfFor(piece).try_emplace(piece.key);
     PieceState before;
     if (!added) before = std::move(stored->second);
     stored->second = std::move(bytes);
@@ -110,18 +112,37 @@ PieceState Document::Store(const Piece& piece, Bytes bytes) {
 
 PieceState Document::Erase(const Piece& piece) {
     if (IsFrame(piece)) frames_.erase(piece.key);
-    auto shelf = shelves_.find({piece.space, piece.kind});
+    auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return std::nullopt;
     auto found = shelf->second.find(piece.key);
     if (found == shelf->second.end()) return std::nullopt;
     PieceState before = std::move(found->second);
     shelf->second.erase(found);
-    if (shelf->second.empty()) shelves_.erase(shelf);
+    if (shelf->second.empty()) RemoveShelf(shelf);
     return before;
 }
 
+std::map<KeyOrder, Bytes>& Document::ShelfFor(const Piece& piece) {
+    Shelf key = ShelfOf(piece.space, piece.kind);
+    auto [shelf, added] = shelves_.try_emplace(key);
+    if (added) {
+        orderedShelves_.insert(
+            std::lower_bound(orderedShelves_.begin(), orderedShelves_.end(), key), key);
+    }
+    return shelf->second;
+}
+
+void Document::RemoveShelf(Shelves::iterator shelf) {
+    orderedShelves_.erase(
+        std::lower_bound(orderedShelves_.begin(), orderedShelves_.end(), shelf->first));
+    shelves_.erase(shelf);
+}
+
 bool Document::HoldsEntry(std::uint32_t entryNumber) const {
-    return entryHolders_.contains(entryNumber);
+    if (entryNumber < HighEntryNumber) {
+        return entryNumber < holdersByNumber_.size() && holdersByNumber_[entryNumber] != 0;
+    }
+    return holdersOfHighNumbers_.contains(entryNumber);
 }
 
 int Document::SlotOf(KeyOrder part, std::uint16_t staffID) const {
@@ -171,18 +192,27 @@ void Document::CountEntries(const Bytes& entries, int step) {
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
         if (number == 0) continue;
-        auto holders = entryHolders_.try_emplace(number, 0).first;
-        holders->second += step;
-        if (holders->second == 0) entryHolders_.erase(holders);
+        int& holders = HoldersOf(number);
+        holders += step;
+        if (holders == 0 && number >= HighEntryNumber) holdersOfHighNumbers_.erase(number);
     }
+}
+
+int& Document::HoldersOf(std::uint32_t entryNumber) {
+    if (entryNumber >= HighEntryNumber) return holdersOfHighNumbers_[entryNumber];
+    if (entryNumber >= holdersByNumber_.size()) {
+        holdersByNumber_.resize(
+            std::max<std::size_t>(entryNumber + 1, 2 * holdersByNumber_.size()));
+    }
+    return holdersByNumber_[entryNumber];
 }
 
 Bytes Document::Snapshot() const {
     Bytes snapshot;
-    for (const auto& [shelf, pieces] : shelves_) {
-        for (const auto& [key, data] : pieces) {
-            AppendLittleEndian(snapshot, static_cast<std::uint8_t>(shelf.first), 1);
-            AppendLittleEndian(snapshot, shelf.second, 4);
+    for (Shelf shelf : orderedShelves_) {
+        for (const auto& [key, data] : shelves_.at(shelf)) {
+            AppendLittleEndian(snapshot, static_cast<std::uint8_t>(SpaceOf(shelf)), 1);
+            AppendLittleEndian(snapshot, KindOf(shelf), 4);
             AppendLittleEndian(snapshot, key, 8);
             AppendLittleEndian(snapshot, data.size(), 4);
             snapshot.insert(snapshot.end(), data.begin(), data.end());

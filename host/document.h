@@ -77,7 +77,16 @@ public:
     Bytes Snapshot() const;
 
 private:
-    using Shelf = std::pair<Space, std::uint32_t>;
+    // A space and kind as one number, ordered as the pair is.
+    using Shelf = std::uint64_t;
+    static Shelf ShelfOf(Space space, std::uint32_t kind) {
+        return std::uint64_t{static_cast<std::uint8_t>(space)} << 32 | kind;
+    }
+    static Space SpaceOf(Shelf shelf) { return static_cast<Space>(shelf >> 32); }
+    static std::uint32_t KindOf(Shelf shelf) { return static_cast<std::uint32_t>(shelf); }
+    using Shelves = std::unordered_map<Shelf, std::map<KeyOrder, Bytes>>;
+    std::map<KeyOrder, Bytes>& ShelfFor(const Piece& piece);
+    void RemoveShelf(Shelves::iterator shelf);
 
     static bool IsFrame(const Piece& piece) {
         return piece.space == Space::Frames && piece.kind == 0;
@@ -90,14 +99,22 @@ private:
     void IndexSlots(KeyOrder part, const Bytes* staves);
 
     std::int16_t number_;
-    std::map<Shelf, std::map<KeyOrder, Bytes>> shelves_;
+    // Hashed: every record call finds its shelf. The snapshot and the list of type codes walk
+    // them in order, which the few shelves keep beside.
+    Shelves shelves_;
+    std::vector<Shelf> orderedShelves_;
     // The frames by cell, into their shelf: the one shelf that grows with the score, and every
     // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
     std::unordered_map<KeyOrder, Bytes*> frames_;
     // How many frames hold each entry number, kept in step by Write (every change of a piece,
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.
-    std::unordered_map<std::uint32_t, int> entryHolders_;
+    // By number up to a bound, as the host numbers entries from 1 up: no allocation per entry;
+    // numbers beyond, which only fixtures give, are hashed.
+    std::vector<int> holdersByNumber_;
+    std::unordered_map<std::uint32_t, int> holdersOfHighNumbers_;
+    static constexpr std::uint32_t HighEntryNumber = 1u << 22;
+    int& HoldersOf(std::uint32_t entryNumber);
     // Every frame call asks for the measure count and for slots, so Write keeps them too.
     int measureCount_ = 0;
     std::unordered_map<KeyOrder, std::unordered_map<std::uint16_t, int>> slots_;

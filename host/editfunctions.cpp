@@ -4,6 +4,8 @@
 // The host never deletes a record on its own; an edit that ends with a detail or smart shape
 // pointing at an entry no cell holds, or with a center shape or mark of a shape it deleted, is
 // refused and rolled back, since the real program would keep a corrupt document.
+#include <utility>
+
 #include "host/entrydetails.h"
 #include "host/functions.h"
 #include "host/session.h"
@@ -55,11 +57,11 @@ extern "C" fx::Result16 FXAPI FX_EndFinaleEdit(fx::Stamp stamp) {
     std::vector<std::string> dangling = DanglingAttachments(state.document, &*state.edit);
     if (!dangling.empty()) {
         for (const std::string& line : dangling) Refuse(state, function, line);
-        state.edit->RollBack(state.document);
+        std::move(*state.edit).RollBack(state.document);
         state.edit.reset();
         return 0;
     }
-    state.history.Record(state.edit->Commit(state.document));
+    state.history.Record(std::move(*state.edit).Commit(state.document));
     state.edit.reset();
     return 1;
 }
@@ -68,7 +70,7 @@ extern "C" fx::Result16 FXAPI FX_CancelFinaleEdit(fx::Stamp stamp) {
     constexpr const char* function = "FX_CancelFinaleEdit";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp) || !CheckEditOpen(state, function)) return 0;
-    state.edit->RollBack(state.document);
+    std::move(*state.edit).RollBack(state.document);
     state.edit.reset();
     return 1;
 }

@@ -34,11 +34,6 @@ constexpr std::int16_t MiddleCPositions[] = {-10, -4, -2, 2, -4};
 
 }  // namespace
 
-Finale& Finale::Instance() {
-    static Finale finale;
-    return finale;
-}
-
 // The state lives as long as the process: the plug-in may call the host until its very end.
 Finale::Finale() : state_(new State) {
     RegisterFinaleFunctions();
@@ -51,7 +46,7 @@ void Finale::NewDocument() {
     state.edit.reset();
     state.history = History();
     state.violations.clear();
-    state.calls.clear();
+    state.calls.Clear();
     state.clipboardFailures.clear();
     state.writes = 0;
     state.failingWrite = 0;
@@ -60,7 +55,7 @@ void Finale::NewDocument() {
     state.lastEntryNumber = 0;
     // A new document starts the frame addresses afresh; within a document none comes back.
     state.lentFrames.clear();
-    state.retiredFrames.clear();
+    state.frames.Clear();
     state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;
@@ -114,11 +109,7 @@ std::vector<std::string> Finale::TakeViolations() {
 }
 
 int Finale::CallCount(const std::string& functionName) const {
-    int count = 0;
-    for (const auto& [name, calls] : state_->calls) {
-        if (functionName == name) count += calls;
-    }
-    return count;
+    return state_->calls.Of(functionName);
 }
 
 void Finale::FailClipboardCall(const std::string& functionName, int n) {

@@ -38,7 +38,10 @@ class Finale {
 public:
     // The process's one stand-in; the first call registers "FINALE.EXE" and opens an empty
     // document.
-    static Finale& Instance();
+    static Finale& Instance() {
+        static Finale finale;
+        return finale;
+    }
 
     // Replaces every document by one new empty document, which becomes current; clears the
     // violation log, the call counts, the undo history, the folders and the percussion maps,

@@ -45,10 +45,19 @@ void Attach(LentFrame& lent) {
     lent.header.tupletCount = static_cast<std::int16_t>(lent.tuplets.size() / TupletElementSize);
 }
 
+// A refusal whose text is made of fixed parts, out of the way of the checks every frame passes.
+[[gnu::noinline, gnu::cold]] bool RefuseFixed(HostState& state, const char* function,
+                                              const char* what, const char* more = "",
+                                              const char* end = "") {
+    Refuse(state, function, std::string(what) + more + end);
+    return false;
+}
+
 LentFrame* FindLent(HostState& state, const char* function, const fx::Frame* frame) {
     auto found = state.lentFrames.find(frame);
-    if (found != state.lentFrames.end()) return found->second.get();
-    Refuse(state, function, frame == nullptr ? "no frame" : "a frame the host did not hand out");
+    if (found != state.lentFrames.end()) return found->second;
+    RefuseFixed(state, function,
+                frame == nullptr ? "no frame" : "a frame the host did not hand out");
     return nullptr;
 }
 
@@ -58,11 +67,9 @@ bool CheckBuffers(HostState& state, const char* function, LentFrame& lent) {
                    header.entryCount == EntryCount(lent.entries);
     bool tuplets = header.tuplets == (lent.tuplets.empty() ? nullptr : lent.tuplets.data()) &&
                    header.tupletCount == static_cast<int>(lent.tuplets.size() / TupletElementSize);
-    if (entries && tuplets) return true;
-    Refuse(state, function,
-           std::string("the frame's ") + (entries ? "tuplet table" : "entries") +
-               " pointer or count is not the one the host handed out");
-    return false;
+    return (entries && tuplets) ||
+           RefuseFixed(state, function, "the frame's ", entries ? "tuplet table" : "entries",
+                       " pointer or count is not the one the host handed out");
 }
 
 bool CheckNormalized(HostState& state, const char* function, const LentFrame& lent) {
@@ -76,10 +83,9 @@ bool CheckNormalized(HostState& state, const char* function, const LentFrame& le
     return true;
 }
 
-// The cell and layer a frame's header names.
-std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
-                                    const fx::EntryFrame& header) {
-    std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, header.slot);
+[[gnu::noinline, gnu::cold]] void RefuseTarget(HostState& state, const char* function,
+                                               const fx::EntryFrame& header,
+                                               std::uint16_t staffID) {
     std::string what;
     if (header.staffList != ScoreStaffList) {
         what = "staff list " + std::to_string(header.staffList);
@@ -87,37 +93,51 @@ std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
         what = "slot " + std::to_string(header.slot) + " holds no staff";
     } else if (header.measure < 1 || header.measure > MeasureCount(state.document)) {
         what = "measure " + std::to_string(header.measure) + " is not in the document";
-    } else if (header.layerIndex >= MaximumLayers) {
-        what = "layer index " + std::to_string(header.layerIndex);
     } else {
-        return FrameOrder(staffID, header.measure, header.layerIndex);
+        what = "layer index " + std::to_string(header.layerIndex);
     }
     Refuse(state, function, "the frame's header names no cell: " + what);
+}
+
+// The cell and layer a frame's header names.
+std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
+                                    const fx::EntryFrame& header) {
+    std::uint16_t staffID = StaffInSlot(state.document, state.currentPart, header.slot);
+    if (header.staffList == ScoreStaffList && staffID != 0 && header.measure >= 1 &&
+        header.measure <= MeasureCount(state.document) && header.layerIndex < MaximumLayers) {
+        return FrameOrder(staffID, header.measure, header.layerIndex);
+    }
+    RefuseTarget(state, function, header, staffID);
     return std::nullopt;
 }
 
 bool CheckWritable(HostState& state, const char* function, const LentFrame& lent) {
     auto target = FrameTarget(state, function, lent.header);
     if (!target) return false;
-    if (!state.readOnlyFrames.contains(*target)) return true;
-    Refuse(state, function, "the frame is read-only");
+    return !state.readOnlyFrames.contains(*target) ||
+           RefuseFixed(state, function, "the frame is read-only");
+}
+
+bool IsSavedSince(const HostState& state, const LentFrame& lent) {
+    auto saved = state.cellSavedAt.find(lent.cell);
+    return saved != state.cellSavedAt.end() && saved->second > lent.matchedAt;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefuseStale(HostState& state, const char* function,
+                                              const LentFrame& lent) {
+    const char* what = "the frame's cell was saved from another frame since the frame was lent";
+    if (lent.edit != state.editSerial) {
+        what = lent.edit == 0 ? "the frame was lent outside any edit"
+                              : "the frame was lent in an edit that has ended or was cancelled";
+    }
+    Refuse(state, function, std::string("a stale frame: ") + what);
     return false;
 }
 
 bool CheckCurrent(HostState& state, const char* function, const LentFrame& lent) {
     if (!CheckEditOpen(state, function)) return false;
-    std::string what;
-    if (lent.edit != state.editSerial) {
-        what = lent.edit == 0 ? "the frame was lent outside any edit"
-                              : "the frame was lent in an edit that has ended or was cancelled";
-    } else if (auto saved = state.cellSavedAt.find(lent.cell);
-               saved != state.cellSavedAt.end() && saved->second > lent.matchedAt) {
-        what = "the frame's cell was saved from another frame since the frame was lent";
-    } else {
-        return true;
-    }
-    Refuse(state, function, "a stale frame: " + what);
-    return false;
+    if (lent.edit == state.editSerial && !IsSavedSince(state, lent)) return true;
+    return RefuseStale(state, function, lent);
 }
 
 bool CheckHostFields(HostState& state, const char* function, const LentFrame& lent) {
@@ -127,9 +147,8 @@ bool CheckHostFields(HostState& state, const char* function, const LentFrame& le
                         : header.hostField12 != handedOut.hostField12 ? "hostField12"
                         : header.readOnly != handedOut.readOnly       ? "readOnly"
                                                                       : nullptr;
-    if (field == nullptr) return true;
-    Refuse(state, function, std::string("the plug-in changed the host's header field ") + field);
-    return false;
+    return field == nullptr ||
+           RefuseFixed(state, function, "the plug-in changed the host's header field ", field);
 }
 
 // Accepts a frame for changing: lent in this edit and still current, untouched buffers and host
@@ -163,6 +182,14 @@ bool InsertNew(std::vector<std::uint32_t>& sorted, std::uint32_t number) {
     return true;
 }
 
+[[gnu::noinline, gnu::cold]] bool RefuseEntryNumber(HostState& state, const char* function,
+                                                    int index, std::uint32_t number,
+                                                    const char* why) {
+    Refuse(state, function,
+           "entry " + std::to_string(index) + " has entry number " + std::to_string(number) + why);
+    return false;
+}
+
 bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries,
                        const Bytes& heldByTarget) {
     std::vector<std::uint32_t> held = NumbersIn(heldByTarget);
@@ -171,30 +198,24 @@ bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entr
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
         if (number == 0) continue;
-        auto which = [&] {
-            return "entry " + std::to_string(i) + " has entry number " + std::to_string(number);
-        };
         if (number > state.lastEntryNumber) {
-            Refuse(state, function, which() + ", which the host never assigned");
-            return false;
+            return RefuseEntryNumber(state, function, i, number, ", which the host never assigned");
         }
         if (!InsertNew(seen, number)) {
-            Refuse(state, function, which() + " twice in the frame");
-            return false;
+            return RefuseEntryNumber(state, function, i, number, " twice in the frame");
         }
         if (std::binary_search(held.begin(), held.end(), number)) continue;
-        Refuse(state, function,
-               which() + (state.document.HoldsEntry(number) ? ", which another cell holds"
-                                                            : ", which has left the document"));
-        return false;
+        return RefuseEntryNumber(state, function, i, number,
+                                 state.document.HoldsEntry(number)
+                                     ? ", which another cell holds"
+                                     : ", which has left the document");
     }
     return true;
 }
 
-bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent) {
-    std::vector<TupletSpan> derived = TupletsOf(state.document, lent.entries);
-    std::vector<TupletSpan> table = DecodeTuplets(lent.tuplets.data(), lent.header.tupletCount);
-    if (table == derived) return true;
+[[gnu::noinline, gnu::cold]] bool RefuseTupletTable(HostState& state, const char* function,
+                                                    const std::vector<TupletSpan>& table,
+                                                    const std::vector<TupletSpan>& derived) {
     auto describe = [](const std::vector<TupletSpan>& spans) {
         std::string text;
         for (const TupletSpan& span : spans) {
@@ -210,14 +231,19 @@ bool CheckTupletTable(HostState& state, const char* function, const LentFrame& l
     return false;
 }
 
+bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent) {
+    std::vector<TupletSpan> derived = TupletsOf(state.document, lent.entries);
+    std::vector<TupletSpan> table = DecodeTuplets(lent.tuplets.data(), lent.header.tupletCount);
+    return table == derived || RefuseTupletTable(state, function, table, derived);
+}
+
 void Retire(HostState& state, const fx::Frame* frame) {
     auto found = state.lentFrames.find(frame);
-    std::unique_ptr<LentFrame> lent = std::move(found->second);
+    LentFrame& lent = *found->second;
     state.lentFrames.erase(found);
-    lent->entries = Bytes();
-    lent->tuplets = Bytes();
-    std::memset(&lent->header, 0xDD, sizeof lent->header);
-    state.retiredFrames.push_back(std::move(lent));
+    lent.entries = Bytes();
+    lent.tuplets = Bytes();
+    std::memset(&lent.header, 0xDD, sizeof lent.header);
 }
 
 void AssignEntryNumbers(HostState& state, Bytes& entries) {
@@ -270,7 +296,7 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     auto layer = static_cast<std::uint16_t>(layerIndex);
     Bytes stored = StoredEntries(state.document, staffID, cellMeasure, layer);
     if (stored.empty() && loadFlag == 0) return nullptr;
-    auto lent = std::make_unique<LentFrame>();
+    LentFrame* lent = &state.frames.Make();
     lent->entries = Exact(LaidOutEntries(state.document, staffID, cellMeasure, std::move(stored)));
     lent->tuplets = Exact(EncodeTuplets(TupletsOf(state.document, lent->entries)));
     lent->header.staffList = static_cast<std::uint16_t>(staffList);
@@ -285,7 +311,7 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->cell = FrameOrder(staffID, cellMeasure, layer);
     lent->matchedAt = state.saveClock;
     fx::Frame* frame = &lent->header;
-    state.lentFrames.emplace(frame, std::move(lent));
+    state.lentFrames.emplace(frame, lent);
     return frame;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <array>
+#include <cstring>
 
 #include "host/bytes.h"
 
@@ -20,6 +21,8 @@ struct Time {
         return {numerator, denominator};
     }
     Time operator+(const Time& other) const {
+        // Most entries lie on whole EDUs: no fraction to reduce.
+        if (denominator == 1 && other.denominator == 1) return {numerator + other.numerator, 1};
         return Reduced(numerator * other.denominator + other.numerator * denominator,
                        denominator * other.denominator);
     }
@@ -32,10 +35,12 @@ bool IsGrace(const std::uint8_t* entry) {
     return (Read32(entry + entryfield::Flags) & GraceFlag) != 0;
 }
 
+// Compared as one block: every entry of every saved frame comes through here.
 bool UnusedNotesAreZero(const std::uint8_t* entry, int count) {
+    static constexpr std::array<std::uint8_t, MaximumNotes * NoteSize> zero{};
     const std::uint8_t* from = NoteAt(entry, count);
-    const std::uint8_t* to = NoteAt(entry, MaximumNotes);
-    return std::all_of(from, to, [](std::uint8_t byte) { return byte == 0; });
+    auto length = static_cast<std::size_t>(NoteAt(entry, MaximumNotes) - from);
+    return std::memcmp(from, zero.data(), length) == 0;
 }
 
 // The one note that normalization gives an entry that had none.
@@ -120,22 +125,6 @@ std::vector<TupletSpan> DecodeTuplets(const std::uint8_t* table, int count) {
         spans.push_back(span);
     }
     return spans;
-}
-
-int EntryCount(const Bytes& entries) { return static_cast<int>(entries.size() / EntrySize); }
-
-std::uint8_t* EntryAt(Bytes& entries, int index) { return entries.data() + index * EntrySize; }
-
-const std::uint8_t* EntryAt(const Bytes& entries, int index) {
-    return entries.data() + index * EntrySize;
-}
-
-std::uint8_t* NoteAt(std::uint8_t* entry, int index) {
-    return entry + entryfield::Notes + index * NoteSize;
-}
-
-const std::uint8_t* NoteAt(const std::uint8_t* entry, int index) {
-    return entry + entryfield::Notes + index * NoteSize;
 }
 
 std::optional<std::string> NormalizationFault(const std::uint8_t* entry) {

@@ -79,12 +79,20 @@ struct TupletSpan {
 Bytes EncodeTuplets(const std::vector<TupletSpan>& spans);
 std::vector<TupletSpan> DecodeTuplets(const std::uint8_t* table, int count);
 
-// Entry records of one frame, 146 bytes each.
-int EntryCount(const Bytes& entries);
-std::uint8_t* EntryAt(Bytes& entries, int index);
-const std::uint8_t* EntryAt(const Bytes& entries, int index);
-std::uint8_t* NoteAt(std::uint8_t* entry, int index);
-const std::uint8_t* NoteAt(const std::uint8_t* entry, int index);
+// Entry records of one frame, 146 bytes each; inline, since every walk of a frame asks.
+inline int EntryCount(const Bytes& entries) { return static_cast<int>(entries.size() / EntrySize); }
+inline std::uint8_t* EntryAt(Bytes& entries, int index) {
+    return entries.data() + index * EntrySize;
+}
+inline const std::uint8_t* EntryAt(const Bytes& entries, int index) {
+    return entries.data() + index * EntrySize;
+}
+inline std::uint8_t* NoteAt(std::uint8_t* entry, int index) {
+    return entry + entryfield::Notes + index * NoteSize;
+}
+inline const std::uint8_t* NoteAt(const std::uint8_t* entry, int index) {
+    return entry + entryfield::Notes + index * NoteSize;
+}
 
 // What keeps an entry from being in the form frame normalization gives it; none when it is.
 std::optional<std::string> NormalizationFault(const std::uint8_t* entry);

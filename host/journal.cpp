@@ -1,5 +1,7 @@
 #include "host/journal.h"
 
+#include <utility>
+
 namespace host {
 
 void Journal::Keep(const Piece& piece, PieceState before) {
@@ -11,20 +13,22 @@ bool Journal::Removed(const Piece& piece, const Document& document) const {
     return found != before_.end() && found->second.has_value() && document.Find(piece) == nullptr;
 }
 
-void Journal::RollBack(Document& document) const {
-    for (const auto& [piece, state] : before_) document.Write(piece, state);
+void Journal::RollBack(Document& document) && {
+    for (auto& [piece, state] : before_) document.Write(piece, std::move(state));
+    before_.clear();
 }
 
-CommittedEdit Journal::Commit(const Document& document) const {
-    CommittedEdit edit{name_, {}};
+CommittedEdit Journal::Commit(const Document& document) && {
+    CommittedEdit edit{std::move(name_), {}};
     // Most touched pieces of a large edit end as they began (a layer saved unchanged), so the
     // state after is copied only when it differs.
-    for (const auto& [piece, state] : before_) {
+    for (auto& [piece, state] : before_) {
         const Bytes* after = document.Find(piece);
         bool same = after == nullptr ? !state.has_value() : state.has_value() && *state == *after;
         if (same) continue;
-        edit.changes.push_back({piece, state, after == nullptr ? PieceState() : *after});
+        edit.changes.push_back({piece, std::move(state), after == nullptr ? PieceState() : *after});
     }
+    before_.clear();
     return edit;
 }
 

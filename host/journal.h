@@ -32,9 +32,10 @@ public:
     void Keep(const Piece& piece, PieceState before);
     // Whether the edit found the piece and it is gone now.
     bool Removed(const Piece& piece, const Document& document) const;
-    // Puts every touched piece back as it was before the edit.
-    void RollBack(Document& document) const;
-    CommittedEdit Commit(const Document& document) const;
+    // Puts every touched piece back as it was before the edit. Both end the journal: they move
+    // the states it kept rather than copy them.
+    void RollBack(Document& document) &&;
+    CommittedEdit Commit(const Document& document) &&;
 
 private:
     std::u16string name_;

@@ -36,4 +36,20 @@ constexpr KeyOrder Join(KeyOrder group, std::uint16_t inci) { return group << 16
 // Only the other kind has a cmper, the group itself.
 bool HasCmper(KeyKind kind);
 
+// The orders of the key blocks of host/store.h, for lookups that would only read the block back.
+constexpr KeyOrder OtherOrder(std::uint16_t cmper, std::uint16_t inci = 0) {
+    return Join(cmper, inci);
+}
+constexpr KeyOrder CellDetailOrder(std::uint16_t staffID, std::uint16_t measure,
+                                   std::uint16_t inci = 0) {
+    return Join(KeyOrder{staffID} << 16 | measure, inci);
+}
+constexpr KeyOrder EntryDetailOrder(std::uint32_t entryNumber, std::uint16_t inci = 0) {
+    return Join(entryNumber, inci);
+}
+constexpr KeyOrder StaffPositionOrder(std::uint16_t staffID, std::uint16_t measure,
+                                      std::int32_t position) {
+    return KeyOrder{staffID} << 48 | KeyOrder{measure} << 32 | static_cast<std::uint32_t>(position);
+}
+
 }  // namespace host

@@ -55,15 +55,15 @@ std::uint16_t Word(const Bytes* record, std::size_t offset) {
 std::uint16_t CellKeyWord(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                           const Bytes* staffSpec) {
     if ((Word(staffSpec, StaffOptionsOffset) & CellKeysAllowed) != 0) {
-        const Bytes* cell = document.FindRecord(
-            IndependentCellTag, OrderOf(KeyKind::CellDetail, CellDetailKey(staffID, measure)));
+        const Bytes* cell =
+            document.FindRecord(IndependentCellTag, CellDetailOrder(staffID, measure));
         if ((Word(cell, 8) & OwnKeyFlag) != 0) return Word(cell, 0);
     }
-    return Word(document.FindRecord(MeasureTag, OrderOf(KeyKind::Other, OtherKey(measure))), 2);
+    return Word(document.FindRecord(MeasureTag, OtherOrder(measure)), 2);
 }
 
 int MiddleCPosition(const Document& document, std::uint16_t clef) {
-    const Bytes* definition = document.FindRecord(ClefTag, OrderOf(KeyKind::Other, OtherKey(clef)));
+    const Bytes* definition = document.FindRecord(ClefTag, OtherOrder(clef));
     if (definition != nullptr) return static_cast<std::int16_t>(Word(definition, 0));
     return clef < std::size(StandardMiddleC) ? StandardMiddleC[clef] : 0;
 }
@@ -95,24 +95,25 @@ bool HasVoiceTwo(const Bytes& entries) {
 // The stem of an entry of the cell, none when no layer of the cell holds the entry.
 std::optional<bool> ComputeStem(const Document& document, std::uint16_t staffID,
                                 std::uint16_t measure, std::uint32_t entryNumber) {
-    std::array<Bytes, MaximumLayers> layers;
+    // Read in place, not copied: every metrics call looks at all four layers of the cell.
+    std::array<const Bytes*, MaximumLayers> layers{};
     for (std::uint16_t layer = 0; layer < MaximumLayers; ++layer) {
-        layers[layer] = StoredEntries(document, staffID, measure, layer);
+        layers[layer] = &EntriesHeld(document, staffID, measure, layer);
     }
     for (int layer = 0; layer < MaximumLayers; ++layer) {
-        for (int i = 0; i < EntryCount(layers[layer]); ++i) {
-            const std::uint8_t* entry = EntryAt(layers[layer], i);
+        for (int i = 0; i < EntryCount(*layers[layer]); ++i) {
+            const std::uint8_t* entry = EntryAt(*layers[layer], i);
             if (Read32(entry + entryfield::Number) != entryNumber) continue;
             bool otherLayerHasNotes = false;
             for (int other = 0; other < MaximumLayers; ++other) {
-                if (other != layer && HasNoteEntry(layers[other])) otherLayerHasNotes = true;
+                if (other != layer && HasNoteEntry(*layers[other])) otherLayerHasNotes = true;
             }
             const Bytes* staffSpec =
                 StaffSpecAt(document, staffID, measure,
                             static_cast<std::int32_t>(Read32(entry + entryfield::Position)));
             StemSituation situation{entry,
                                     layer,
-                                    HasVoiceTwo(layers[layer]),
+                                    HasVoiceTwo(*layers[layer]),
                                     otherLayerHasNotes,
                                     CellKeyWord(document, staffID, measure, staffSpec),
                                     MiddleCPosition(document, ClefOf(document, staffID, measure)),

@@ -37,8 +37,9 @@ std::uint16_t WordAt(const Bytes& data, std::size_t offset) {
 // A zeroed record of the size the type has at the current host version.
 Bytes NewRecord(const Finale& finale, std::uint32_t tag) {
     const RecordType* type = FindRecordType(tag);
-    auto layout = type != nullptr ? type->LayoutAt(finale.HostVersion()) : std::nullopt;
-    if (!layout) throw std::invalid_argument("no record " + DescribeTag(tag) + " at this host");
+    const RecordLayout* layout = type != nullptr ? type->LayoutAt(finale.HostVersion()) : nullptr;
+    if (layout == nullptr)
+        throw std::invalid_argument("no record " + DescribeTag(tag) + " at this host");
     return Bytes(static_cast<std::size_t>(layout->size), 0);
 }
 

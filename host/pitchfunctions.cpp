@@ -15,8 +15,7 @@ constexpr std::uint32_t GeneralPrefsTag = 0x70666770;
 constexpr int NoteNameShiftOffset = 40;
 
 int NoteNameOctaveShift(const Document& document) {
-    const Bytes* preferences =
-        document.FindRecord(GeneralPrefsTag, OrderOf(KeyKind::Other, OtherKey(1)));
+    const Bytes* preferences = document.FindRecord(GeneralPrefsTag, OtherOrder(1));
     if (preferences == nullptr || preferences->size() < NoteNameShiftOffset + 2) return 0;
     return ReadSigned16(preferences->data() + NoteNameShiftOffset) / 12;
 }

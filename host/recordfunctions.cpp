@@ -24,7 +24,7 @@ namespace {
 struct RecordCall {
     std::uint32_t tag;
     const RecordType* type;
-    RecordLayout layout;
+    const RecordLayout* layout;
     KeyBlock keys;
 
     KeyOrder Order() const { return OrderOf(type->keys, keys); }
@@ -58,35 +58,87 @@ bool IsNamedPercussionCode(const Document& document, std::uint32_t tag) {
     return false;
 }
 
-std::optional<RecordCall> CheckRecordCall(HostState& state, const char* function, std::uint32_t tag,
-                                          const void* keys, fx::Stamp stamp) {
+// The refusals of the checks below, each in a function of its own and kept out of line: every
+// record call passes the checks, and a check that holds no text costs a call only its test.
+[[gnu::noinline, gnu::cold]] bool RefuseType(HostState& state, const char* function,
+                                             std::uint32_t tag, const void* keys,
+                                             const RecordType* type) {
     if (keys == nullptr) {
         Refuse(state, function, "no key block for " + DescribeTag(tag));
-        return std::nullopt;
-    }
-    const RecordType* type = FindRecordType(tag);
-    if (type == nullptr) {
+    } else if (type == nullptr) {
         Refuse(state, function, "unknown record type " + DescribeTag(tag));
-        return std::nullopt;
-    }
-    std::optional<RecordLayout> layout = type->LayoutAt(state.hostVersion);
-    if (!layout) {
+    } else {
         Refuse(state, function, Describe(*type, tag) + " is no record" + AtHost(state));
-        return std::nullopt;
     }
-    if (stamp != layout->stamp) {
-        Refuse(state, function,
-               "stamp " + Hex(stamp) + " for " + Describe(*type, tag) + AtHost(state) +
-                   ", expected " + Hex(layout->stamp));
-        return std::nullopt;
-    }
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefuseStamp(HostState& state, const char* function,
+                                              const RecordCall& call, fx::Stamp stamp) {
+    Refuse(state, function,
+           "stamp " + Hex(stamp) + " for " + Describe(*call.type, call.tag) + AtHost(state) +
+               ", expected " + Hex(call.layout->stamp));
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefusePercussionCode(HostState& state, const char* function,
+                                                       std::uint32_t tag) {
+    Refuse(state, function, DescribeTag(tag) + " is the type code of no staff's percussion");
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefuseUnusedKeyByte(HostState& state, const char* function,
+                                                      const RecordCall& call, int byte) {
+    Refuse(state, function,
+           "unused key byte " + std::to_string(byte) + " is not zero for " +
+               Describe(*call.type, call.tag));
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefuseUnassignedKey(HostState& state, const char* function,
+                                                      const RecordCall& call, int offset) {
+    Refuse(state, function,
+           "key 0xFFFF at byte " + std::to_string(offset) + " names no record of " +
+               Describe(*call.type, call.tag));
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] bool RefuseSize(HostState& state, const char* function,
+                                             const RecordCall& call, std::int32_t size) {
+    Refuse(state, function,
+           "size " + std::to_string(size) + " for " + Describe(*call.type, call.tag) +
+               AtHost(state) + ", expected " + std::to_string(call.layout->size));
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] fx::Result16 RefuseNoBuffer(HostState& state, const char* function,
+                                                         std::uint32_t tag) {
+    return Refuse(state, function, "no buffer or no size for " + DescribeTag(tag));
+}
+
+[[gnu::noinline, gnu::cold]] fx::Result16 RefuseStoredSize(HostState& state, const char* function,
+                                                           const RecordCall& call,
+                                                           const Bytes& record, std::int32_t size) {
+    return Refuse(state, function,
+                  "the stored " + Describe(*call.type, call.tag) + " has " +
+                      std::to_string(record.size()) + " bytes, not " + std::to_string(size));
+}
+
+// Fills `call` for a call of a type the host knows at its version, with its stamp.
+bool CheckRecordCall(HostState& state, const char* function, std::uint32_t tag, const void* keys,
+                     fx::Stamp stamp, RecordCall& call) {
+    const RecordType* type = keys == nullptr ? nullptr : FindRecordType(tag);
+    const RecordLayout* layout = type == nullptr ? nullptr : type->LayoutAt(state.hostVersion);
+    if (layout == nullptr) return RefuseType(state, function, tag, keys, type);
+    call.tag = tag;
+    call.type = type;
+    call.layout = layout;
+    if (stamp != layout->stamp) return RefuseStamp(state, function, call, stamp);
     if (type->tag != tag && !IsNamedPercussionCode(state.document, tag)) {
-        Refuse(state, function, DescribeTag(tag) + " is the type code of no staff's percussion");
-        return std::nullopt;
+        return RefusePercussionCode(state, function, tag);
     }
-    RecordCall call{tag, type, *layout, {}};
     std::memcpy(call.keys.data(), keys, call.keys.size());
-    return call;
+    return true;
 }
 
 // The bytes of the key block after the kind's fields.
@@ -125,29 +177,21 @@ std::span<const int> NumberFields(KeyKind kind) {
 bool CheckKeys(HostState& state, const char* function, const RecordCall& call, bool mayAssign) {
     KeyKind kind = call.type->keys;
     for (int i = KeyBytesUsed(kind); i < static_cast<int>(call.keys.size()); ++i) {
-        if (call.keys[static_cast<std::size_t>(i)] == 0) continue;
-        Refuse(state, function,
-               "unused key byte " + std::to_string(i) + " is not zero for " +
-                   Describe(*call.type, call.tag));
-        return false;
+        if (call.keys[static_cast<std::size_t>(i)] != 0) {
+            return RefuseUnusedKeyByte(state, function, call, i);
+        }
     }
     if (mayAssign) return true;
     for (int offset : NumberFields(kind)) {
-        if (Read16(call.keys.data() + offset) != Unassigned) continue;
-        Refuse(state, function,
-               "key 0xFFFF at byte " + std::to_string(offset) + " names no record of " +
-                   Describe(*call.type, call.tag));
-        return false;
+        if (Read16(call.keys.data() + offset) == Unassigned) {
+            return RefuseUnassignedKey(state, function, call, offset);
+        }
     }
     return true;
 }
 
 bool CheckSize(HostState& state, const char* function, const RecordCall& call, std::int32_t size) {
-    if (size == call.layout.size) return true;
-    Refuse(state, function,
-           "size " + std::to_string(size) + " for " + Describe(*call.type, call.tag) +
-               AtHost(state) + ", expected " + std::to_string(call.layout.size));
-    return false;
+    return size == call.layout->size || RefuseSize(state, function, call, size);
 }
 
 // Copies a record into the caller's buffer, never more than the caller's size.
@@ -214,21 +258,17 @@ extern "C" fx::Result16 FXAPI FX_LoadEData(std::uint32_t tag, void* keys, void* 
                                            std::int32_t* size, fx::Stamp stamp) {
     constexpr const char* function = "FX_LoadEData";
     HostState& state = Enter(function);
-    auto call = CheckRecordCall(state, function, tag, keys, stamp);
-    if (!call) return 0;
-    if (buffer == nullptr || size == nullptr) {
-        return Refuse(state, function, "no buffer or no size for " + DescribeTag(tag));
-    }
-    if (!CheckSize(state, function, *call, *size) || !CheckKeys(state, function, *call, false)) {
+    RecordCall call{};
+    if (!CheckRecordCall(state, function, tag, keys, stamp, call)) return 0;
+    if (buffer == nullptr || size == nullptr) return RefuseNoBuffer(state, function, tag);
+    if (!CheckSize(state, function, call, *size) || !CheckKeys(state, function, call, false)) {
         return 0;
     }
-    const Bytes* record = FindForLoad(state.document, *call);
+    const Bytes* record = FindForLoad(state.document, call);
     if (record == nullptr) return 0;
+    // Only a fixture can have stored it.
     if (static_cast<std::int32_t>(record->size()) != *size) {
-        // Only a fixture can have stored it.
-        return Refuse(state, function,
-                      "the stored " + Describe(*call->type, tag) + " has " +
-                          std::to_string(record->size()) + " bytes, not " + std::to_string(*size));
+        return RefuseStoredSize(state, function, call, *record, *size);
     }
     CopyOut(*record, buffer, size);
     return 1;
@@ -238,17 +278,17 @@ extern "C" fx::Result16 FXAPI FX_SaveEData(std::uint32_t tag, void* keys, const 
                                            std::int32_t size, fx::Stamp stamp) {
     constexpr const char* function = "FX_SaveEData";
     HostState& state = Enter(function);
-    auto call = CheckRecordCall(state, function, tag, keys, stamp);
-    if (!call) return 0;
+    RecordCall call{};
+    if (!CheckRecordCall(state, function, tag, keys, stamp, call)) return 0;
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
-    if (!CheckSize(state, function, *call, size) || !CheckKeys(state, function, *call, false)) {
+    if (!CheckSize(state, function, call, size) || !CheckKeys(state, function, call, false)) {
         return 0;
     }
-    Piece piece = RecordPiece(tag, call->Order());
-    if (state.document.Find(piece) == nullptr && !call->type->createdBySave) {
+    Piece piece = RecordPiece(tag, call.Order());
+    if (state.document.Find(piece) == nullptr && !call.type->createdBySave) {
         return Refuse(state, function,
-                      "no " + Describe(*call->type, tag) + " at " +
-                          DescribeKeys(call->type->keys, call->Order()) +
+                      "no " + Describe(*call.type, tag) + " at " +
+                          DescribeKeys(call.type->keys, call.Order()) +
                           " to replace; records are made with FX_CreateEData");
     }
     if (!CheckEditOpen(state, function) || !TakeWrite(state)) return 0;
@@ -259,38 +299,41 @@ extern "C" fx::Result16 FXAPI FX_CreateEData(std::uint32_t tag, void* keys, cons
                                              std::int32_t size, fx::Stamp stamp) {
     constexpr const char* function = "FX_CreateEData";
     HostState& state = Enter(function);
-    auto call = CheckRecordCall(state, function, tag, keys, stamp);
-    if (!call) return 0;
+    RecordCall call{};
+    if (!CheckRecordCall(state, function, tag, keys, stamp, call)) return 0;
     if (buffer == nullptr) return Refuse(state, function, "no buffer for " + DescribeTag(tag));
-    if (!CheckSize(state, function, *call, size) || !CheckKeys(state, function, *call, true)) {
+    if (!CheckSize(state, function, call, size) || !CheckKeys(state, function, call, true)) {
         return 0;
     }
     if (!CheckEditOpen(state, function)) return 0;
     if (tag == CenterShapeTag) {
-        if (auto refusal = CenterShapeRefusal(state.document, call->Order())) {
+        if (auto refusal = CenterShapeRefusal(state.document, call.Order())) {
             return Refuse(state, function, *refusal);
         }
     }
-    auto order = AssignKeys(state.document, tag, call->type->keys, call->Order());
+    auto order = AssignKeys(state.document, tag, call.type->keys, call.Order());
     if (!order) return 0;  // a full document, not a fault of the caller
     if (state.document.FindRecord(tag, *order) != nullptr) {
         return Refuse(state, function,
-                      Describe(*call->type, tag) + " already exists at " +
-                          DescribeKeys(call->type->keys, *order));
+                      Describe(*call.type, tag) + " already exists at " +
+                          DescribeKeys(call.type->keys, *order));
     }
     if (!TakeWrite(state)) return 0;
     if (!Change(state, function, RecordPiece(tag, *order), CopyIn(buffer, size))) return 0;
-    WriteBack(*call, *order, keys);
+    WriteBack(call, *order, keys);
     return 1;
 }
 
 extern "C" fx::Result16 FXAPI FX_DeleteEData(std::uint32_t tag, void* keys, fx::Stamp stamp) {
     constexpr const char* function = "FX_DeleteEData";
     HostState& state = Enter(function);
-    auto call = CheckRecordCall(state, function, tag, keys, stamp);
-    if (!call || !CheckKeys(state, function, *call, false)) return 0;
+    RecordCall call{};
+    if (!CheckRecordCall(state, function, tag, keys, stamp, call) ||
+        !CheckKeys(state, function, call, false)) {
+        return 0;
+    }
     if (!CheckEditOpen(state, function)) return 0;
-    Piece piece = RecordPiece(tag, call->Order());
+    Piece piece = RecordPiece(tag, call.Order());
     if (state.document.Find(piece) == nullptr) return 0;
     if (!TakeWrite(state)) return 0;
     return Change(state, function, piece, std::nullopt) ? 1 : 0;
@@ -300,15 +343,15 @@ extern "C" fx::Result16 FXAPI FX_NextEData(std::uint32_t tag, void* keys, void* 
                                            std::int32_t* size, fx::Stamp stamp) {
     constexpr const char* function = "FX_NextEData";
     HostState& state = Enter(function);
-    auto call = CheckRecordCall(state, function, tag, keys, stamp);
-    if (!call) return 0;
+    RecordCall call{};
+    if (!CheckRecordCall(state, function, tag, keys, stamp, call)) return 0;
     if ((buffer == nullptr) != (size == nullptr)) {
         return Refuse(state, function, "a buffer without a size or a size without a buffer");
     }
-    if (size != nullptr && !CheckSize(state, function, *call, *size)) return 0;
-    auto next = state.document.NextKey(tag, call->Order());
+    if (size != nullptr && !CheckSize(state, function, call, *size)) return 0;
+    auto next = state.document.NextKey(tag, call.Order());
     if (!next) return 0;
-    WriteBack(*call, *next, keys);
+    WriteBack(call, *next, keys);
     if (buffer != nullptr) CopyOut(*state.document.FindRecord(tag, *next), buffer, size);
     return 1;
 }

@@ -3,7 +3,7 @@
 #include "host/score.h"
 
 #include <cstdio>
-#include <unordered_map>
+#include <array>
 
 namespace host {
 namespace {
@@ -126,28 +126,40 @@ const std::vector<RecordType>& Table() {
     return table;
 }
 
-std::unordered_map<std::uint32_t, const RecordType*> IndexByWholeCode() {
-    std::unordered_map<std::uint32_t, const RecordType*> index;
-    for (const RecordType& type : Table()) {
-        if (type.tagMask == WholeCode) index.emplace(type.tag, &type);
+// Every record call looks its type up, so the whole codes sit in an open-addressed table of
+// twice their number and more, found by a multiplicative hash in a probe or two.
+class WholeCodeIndex {
+public:
+    WholeCodeIndex() {
+        for (const RecordType& type : Table()) {
+            if (type.tagMask != WholeCode) continue;
+            std::size_t slot = SlotOf(type.tag);
+            while (slots_[slot] != nullptr && slots_[slot]->tag != type.tag) slot = Next(slot);
+            if (slots_[slot] == nullptr) slots_[slot] = &type;
+        }
     }
-    return index;
-}
+
+    const RecordType* Find(std::uint32_t tag) const {
+        for (std::size_t slot = SlotOf(tag); slots_[slot] != nullptr; slot = Next(slot)) {
+            if (slots_[slot]->tag == tag) return slots_[slot];
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int SlotBits = 7;
+    static constexpr std::size_t SlotCount = std::size_t{1} << SlotBits;
+    static std::size_t SlotOf(std::uint32_t tag) { return (tag * 0x9E3779B1u) >> (32 - SlotBits); }
+    static std::size_t Next(std::size_t slot) { return (slot + 1) % SlotCount; }
+
+    std::array<const RecordType*, SlotCount> slots_{};
+};
 
 }  // namespace
 
-std::optional<RecordLayout> RecordType::LayoutAt(std::uint32_t hostVersion) const {
-    std::optional<RecordLayout> found;
-    for (const RecordLayout& layout : layouts) {
-        if (layout.fromVersion <= hostVersion) found = layout;
-    }
-    if (found && found->size == 0) return std::nullopt;
-    return found;
-}
-
 const RecordType* FindRecordType(std::uint32_t tag) {
-    static const auto index = IndexByWholeCode();
-    if (auto exact = index.find(tag); exact != index.end()) return exact->second;
+    static const WholeCodeIndex index;
+    if (const RecordType* exact = index.Find(tag)) return exact;
     for (const RecordType& type : Table()) {
         if (type.tagMask != WholeCode && (tag & type.tagMask) == type.tag) return &type;
     }

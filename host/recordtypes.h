@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,14 @@ struct RecordType {
     // FX_SaveEData only replaces a record, but for a type marked here it also makes a missing one.
     bool createdBySave = false;
 
-    // The layout at a host version, none when the type is not a record there.
-    std::optional<RecordLayout> LayoutAt(std::uint32_t hostVersion) const;
+    // The layout at a host version, none when the type is not a record there: the last one
+    // from a version at or before it. Inline, since every record call asks.
+    const RecordLayout* LayoutAt(std::uint32_t hostVersion) const {
+        for (auto layout = layouts.rbegin(); layout != layouts.rend(); ++layout) {
+            if (layout->fromVersion <= hostVersion) return layout->size == 0 ? nullptr : &*layout;
+        }
+        return nullptr;
+    }
 };
 
 // The type of a code, none for a code the host does not know at any version.

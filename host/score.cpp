@@ -94,17 +94,16 @@ int MeasureCount(const Document& document) { return document.MeasureCount(); }
 
 const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                          std::int32_t position) {
-    KeyOrder lowest = OrderOf(KeyKind::StaffPosition, StaffPositionKey(staffID, 0, 0));
-    KeyOrder place = OrderOf(KeyKind::StaffPosition, StaffPositionKey(staffID, measure, position));
+    KeyOrder lowest = StaffPositionOrder(staffID, 0, 0);
+    KeyOrder place = StaffPositionOrder(staffID, measure, position);
     if (auto change = document.HighestKey(StaffSpecTag, lowest, place)) {
         return document.FindRecord(StaffSpecTag, *change);
     }
-    return document.FindRecord(StaffTag, OrderOf(KeyKind::Other, OtherKey(staffID)));
+    return document.FindRecord(StaffTag, OtherOrder(staffID));
 }
 
 std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint16_t measure) {
-    KeyOrder cell = OrderOf(KeyKind::CellDetail, CellDetailKey(staffID, measure));
-    const Bytes* hold = document.FindRecord(FrameHoldTag, cell);
+    const Bytes* hold = document.FindRecord(FrameHoldTag, CellDetailOrder(staffID, measure));
     if (hold != nullptr && hold->size() >= 2) return Read16(hold->data());
     const Bytes* staff = StaffSpecAt(document, staffID, measure, 0);
     if (staff != nullptr && staff->size() >= 14) return staff->at(12);
@@ -116,8 +115,8 @@ std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document
                                                                   std::uint16_t measure) {
     std::vector<std::pair<std::int32_t, std::uint16_t>> changes;
     for (std::uint16_t inci = 0;; ++inci) {
-        const Bytes* change = document.FindRecord(
-            ClefChangeTag, OrderOf(KeyKind::CellDetail, CellDetailKey(staffID, measure, inci)));
+        const Bytes* change =
+            document.FindRecord(ClefChangeTag, CellDetailOrder(staffID, measure, inci));
         if (change == nullptr || change->size() < ClefChangePosition + 4) break;
         changes.push_back({static_cast<std::int32_t>(Read32(change->data() + ClefChangePosition)),
                            Read16(change->data() + ClefChangeClef)});
@@ -127,8 +126,14 @@ std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document
 
 Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                     std::uint16_t layerIndex) {
+    return EntriesHeld(document, staffID, measure, layerIndex);
+}
+
+const Bytes& EntriesHeld(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                         std::uint16_t layerIndex) {
+    static const Bytes none;
     const Bytes* entries = document.Find(FramePiece(staffID, measure, layerIndex));
-    return entries == nullptr ? Bytes() : *entries;
+    return entries == nullptr ? none : *entries;
 }
 
 std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries) {
@@ -136,8 +141,7 @@ std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries
                        [&document](std::uint32_t entryNumber,
                                    std::uint16_t number) -> std::optional<TupletDescription> {
                            const Bytes* record = document.FindRecord(
-                               TupletTag,
-                               OrderOf(KeyKind::EntryDetail, EntryDetailKey(entryNumber, number)));
+                               TupletTag, EntryDetailOrder(entryNumber, number));
                            if (record == nullptr || record->size() != TupletDescriptionSize)
                                return std::nullopt;
                            TupletDescription description;

@@ -68,9 +68,12 @@ std::vector<std::pair<std::int32_t, std::uint16_t>> ClefChangesOf(const Document
                                                                   std::uint16_t staffID,
                                                                   std::uint16_t measure);
 
-// The stored entry records of a cell's layer, none when it holds no entries.
+// The stored entry records of a cell's layer, none when it holds no entries: a copy, and the
+// records where the document holds them, for reading.
 Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                     std::uint16_t layerIndex);
+const Bytes& EntriesHeld(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                         std::uint16_t layerIndex);
 std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries);
 // The entries laid out as the host hands them out.
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,

@@ -1,30 +1,51 @@
 #include "host/session.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace host {
 
-HostState& Enter(const char* function) {
-    HostState& state = FinaleAccess::Current();
-    ++state.calls[function];
-    return state;
+void CallCounts::CountAnew(const char* function, Recent& recent) {
+    int& count = counts_[function];
+    ++count;
+    recent = {function, &count};
 }
+
+int CallCounts::Of(const std::string& functionName) const {
+    int count = 0;
+    for (const auto& [name, calls] : counts_) {
+        if (functionName == name) count += calls;
+    }
+    return count;
+}
+
+void CallCounts::Clear() {
+    counts_.clear();
+    recent_.fill({});
+}
+
+LentFrame& FrameStore::Make() {
+    if (blocks_.empty() || blocks_.back().size() == BlockSize) {
+        blocks_.emplace_back().reserve(BlockSize);
+    }
+    return blocks_.back().emplace_back();
+}
+
+void FrameStore::Clear() { blocks_.clear(); }
 
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what) {
     state.violations.push_back(std::string(function) + ": " + what);
     return 0;
 }
 
-bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
-    if (stamp == ApiStamp) return true;
+bool RefuseApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
     Refuse(state, function, "stamp " + Hex(stamp) + ", expected the API stamp " + Hex(ApiStamp));
     return false;
 }
 
 bool TakeWrite(HostState& state) { return ++state.writes != state.failingWrite; }
 
-bool CheckEditOpen(HostState& state, const char* function) {
-    if (state.edit) return true;
+bool RefuseNoEdit(HostState& state, const char* function) {
     Refuse(state, function, "no edit is open");
     return false;
 }

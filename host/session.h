@@ -40,11 +40,64 @@ struct LentFrame {
     fx::EntryFrame handedOut{};
 };
 
+// Every frame lent in a document, for the rest of it: a freed frame keeps its address, so that
+// a stale pointer is never taken for a newer frame. They are made in blocks, since a document
+// lends many, and one allocation each would leave them strewn among the entries' buffers.
+class FrameStore {
+public:
+    // A new frame at an address no other frame of the document had.
+    LentFrame& Make();
+    void Clear();
+
+private:
+    static constexpr std::size_t BlockSize = 256;
+    // Each reserved to the block size and never grown past it, so frames keep their addresses;
+    // a frame is made only when lent.
+    std::vector<std::vector<LentFrame>> blocks_;
+};
+
 // A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
 struct DialogBinding {
     HWND dialog{};
     fx::DialogProcedure procedure = nullptr;
     void* userData = nullptr;
+};
+
+// How often each FX_ function was called, by the address of its name, which every FX_ call
+// passes: counting costs no string. The same name at two addresses counts under both; Of adds
+// them up. Every call counts, so the names last counted are looked at before the map.
+class CallCounts {
+public:
+    CallCounts() = default;
+    // The recent names point into the map.
+    CallCounts(const CallCounts&) = delete;
+    CallCounts& operator=(const CallCounts&) = delete;
+
+    void Count(const char* function) {
+        Recent& recent = recent_[RecentSlot(function)];
+        if (recent.function == function) {
+            ++*recent.count;
+        } else {
+            CountAnew(function, recent);
+        }
+    }
+    int Of(const std::string& functionName) const;
+    void Clear();
+
+private:
+    struct Recent {
+        const char* function = nullptr;
+        int* count = nullptr;
+    };
+    static constexpr int RecentBits = 6;
+    static std::size_t RecentSlot(const char* function) {
+        auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(function));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> (64 - RecentBits));
+    }
+    void CountAnew(const char* function, Recent& recent);
+
+    std::unordered_map<const char*, int> counts_;
+    std::array<Recent, std::size_t{1} << RecentBits> recent_{};
 };
 
 struct Finale::State {
@@ -56,9 +109,7 @@ struct Finale::State {
     std::uint32_t editSerial = 0;
     History history;
     std::vector<std::string> violations;
-    // By the address of the function's name, which every FX_ call passes: counting costs no
-    // string. The same name at two addresses counts under both; CallCount adds them up.
-    std::unordered_map<const char*, int> calls;
+    CallCounts calls;
     int writes = 0;
     int failingWrite = 0;
     std::map<std::int32_t, std::u16string> folders;
@@ -67,10 +118,8 @@ struct Finale::State {
     // Not document state: entry numbers stay used after a cancel or an undo.
     std::uint32_t lastEntryNumber = 0;
     // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
-    std::map<const fx::EntryFrame*, std::unique_ptr<LentFrame>> lentFrames;
-    // Freed frames keep their address for the rest of the document, so that a stale pointer is
-    // never taken for a newer frame.
-    std::vector<std::unique_ptr<LentFrame>> retiredFrames;
+    std::map<const fx::EntryFrame*, LentFrame*> lentFrames;
+    FrameStore frames;
     // Ticks at every frame save; each cell remembers the tick of its last save.
     std::uint64_t saveClock = 0;
     std::unordered_map<KeyOrder, std::uint64_t> cellSavedAt;
@@ -103,18 +152,29 @@ using HostState = FinaleAccess::State;
 
 // Counts a call of an FX_ function and gives the state it works on. `function` is the
 // function's name as a string literal: its address is the key it counts under.
-HostState& Enter(const char* function);
+inline HostState& Enter(const char* function) {
+    HostState& state = FinaleAccess::Current();
+    state.calls.Count(function);
+    return state;
+}
 // Logs what was wrong with a call and gives the refusal.
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what);
-// Refuses a call whose stamp is not the API stamp; true when the stamp is right.
-bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp);
+// Refuses a call whose stamp is not the API stamp; true when the stamp is right. Inline, with
+// the refusal apart, since most FX_ calls check it.
+bool RefuseApiStamp(HostState& state, const char* function, fx::Stamp stamp);
+inline bool CheckApiStamp(HostState& state, const char* function, fx::Stamp stamp) {
+    return stamp == ApiStamp || RefuseApiStamp(state, function, stamp);
+}
 // Counts a write that passed its checks; false when it is the one set to fail.
 bool TakeWrite(HostState& state);
 // Changes a piece of the current document under the open edit's journal. With no edit open the
 // change is refused: it could not be undone.
 bool Change(HostState& state, const char* function, const Piece& piece, PieceState after);
 // Refuses a call that would change the document while no edit is open; true when one is.
-bool CheckEditOpen(HostState& state, const char* function);
+bool RefuseNoEdit(HostState& state, const char* function);
+inline bool CheckEditOpen(HostState& state, const char* function) {
+    return state.edit.has_value() || RefuseNoEdit(state, function);
+}
 // The selection is the user's, not the score's: it may change outside an edit, and is
 // journaled when one is open.
 void ChangeSelection(HostState& state, const Piece& piece, PieceState after);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "host/bytes.h"
@@ -79,8 +80,10 @@ TEST(DocumentIndexTest, LookupsFollowEveryWriteRemovalAndMove) {
 }
 
 // Frames of one to three entries numbered from a small pool, often saved again with the same
-// numbers, so that a frame keeping its entries and one trading them both come up.
+// numbers, so that a frame keeping its entries and one trading them both come up. The pool
+// reaches past the numbers the host counts by index into those it hashes.
 TEST(DocumentIndexTest, EntryHoldersFollowEveryFrameWrite) {
+    constexpr std::uint32_t numbers[] = {0, 1, 2, 3, 4, 5, 6, 0x3FFFFF, 0x400000, 0xFFFFFFFF};
     host::Document document(1);
     Sequence sequence;
     std::vector<host::Bytes> last(6);
@@ -93,7 +96,7 @@ TEST(DocumentIndexTest, EntryHoldersFollowEveryFrameWrite) {
             entries.assign(static_cast<std::size_t>(1 + sequence.Next(3)) * host::EntrySize, 0);
             for (int i = 0; i < host::EntryCount(entries); ++i) {
                 host::Write32(host::EntryAt(entries, i) + host::entryfield::Number,
-                              static_cast<std::uint32_t>(sequence.Next(10)));
+                              numbers[sequence.Next(static_cast<int>(std::size(numbers)))]);
             }
         }
         last[static_cast<std::size_t>(cell)] = entries;
@@ -101,7 +104,8 @@ TEST(DocumentIndexTest, EntryHoldersFollowEveryFrameWrite) {
             host::SpacePiece(host::Space::Frames, static_cast<host::KeyOrder>(cell));
         bool remove = sequence.Next(6) == 0;
         document.Write(piece, remove ? host::PieceState() : host::PieceState(entries));
-        for (std::uint32_t number = 1; number < 10; ++number) {
+        for (std::uint32_t number : numbers) {
+            if (number == 0) continue;
             bool held = false;
             for (const auto& [key, frame] : document.Pieces(host::Space::Frames)) {
                 for (int i = 0; i < host::EntryCount(frame); ++i) {

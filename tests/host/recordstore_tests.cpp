@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "host/functions.h"
+#include "host/keys.h"
+#include "host/recordtypes.h"
 #include "tests/support/casenames.h"
 #include "tests/support/editscope.h"
 #include "tests/support/hosttest.h"
@@ -301,6 +303,53 @@ TEST_F(HostTest, CountsEveryCallByNameRefusedOrNot) {
     EXPECT_EQ(finale.CallCount("FX_NextEData"), 1);
     EXPECT_EQ(finale.CallCount("FX_SaveEData"), 0);
     EXPECT_EQ(finale.TakeViolations().size(), 1u);
+}
+
+TEST_F(HostTest, CallCountsStartAgainWithANewDocument) {
+    KeyBlock keys = host::OtherKey(1);
+    FX_NextEData(ExpressionTag, keys.data(), nullptr, nullptr, Stamp);
+    FX_NextEData(ExpressionTag, keys.data(), nullptr, nullptr, Stamp);
+    finale.NewDocument();
+    FX_NextEData(ExpressionTag, keys.data(), nullptr, nullptr, Stamp);
+
+    EXPECT_EQ(finale.CallCount("FX_NextEData"), 1);
+}
+
+// Whole codes that share the high half of the percussion family must still be found as
+// themselves, and a family code as the family.
+TEST(RecordTypes, EachCodeFindsItsOwnTypeAndFamilyCodesTheFamily) {
+    for (std::uint32_t tag :
+         {MeasureTag, StaffTag, ExpressionTag, ShapeTag, MeasureMarkTag, InstrumentTag,
+          CompositeTopTag, BeamOptionsTag, DocumentOptionsTag, ClefTag, CenterShapeTag,
+          FrameHoldTag, TupletTag, LyricTag, StaffSpecTag, PerformanceTag}) {
+        const host::RecordType* type = host::FindRecordType(tag);
+        ASSERT_NE(type, nullptr) << host::DescribeTag(tag);
+        EXPECT_EQ(type->tag, tag) << host::DescribeTag(tag);
+    }
+    const host::RecordType* family = host::FindRecordType(0x6F741234);
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->tag, 0x6F740000u);
+    EXPECT_EQ(host::FindRecordType(0x12345678), nullptr);
+    EXPECT_EQ(host::FindRecordType(0), nullptr);
+}
+
+// The orders made straight from the numbers are the orders of the key blocks.
+TEST(KeyOrders, MatchTheOrdersOfTheKeyBlocks) {
+    using host::KeyKind;
+    using host::OrderOf;
+    for (std::uint16_t a : {0, 1, 0x7FFF, 0xFFFE, 0xFFFF}) {
+        for (std::uint16_t b : {0, 2, 0x8000, 0xFFFF}) {
+            EXPECT_EQ(host::OtherOrder(a, b), OrderOf(KeyKind::Other, host::OtherKey(a, b)));
+            EXPECT_EQ(host::CellDetailOrder(a, b, 3),
+                      OrderOf(KeyKind::CellDetail, host::CellDetailKey(a, b, 3)));
+            EXPECT_EQ(host::EntryDetailOrder(a * 65537u, b),
+                      OrderOf(KeyKind::EntryDetail, host::EntryDetailKey(a * 65537u, b)));
+            for (std::int32_t position : {0, 1024, -1, 0x7FFFFFFF}) {
+                EXPECT_EQ(host::StaffPositionOrder(a, b, position),
+                          OrderOf(KeyKind::StaffPosition, host::StaffPositionKey(a, b, position)));
+            }
+        }
+    }
 }
 
 }  // namespace
