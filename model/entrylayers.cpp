@@ -548,6 +548,20 @@ void FCNoteEntryLayer::RetargetAround(FCNoteEntry* before, FCNoteEntry* after, f
 }
 
 FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, int firstMeasure) {
+    return CopyInto(layerIndex, staffID, firstMeasure, nullptr);
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyInto(FCNoteEntryLayer* destination) {
+    // Its entries point into the frames that the copy takes.
+    destination->ClearAll();
+    FCNoteEntryLayer* copy = CopyInto(destination->layerIndex_, destination->staffID_,
+                                      destination->firstMeasure_, destination);
+    destination->FreeFrames();
+    return copy;
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int firstMeasure,
+                                             FCNoteEntryLayer* lender) {
     auto* copy = new FCNoteEntryLayer(layerIndex_, staffID_, firstMeasure_, lastMeasure_);
     copy->SetVisibleOnly(visibleOnly_);
     if (copy->MeasureCount() >= 1) {
@@ -559,10 +573,15 @@ FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, in
     copy->staffID_ = staffID;
     copy->firstMeasure_ = firstMeasure;
     copy->lastMeasure_ += firstMeasure - sourceFirst;
+    if (lender != nullptr && lender->frames_.size() != copy->frames_.size()) lender = nullptr;
     // A hidden destination counts as empty to every visible-only reader, so it is not wiped.
     if (!copy->frames_.empty() && !SkipsLayer(layerIndex_) && !copy->SkipsLayer(layerIndex)) {
         for (int slot = 0; slot < static_cast<int>(copy->frames_.size()); ++slot) {
-            if (!CopyMeasureInto(copy, slot, sourceStaffID)) {
+            fx::Frame* frame = lender != nullptr ? lender->TakeFrame(slot) : nullptr;
+            if (frame == nullptr) {
+                frame = LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, layerIndex, true);
+            }
+            if (!CopyMeasureInto(copy, slot, frame, sourceStaffID)) {
                 copy->FreeFrames();
                 return copy;
             }
@@ -572,10 +591,15 @@ FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, in
     return copy;
 }
 
+fx::Frame* FCNoteEntryLayer::TakeFrame(int slot) {
+    fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
+    frames_[static_cast<std::size_t>(slot)] = nullptr;
+    return frame;
+}
+
 // Fills the copy's frame of one measure from this layer's frame of the matching measure.
-bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID) {
-    fx::Frame* destination =
-        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, true);
+bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Frame* destination,
+                                       int sourceStaffID) {
     if (destination == nullptr) return false;
     if (IsReadOnly(destination)) {
         fx::FreeTGF(destination);

@@ -87,6 +87,9 @@ public:
     // has not saved since are copied from the records as loaded, whatever the entries changed
     // in memory since: callers copy before they change those cells by other means.
     [[nodiscard]] FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
+    // The same copy at the place of a layer loaded over as many measures, whose frames it takes
+    // over instead of loading them again; that layer is left without frames.
+    [[nodiscard]] FCNoteEntryLayer* CreateCopyInto(FCNoteEntryLayer* destination);
     [[nodiscard]] bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
     // Lends every frame again, its entries pointed at the new records, so that the frames show
     // what the host made of records saved since (tuplet tables).
@@ -108,7 +111,12 @@ private:
     int PositionOf(const FCNoteEntry* entry) const;
     void RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame, int index,
                         int count);
-    bool CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID);
+    // A lender's frames stand in for loading the copy's.
+    FCNoteEntryLayer* CopyInto(int layerIndex, int staffID, int firstMeasure,
+                               FCNoteEntryLayer* lender);
+    fx::Frame* TakeFrame(int slot);
+    bool CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Frame* destination,
+                         int sourceStaffID);
     void KeepLoadedRecords();
     // The records of a slot as loaded, while the host holds them unchanged; null otherwise.
     const std::uint8_t* LoadedRecords(int slot, int& count) const;

@@ -420,6 +420,28 @@ TEST_F(EntryLoaders, CreateCopyAtOfAKeptLayerCopiesWhatTheHostHolds) {
     EXPECT_EQ(Pitches(*saved), (std::vector<int>{7, 1, 2, 8}));
 }
 
+TEST_F(EntryLoaders, CreateCopyIntoTakesTheFramesOfTheLayerAtItsPlace) {
+    EditScope edit;
+    finale.Build("staff | L1: C4h D4h | L1: E4w L2: F4w |");
+    FCNoteEntryLayer source(0, 1, 1, 2);
+    source.SetKeepLoadedRecords(true);
+    FCNoteEntryLayer destination(1, 1, 1, 2);
+    ASSERT_TRUE(source.Load());
+    ASSERT_TRUE(destination.Load());
+    int loadsBefore = finale.CallCount("FX_LoadTGF");
+
+    std::unique_ptr<FCNoteEntryLayer> copy(source.CreateCopyInto(&destination));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(finale.CallCount("FX_LoadTGF"), loadsBefore);
+    EXPECT_EQ(destination.GetCount(), 0);
+    EXPECT_EQ(destination.GetFrame(2), nullptr);
+    EXPECT_EQ(copy->GetLayerIndex(), 1);
+    EXPECT_EQ(Pitches(*copy), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(copy->Save());
+    EXPECT_EQ(HostPitches(finale, 1, 1, 1), (std::vector<int>{0, 1}));
+    EXPECT_EQ(HostPitches(finale, 1, 2, 1), (std::vector<int>{2}));
+}
+
 TEST_F(EntryLoaders, CreateCopyAtLeavesAHiddenDestinationLayerUntouched) {
     finale.Build("staff | L1: C4w L2: D4h E4h | L1: F4w L2: G4w |");
     finale.ShowLayer(1, false);
