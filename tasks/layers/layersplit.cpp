@@ -39,18 +39,34 @@ bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
     return false;
 }
 
+bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        if (layer->GetItemAt(index)->GetFlagBit(FCNoteEntry::Voice2Bit)) return true;
+    }
+    return false;
+}
+
+bool HasSplitChord(const FCNoteEntryLayer* layer) {
+    int chord = FCSplitLayerProcessor::LargestChord(layer);
+    return chord >= 2 && chord <= LargestSplitChord;
+}
+
 // The layers of the staff over the region's measures, by layer index, when layer 1 holds entries
-// that can be written and the other layers hold none there; none otherwise. The empty layers
-// stay loaded, so that the copies made at their places take their frames.
-std::vector<std::unique_ptr<FCNoteEntryLayer>> LoadLayerOneAlone(const FCMusicRegion* region,
-                                                                 int staffID) {
+// that can be written and that the task splits, and the other layers hold none there; none
+// otherwise. The empty layers stay loaded, so that the copies made at their places take their
+// frames.
+std::vector<std::unique_ptr<FCNoteEntryLayer>> LoadLayerOneAlone(
+    const FCMusicRegion* region, int staffID, bool (*splits)(const FCNoteEntryLayer*)) {
     int first = region->GetStartMeasure();
     int last = region->GetEndMeasure();
     std::vector<std::unique_ptr<FCNoteEntryLayer>> layers;
     layers.push_back(std::make_unique<FCNoteEntryLayer>(0, staffID, first, last));
     FCNoteEntryLayer* layerOne = layers.front().get();
     layerOne->SetKeepLoadedRecords(true);
-    if (!layerOne->Load() || layerOne->GetCount() == 0 || HasReadOnlyFrame(layerOne)) return {};
+    if (!layerOne->Load() || layerOne->GetCount() == 0 || HasReadOnlyFrame(layerOne) ||
+        !splits(layerOne)) {
+        return {};
+    }
     for (int layerIndex = 1; layerIndex < fx::GetMaxLayers(); ++layerIndex) {
         auto other = std::make_unique<FCNoteEntryLayer>(layerIndex, staffID, first, last);
         // A layer that does not load cannot be shown to be empty.
@@ -163,13 +179,6 @@ bool DocumentCentersRests() {
     return preferences.Load(1) && preferences.GetDocumentOption();
 }
 
-bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
-    for (int index = 0; index < layer->GetCount(); ++index) {
-        if (layer->GetItemAt(index)->GetFlagBit(FCNoteEntry::Voice2Bit)) return true;
-    }
-    return false;
-}
-
 bool HasRestOnlyMeasure(const FCNoteEntryLayer* layer) {
     std::set<int> measuresWithNotes;
     std::set<int> measures;
@@ -245,12 +254,11 @@ int FCSplitLayerProcessor::LargestChord(const FCNoteEntryLayer* layer) {
 // The copies come from layer 1 as stored, their notes from layer 1 as reduced so far: the
 // highest new layer takes the lowest notes, and layer 1 keeps the top ones.
 bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
-    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers = LoadLayerOneAlone(region_, staffID);
+    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers =
+        LoadLayerOneAlone(region_, staffID, HasSplitChord);
     if (layers.empty()) return false;
     int chord = LargestChord(layers.front().get());
-    if (chord < 2 || chord > LargestSplitChord || chord > static_cast<int>(layers.size())) {
-        return false;
-    }
+    if (chord > static_cast<int>(layers.size())) return false;
     if (!AreLayersShownUpTo(chord - 1)) return false;
     layers.resize(static_cast<std::size_t>(chord));
 
@@ -431,10 +439,9 @@ bool FCSplitVoicesProcessor::Run() {
 }
 
 bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
-    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers = LoadLayerOneAlone(region_, staffID);
-    if (layers.empty() || !HasVoiceTwoEntry(layers.front().get()) || !AreLayersShownUpTo(1)) {
-        return false;
-    }
+    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers =
+        LoadLayerOneAlone(region_, staffID, HasVoiceTwoEntry);
+    if (layers.empty() || !AreLayersShownUpTo(1)) return false;
     layers.resize(std::min<std::size_t>(layers.size(), 2));
     FCNoteEntryLayer* layerOne = layers.front().get();
     int first = layerOne->GetStartMeasure();
