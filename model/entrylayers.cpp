@@ -86,17 +86,15 @@ void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
 
 // Replaces the destination's records by copies of the source's. A host that refuses to make
 // room leaves a frame whose records do not match the source's, so the copy fails.
-bool CopyFrameEntries(const fx::Frame* source, fx::Frame* destination) {
+bool CopyRecordsInto(const std::uint8_t* records, int count, fx::Frame* destination) {
     if (destination->entryCount > 0 &&
         DeleteRecords(destination, 0, destination->entryCount) == 0) {
         return false;
     }
-    if (source->entryCount > 0 && InsertRecords(destination, 0, source->entryCount) == 0) {
-        return false;
-    }
-    if (destination->entryCount != source->entryCount) return false;
-    for (int index = 0; index < source->entryCount; ++index) {
-        CopyRecord(FrameRecord(destination, index), FrameRecord(source, index));
+    if (count > 0 && InsertRecords(destination, 0, count) == 0) return false;
+    if (destination->entryCount != count) return false;
+    for (int index = 0; index < count; ++index) {
+        CopyRecord(FrameRecord(destination, index), records + index * fx::EntryRecordSize);
     }
     return true;
 }
@@ -195,16 +193,28 @@ bool FCNoteEntryCell::EraseZeroDurationEntries() {
 // Deletes the frame's zero-duration entries with their attachments; false when the host refused,
 // the frame then not saved.
 bool FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
+    int first = 0;
+    while (first < GetCount() && GetItemAt(first)->GetFrame() != frame) ++first;
+    bool hasEntries = first + frame->entryCount <= GetCount();
     bool erased = false;
     for (int index = frame->entryCount - 1; index >= 0; --index) {
         if (bytes::Read16(FrameRecord(frame, index), DurationOffset) != 0) continue;
-        if (!FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments() ||
+        if (!DeleteAttachmentsAt(frame, index, hasEntries ? GetItemAt(first + index) : nullptr) ||
             DeleteRecords(frame, index, 1) == 0) {
             return false;
         }
         erased = true;
     }
     return !erased || SaveEntryFrame(frame) != 0;
+}
+
+// Deleting from the back keeps the indexes of the records before, though not their addresses.
+bool FCNoteEntryCell::DeleteAttachmentsAt(fx::Frame* frame, int index, FCNoteEntry* entry) {
+    if (entry == nullptr || entry->GetFrame() != frame) {
+        return FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments();
+    }
+    entry->Retarget(FrameRecord(frame, index), frame);
+    return entry->DeleteAttachments();
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -252,8 +262,42 @@ bool FCNoteEntryLayer::Load() {
             frames_[static_cast<std::size_t>(slot)] = frame;
         }
     }
+    KeepLoadedRecords();
     BuildEntries();
     return true;
+}
+
+void FCNoteEntryLayer::KeepLoadedRecords() {
+    if (!keepLoadedRecords_ || SkipsLayer(layerIndex_)) return;
+    loadedCells_.assign(frames_.size(), LoadedCell{});
+    loadedRecords_.reserve(static_cast<std::size_t>(EntryCountOf(frames_)) * fx::EntryRecordSize);
+    int first = 0;
+    for (std::size_t slot = 0; slot < frames_.size(); ++slot) {
+        const fx::Frame* frame = frames_[slot];
+        // A frame left out with the load flag clear is a cell without entries.
+        int count = frame != nullptr ? frame->entryCount : 0;
+        if (count > 0) {
+            loadedRecords_.insert(loadedRecords_.end(), frame->entries,
+                                  frame->entries + count * fx::EntryRecordSize);
+        }
+        loadedCells_[slot] = LoadedCell{first, count};
+        first += count;
+    }
+}
+
+const std::uint8_t* FCNoteEntryLayer::LoadedRecords(int slot, int& count) const {
+    if (slot < 0 || slot >= static_cast<int>(loadedCells_.size())) return nullptr;
+    const LoadedCell& cell = loadedCells_[static_cast<std::size_t>(slot)];
+    if (cell.count < 0) return nullptr;
+    count = cell.count;
+    return loadedRecords_.data() + static_cast<std::size_t>(cell.first) * fx::EntryRecordSize;
+}
+
+// A save, even a refused one, may leave the host holding other records than those loaded.
+void FCNoteEntryLayer::ForgetLoadedRecords(int slot) {
+    if (slot >= 0 && slot < static_cast<int>(loadedCells_.size())) {
+        loadedCells_[static_cast<std::size_t>(slot)] = LoadedCell{};
+    }
 }
 
 // One chain through all measures.
@@ -272,6 +316,8 @@ void FCNoteEntryLayer::FreeFrames() {
         if (frame != nullptr) fx::FreeTGF(frame);
     }
     frames_.clear();
+    loadedRecords_.clear();
+    loadedCells_.clear();
 }
 
 bool FCNoteEntryLayer::Save() {
@@ -307,6 +353,7 @@ bool FCNoteEntryLayer::SaveFrame(int slot) {
     fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
     if (frame == nullptr || IsReadOnly(frame)) return true;
     bool hadNewRecords = HasUnnumberedRecord(frame);
+    ForgetLoadedRecords(slot);
     if (SaveEntryFrame(frame) == 0) return false;
     return !hadNewRecords || ReloadFrame(slot);
 }
@@ -383,7 +430,9 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
     // Once per frame, after all its deletions, as in a cell.
     for (std::size_t at = 0; at < touched.size() && erased; ++at) {
         fx::Frame* frame = touched[at];
-        if (frame != nullptr && !IsReadOnly(frame) && SaveEntryFrame(frame) == 0) erased = false;
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        ForgetLoadedRecords(frame->measure - firstMeasure_);
+        if (SaveEntryFrame(frame) == 0) erased = false;
     }
     BuildEntries();
     return erased;
@@ -499,6 +548,20 @@ void FCNoteEntryLayer::RetargetAround(FCNoteEntry* before, FCNoteEntry* after, f
 }
 
 FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, int firstMeasure) {
+    return CopyInto(layerIndex, staffID, firstMeasure, nullptr);
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyInto(FCNoteEntryLayer* destination) {
+    // Its entries point into the frames that the copy takes.
+    destination->ClearAll();
+    FCNoteEntryLayer* copy = CopyInto(destination->layerIndex_, destination->staffID_,
+                                      destination->firstMeasure_, destination);
+    destination->FreeFrames();
+    return copy;
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int firstMeasure,
+                                             FCNoteEntryLayer* lender) {
     auto* copy = new FCNoteEntryLayer(layerIndex_, staffID_, firstMeasure_, lastMeasure_);
     copy->SetVisibleOnly(visibleOnly_);
     if (copy->MeasureCount() >= 1) {
@@ -510,10 +573,15 @@ FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, in
     copy->staffID_ = staffID;
     copy->firstMeasure_ = firstMeasure;
     copy->lastMeasure_ += firstMeasure - sourceFirst;
+    if (lender != nullptr && lender->frames_.size() != copy->frames_.size()) lender = nullptr;
     // A hidden destination counts as empty to every visible-only reader, so it is not wiped.
     if (!copy->frames_.empty() && !SkipsLayer(layerIndex_) && !copy->SkipsLayer(layerIndex)) {
         for (int slot = 0; slot < static_cast<int>(copy->frames_.size()); ++slot) {
-            if (!CopyMeasureInto(copy, slot, sourceStaffID)) {
+            fx::Frame* frame = lender != nullptr ? lender->TakeFrame(slot) : nullptr;
+            if (frame == nullptr) {
+                frame = LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, layerIndex, true);
+            }
+            if (!CopyMeasureInto(copy, slot, frame, sourceStaffID)) {
                 copy->FreeFrames();
                 return copy;
             }
@@ -523,19 +591,28 @@ FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, in
     return copy;
 }
 
+fx::Frame* FCNoteEntryLayer::TakeFrame(int slot) {
+    fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
+    frames_[static_cast<std::size_t>(slot)] = nullptr;
+    return frame;
+}
+
 // Fills the copy's frame of one measure from this layer's frame of the matching measure.
-bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID) {
-    fx::Frame* destination =
-        LoadFrame(copy->staffID_, copy->firstMeasure_ + slot, copy->layerIndex_, true);
+bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Frame* destination,
+                                       int sourceStaffID) {
     if (destination == nullptr) return false;
     if (IsReadOnly(destination)) {
         fx::FreeTGF(destination);
         return true;
     }
     copy->frames_[static_cast<std::size_t>(slot)] = destination;
+    int count = 0;
+    if (const std::uint8_t* records = LoadedRecords(slot, count)) {
+        return CopyRecordsInto(records, count, destination);
+    }
     fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, true);
     if (source == nullptr) return false;
-    bool copied = CopyFrameEntries(source, destination);
+    bool copied = CopyRecordsInto(source->entries, source->entryCount, destination);
     fx::FreeTGF(source);
     return copied;
 }
@@ -591,8 +668,15 @@ bool _FCNoteEntryErase::Run() {
            bytes::Read16(FrameRecord(frame_, index + count), DurationOffset) == 0) {
         ++count;
     }
+    // Earlier jobs deleted nothing after a record still found, so the entries from the job's
+    // own on stand for the run's records, which those deletions only moved.
+    FCNoteEntry* entry = entry_;
     for (int doomed = index; doomed < index + count; ++doomed) {
-        if (!FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments()) {
+        if (entry != nullptr && entry->GetFrame() == frame_) {
+            entry->Retarget(FrameRecord(frame_, doomed), frame_);
+            if (!entry->DeleteAttachments()) return false;
+            entry = entry->GetNext();
+        } else if (!FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments()) {
             return false;
         }
     }

@@ -40,6 +40,7 @@ private:
     bool WantsLayer(int layerIndex) const;
     void BuildEntries();
     [[nodiscard]] bool EraseFromFrame(fx::Frame* frame);
+    [[nodiscard]] bool DeleteAttachmentsAt(fx::Frame* frame, int index, FCNoteEntry* entry);
 
     std::vector<fx::Frame*> frames_;
     std::int32_t measure_;
@@ -59,6 +60,9 @@ public:
     const char* ClassName() const override { return "FCNoteEntryLayer"; }
     void SetLoadFlag(bool load) { loadFlag_ = load; }
     void SetVisibleOnly(bool visibleOnly) { visibleOnly_ = visibleOnly; }
+    // For a layer to be copied: Load keeps its records as loaded, so that the copies need not
+    // load its frames again.
+    void SetKeepLoadedRecords(bool keep) { keepLoadedRecords_ = keep; }
     int GetLayerIndex() const { return layerIndex_; }
     int GetStaff() const { return staffID_; }
     int GetStartMeasure() const { return firstMeasure_; }
@@ -78,9 +82,14 @@ public:
     // False when no measure was all rests, or when erasing them failed.
     [[nodiscard]] bool RemoveRestMeasures();
     [[nodiscard]] FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);
-    // A copy of the layer's entries in another layer, staff and place; the caller owns it and
-    // saves it.
+    // A copy of the layer's entries as the host holds them in another layer, staff and place;
+    // the caller owns it and saves it. Measures this layer loaded, keeping their records, and
+    // has not saved since are copied from the records as loaded, whatever the entries changed
+    // in memory since: callers copy before they change those cells by other means.
     [[nodiscard]] FCNoteEntryLayer* CreateCopyAt(int layerIndex, int staffID, int firstMeasure);
+    // The same copy at the place of a layer loaded over as many measures, whose frames it takes
+    // over instead of loading them again; that layer is left without frames.
+    [[nodiscard]] FCNoteEntryLayer* CreateCopyInto(FCNoteEntryLayer* destination);
     [[nodiscard]] bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
     // Lends every frame again, its entries pointed at the new records, so that the frames show
     // what the host made of records saved since (tuplet tables).
@@ -102,7 +111,16 @@ private:
     int PositionOf(const FCNoteEntry* entry) const;
     void RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame, int index,
                         int count);
-    bool CopyMeasureInto(FCNoteEntryLayer* copy, int slot, int sourceStaffID);
+    // A lender's frames stand in for loading the copy's.
+    FCNoteEntryLayer* CopyInto(int layerIndex, int staffID, int firstMeasure,
+                               FCNoteEntryLayer* lender);
+    fx::Frame* TakeFrame(int slot);
+    bool CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Frame* destination,
+                         int sourceStaffID);
+    void KeepLoadedRecords();
+    // The records of a slot as loaded, while the host holds them unchanged; null otherwise.
+    const std::uint8_t* LoadedRecords(int slot, int& count) const;
+    void ForgetLoadedRecords(int slot);
 
     int layerIndex_;
     int staffID_;
@@ -110,7 +128,15 @@ private:
     int lastMeasure_;
     bool loadFlag_ = true;
     bool visibleOnly_ = true;
+    bool keepLoadedRecords_ = false;
     std::vector<fx::Frame*> frames_;
+    // The records of every frame as loaded, one block for all.
+    struct LoadedCell {
+        int first = 0;
+        int count = -1;
+    };
+    std::vector<std::uint8_t> loadedRecords_;
+    std::vector<LoadedCell> loadedCells_;
 };
 
 class FCNoteEntryLayers : public __FCCollection {

@@ -39,21 +39,41 @@ bool HasReadOnlyFrame(const FCNoteEntryLayer* layer) {
     return false;
 }
 
-// Layer 1 of the staff over the region's measures when it holds entries that can be written and
-// the other layers hold none there; null otherwise.
-std::unique_ptr<FCNoteEntryLayer> LoadLayerOneAlone(const FCMusicRegion* region, int staffID) {
+bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        if (layer->GetItemAt(index)->GetFlagBit(FCNoteEntry::Voice2Bit)) return true;
+    }
+    return false;
+}
+
+bool HasSplitChord(const FCNoteEntryLayer* layer) {
+    int chord = FCSplitLayerProcessor::LargestChord(layer);
+    return chord >= 2 && chord <= LargestSplitChord;
+}
+
+// The layers of the staff over the region's measures, by layer index, when layer 1 holds entries
+// that can be written and that the task splits, and the other layers hold none there; none
+// otherwise. The empty layers stay loaded, so that the copies made at their places take their
+// frames.
+std::vector<std::unique_ptr<FCNoteEntryLayer>> LoadLayerOneAlone(
+    const FCMusicRegion* region, int staffID, bool (*splits)(const FCNoteEntryLayer*)) {
     int first = region->GetStartMeasure();
     int last = region->GetEndMeasure();
-    auto layerOne = std::make_unique<FCNoteEntryLayer>(0, staffID, first, last);
-    if (!layerOne->Load() || layerOne->GetCount() == 0 || HasReadOnlyFrame(layerOne.get())) {
-        return nullptr;
+    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers;
+    layers.push_back(std::make_unique<FCNoteEntryLayer>(0, staffID, first, last));
+    FCNoteEntryLayer* layerOne = layers.front().get();
+    layerOne->SetKeepLoadedRecords(true);
+    if (!layerOne->Load() || layerOne->GetCount() == 0 || HasReadOnlyFrame(layerOne) ||
+        !splits(layerOne)) {
+        return {};
     }
     for (int layerIndex = 1; layerIndex < fx::GetMaxLayers(); ++layerIndex) {
-        FCNoteEntryLayer other(layerIndex, staffID, first, last);
+        auto other = std::make_unique<FCNoteEntryLayer>(layerIndex, staffID, first, last);
         // A layer that does not load cannot be shown to be empty.
-        if (!other.Load() || other.GetCount() > 0) return nullptr;
+        if (!other->Load() || other->GetCount() > 0) return {};
+        layers.push_back(std::move(other));
     }
-    return layerOne;
+    return layers;
 }
 
 // A hidden layer reads as empty whatever it holds, and a copy onto it is refused; splitting
@@ -159,13 +179,6 @@ bool DocumentCentersRests() {
     return preferences.Load(1) && preferences.GetDocumentOption();
 }
 
-bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
-    for (int index = 0; index < layer->GetCount(); ++index) {
-        if (layer->GetItemAt(index)->GetFlagBit(FCNoteEntry::Voice2Bit)) return true;
-    }
-    return false;
-}
-
 bool HasRestOnlyMeasure(const FCNoteEntryLayer* layer) {
     std::set<int> measuresWithNotes;
     std::set<int> measures;
@@ -241,18 +254,21 @@ int FCSplitLayerProcessor::LargestChord(const FCNoteEntryLayer* layer) {
 // The copies come from layer 1 as stored, their notes from layer 1 as reduced so far: the
 // highest new layer takes the lowest notes, and layer 1 keeps the top ones.
 bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
-    std::unique_ptr<FCNoteEntryLayer> layerOne = LoadLayerOneAlone(region_, staffID);
-    if (!layerOne) return false;
-    int chord = LargestChord(layerOne.get());
-    if (chord < 2 || chord > LargestSplitChord || chord > fx::GetMaxLayers()) return false;
+    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers =
+        LoadLayerOneAlone(region_, staffID, HasSplitChord);
+    if (layers.empty()) return false;
+    int chord = LargestChord(layers.front().get());
+    if (chord > static_cast<int>(layers.size())) return false;
     if (!AreLayersShownUpTo(chord - 1)) return false;
+    layers.resize(static_cast<std::size_t>(chord));
 
-    layerOne_ = layerOne.get();
+    layerOne_ = layers.front().get();
     included_.clear();
     percussion_.clear();
     std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
-        split[static_cast<std::size_t>(layerIndex)].reset(SplitOffLayer(layerIndex));
+        split[static_cast<std::size_t>(layerIndex)].reset(
+            SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get()));
         if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
     }
     // The split-off layers were saved as they were made; only their centred rests are new.
@@ -275,9 +291,8 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     return !failed_;
 }
 
-FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(int layerIndex) {
-    std::unique_ptr<FCNoteEntryLayer> copy(
-        layerOne_->CreateCopyAt(layerIndex, layerOne_->GetStaff(), layerOne_->GetStartMeasure()));
+FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer) {
+    std::unique_ptr<FCNoteEntryLayer> copy(layerOne_->CreateCopyInto(emptyLayer));
     if (!copy || copy->GetCount() != layerOne_->GetCount()) return nullptr;
     Outcome distributed = DistributeChordNotes(copy.get());
     if (distributed == Outcome::Failed ||
@@ -424,19 +439,25 @@ bool FCSplitVoicesProcessor::Run() {
 }
 
 bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
-    std::unique_ptr<FCNoteEntryLayer> layerOne = LoadLayerOneAlone(region_, staffID);
-    if (!layerOne || !HasVoiceTwoEntry(layerOne.get()) || !AreLayersShownUpTo(1)) return false;
+    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers =
+        LoadLayerOneAlone(region_, staffID, HasVoiceTwoEntry);
+    if (layers.empty() || !AreLayersShownUpTo(1)) return false;
+    layers.resize(std::min<std::size_t>(layers.size(), 2));
+    FCNoteEntryLayer* layerOne = layers.front().get();
     int first = layerOne->GetStartMeasure();
     int last = layerOne->GetEndMeasure();
     FCStemDirections voiceOne;
     FCStemDirections voiceTwo;
     if (keepStemDirection_) {
-        voiceOne.Collect(layerOne.get(), true);
-        voiceTwo.Collect(layerOne.get(), false);
+        voiceOne.Collect(layerOne, true);
+        voiceTwo.Collect(layerOne, false);
     }
 
-    layerOne_ = layerOne.get();
-    std::unique_ptr<FCNoteEntryLayer> copy(layerOne->CreateCopyAt(1, staffID, first));
+    layerOne_ = layerOne;
+    // A host of a single layer lent no frames of layer 2.
+    std::unique_ptr<FCNoteEntryLayer> copy(layers.size() > 1
+                                               ? layerOne->CreateCopyInto(layers[1].get())
+                                               : layerOne->CreateCopyAt(1, staffID, first));
     failed_ = !copy || copy->GetCount() != layerOne->GetCount() || !copy->Save() ||
               !TransferSplitAttachments(layerOne_, copy.get(), region_, true, false) ||
               !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());

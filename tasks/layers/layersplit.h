@@ -51,8 +51,9 @@ public:
     static int LargestChord(const FCNoteEntryLayer* layer);
 
 private:
-    // Makes, fills and saves the layer with index k from layer 1; null when a write failed.
-    FCNoteEntryLayer* SplitOffLayer(int layerIndex);
+    // Makes, fills and saves a layer from layer 1 at the place of an empty one; null when a
+    // write failed.
+    FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer);
     void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
     std::vector<FCNote*> TakeChordNotes(FCNoteEntryLayer* copy);
     Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<FCNote*>& taken);

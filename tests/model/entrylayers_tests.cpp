@@ -398,6 +398,50 @@ TEST_F(EntryLoaders, CreateCopyAtCopiesEntriesToAnotherPlaceWithoutTheirDetailMa
     EXPECT_NE(copy->GetItemAt(0)->GetEntryNumber(), source.GetItemAt(0)->GetEntryNumber());
 }
 
+// A layer that keeps its loaded records is copied as the host holds it: unsaved changes in
+// memory stay out of the copy, saved ones come along.
+TEST_F(EntryLoaders, CreateCopyAtOfAKeptLayerCopiesWhatTheHostHolds) {
+    EditScope edit;
+    finale.Build("staff | C4q D4q E4h | F4w |");
+    FCNoteEntryLayer source(0, 1, 1, 2);
+    source.SetKeepLoadedRecords(true);
+    ASSERT_TRUE(source.Load());
+    source.GetItemAt(0)->GetItemAt(0)->SetDisplacement(7);
+    source.GetItemAt(3)->GetItemAt(0)->SetDisplacement(8);
+
+    std::unique_ptr<FCNoteEntryLayer> unsaved(source.CreateCopyAt(1, 1, 1));
+    ASSERT_NE(unsaved, nullptr);
+    EXPECT_EQ(Pitches(*unsaved), (std::vector<int>{0, 1, 2, 3}));
+    unsaved.reset();
+
+    ASSERT_TRUE(source.Save());
+    std::unique_ptr<FCNoteEntryLayer> saved(source.CreateCopyAt(1, 1, 1));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Pitches(*saved), (std::vector<int>{7, 1, 2, 8}));
+}
+
+TEST_F(EntryLoaders, CreateCopyIntoTakesTheFramesOfTheLayerAtItsPlace) {
+    EditScope edit;
+    finale.Build("staff | L1: C4h D4h | L1: E4w L2: F4w |");
+    FCNoteEntryLayer source(0, 1, 1, 2);
+    source.SetKeepLoadedRecords(true);
+    FCNoteEntryLayer destination(1, 1, 1, 2);
+    ASSERT_TRUE(source.Load());
+    ASSERT_TRUE(destination.Load());
+    int loadsBefore = finale.CallCount("FX_LoadTGF");
+
+    std::unique_ptr<FCNoteEntryLayer> copy(source.CreateCopyInto(&destination));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(finale.CallCount("FX_LoadTGF"), loadsBefore);
+    EXPECT_EQ(destination.GetCount(), 0);
+    EXPECT_EQ(destination.GetFrame(2), nullptr);
+    EXPECT_EQ(copy->GetLayerIndex(), 1);
+    EXPECT_EQ(Pitches(*copy), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(copy->Save());
+    EXPECT_EQ(HostPitches(finale, 1, 1, 1), (std::vector<int>{0, 1}));
+    EXPECT_EQ(HostPitches(finale, 1, 2, 1), (std::vector<int>{2}));
+}
+
 TEST_F(EntryLoaders, CreateCopyAtLeavesAHiddenDestinationLayerUntouched) {
     finale.Build("staff | L1: C4w L2: D4h E4h | L1: F4w L2: G4w |");
     finale.ShowLayer(1, false);
