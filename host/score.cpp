@@ -158,6 +158,8 @@ Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint1
 
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                      Bytes entries, const std::vector<TupletSpan>& tuplets) {
+    // An empty layer has no clef to look up.
+    if (entries.empty()) return entries;
     LayOut(entries, tuplets, ClefOf(document, staffID, measure));
     std::vector<std::pair<std::int32_t, std::uint16_t>> changes =
         ClefChangesOf(document, staffID, measure);
