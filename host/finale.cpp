@@ -54,7 +54,6 @@ void Finale::NewDocument() {
     state.percussionMaps.clear();
     state.lastEntryNumber = 0;
     // A new document starts the frame addresses afresh; within a document none comes back.
-    state.lentFrames.clear();
     state.frames.Clear();
     state.cellSavedAt.clear();
     state.readOnlyFrames.clear();
@@ -239,7 +238,7 @@ void Finale::SetReadOnly(std::uint16_t staffID, std::uint16_t measure, int layer
     }
 }
 
-int Finale::LentFrames() const { return static_cast<int>(state_->lentFrames.size()); }
+int Finale::LentFrames() const { return state_->frames.LentCount(); }
 
 int Finale::OpenClipTokens() const { return static_cast<int>(state_->clips.size()); }
 

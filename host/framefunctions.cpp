@@ -16,7 +16,10 @@
 // - The load flag is 0 or 1. With it clear, a cell whose layer holds no entries gives no frame
 //   ("nothing here"); with it set, an empty frame to fill.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <memory_resource>
 #include <vector>
 
 #include "host/bytes.h"
@@ -54,8 +57,7 @@ void Attach(LentFrame& lent) {
 }
 
 LentFrame* FindLent(HostState& state, const char* function, const fx::Frame* frame) {
-    auto found = state.lentFrames.find(frame);
-    if (found != state.lentFrames.end()) return found->second;
+    if (LentFrame* lent = state.frames.FindLent(frame)) return lent;
     RefuseFixed(state, function,
                 frame == nullptr ? "no frame" : "a frame the host did not hand out");
     return nullptr;
@@ -163,9 +165,11 @@ LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* 
     return lent;
 }
 
+using Numbers = std::pmr::vector<std::uint32_t>;
+
 // Sorted, for lookups by number.
-std::vector<std::uint32_t> NumbersIn(const Bytes& entries) {
-    std::vector<std::uint32_t> numbers;
+Numbers NumbersIn(const Bytes& entries, std::pmr::memory_resource& memory) {
+    Numbers numbers(&memory);
     numbers.reserve(static_cast<std::size_t>(EntryCount(entries)));
     for (int i = 0; i < EntryCount(entries); ++i) {
         numbers.push_back(Read32(EntryAt(entries, i) + entryfield::Number));
@@ -175,7 +179,7 @@ std::vector<std::uint32_t> NumbersIn(const Bytes& entries) {
 }
 
 // Inserts into a sorted list; false when the number is there already.
-bool InsertNew(std::vector<std::uint32_t>& sorted, std::uint32_t number) {
+bool InsertNew(Numbers& sorted, std::uint32_t number) {
     auto at = std::lower_bound(sorted.begin(), sorted.end(), number);
     if (at != sorted.end() && *at == number) return false;
     sorted.insert(at, number);
@@ -190,10 +194,13 @@ bool InsertNew(std::vector<std::uint32_t>& sorted, std::uint32_t number) {
     return false;
 }
 
+// Every save checks, so the numbers of a frame of usual size stay off the heap.
 bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entries,
                        const Bytes& heldByTarget) {
-    std::vector<std::uint32_t> held = NumbersIn(heldByTarget);
-    std::vector<std::uint32_t> seen;
+    std::array<std::byte, 1024> room;
+    std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
+    Numbers held = NumbersIn(heldByTarget, memory);
+    Numbers seen(&memory);
     seen.reserve(static_cast<std::size_t>(EntryCount(entries)));
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint32_t number = Read32(EntryAt(entries, i) + entryfield::Number);
@@ -231,26 +238,29 @@ bool CheckEntryNumbers(HostState& state, const char* function, const Bytes& entr
     return false;
 }
 
-bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent) {
-    std::vector<TupletSpan> derived = TupletsOf(state.document, lent.entries);
+bool CheckTupletTable(HostState& state, const char* function, const LentFrame& lent,
+                      const std::vector<TupletSpan>& derived) {
     std::vector<TupletSpan> table = DecodeTuplets(lent.tuplets.data(), lent.header.tupletCount);
     return table == derived || RefuseTupletTable(state, function, table, derived);
 }
 
-void Retire(HostState& state, const fx::Frame* frame) {
-    auto found = state.lentFrames.find(frame);
-    LentFrame& lent = *found->second;
-    state.lentFrames.erase(found);
+void Retire(HostState& state, LentFrame& lent) {
+    state.frames.Free(lent);
     lent.entries = Bytes();
     lent.tuplets = Bytes();
     std::memset(&lent.header, 0xDD, sizeof lent.header);
 }
 
-void AssignEntryNumbers(HostState& state, Bytes& entries) {
+// Whether any entry was new.
+bool AssignEntryNumbers(HostState& state, Bytes& entries) {
+    bool assigned = false;
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint8_t* number = EntryAt(entries, i) + entryfield::Number;
-        if (Read32(number) == 0) Write32(number, ++state.lastEntryNumber);
+        if (Read32(number) != 0) continue;
+        Write32(number, ++state.lastEntryNumber);
+        assigned = true;
     }
+    return assigned;
 }
 
 // Insertion may go anywhere up to the end; deletion must lie within the entries.
@@ -297,8 +307,10 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     Bytes stored = StoredEntries(state.document, staffID, cellMeasure, layer);
     if (stored.empty() && loadFlag == 0) return nullptr;
     LentFrame* lent = &state.frames.Make();
-    lent->entries = Exact(LaidOutEntries(state.document, staffID, cellMeasure, std::move(stored)));
-    lent->tuplets = Exact(EncodeTuplets(TupletsOf(state.document, lent->entries)));
+    std::vector<TupletSpan> tuplets = TupletsOf(state.document, stored);
+    lent->entries =
+        Exact(LaidOutEntries(state.document, staffID, cellMeasure, std::move(stored), tuplets));
+    lent->tuplets = Exact(EncodeTuplets(tuplets));
     lent->header.staffList = static_cast<std::uint16_t>(staffList);
     lent->header.slot = static_cast<std::uint16_t>(slot);
     lent->header.measure = cellMeasure;
@@ -310,9 +322,7 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->edit = state.edit ? state.editSerial : 0;
     lent->cell = FrameOrder(staffID, cellMeasure, layer);
     lent->matchedAt = state.saveClock;
-    fx::Frame* frame = &lent->header;
-    state.lentFrames.emplace(frame, lent);
-    return frame;
+    return &lent->header;
 }
 
 extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
@@ -324,17 +334,19 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     KeyOrder target = *FrameTarget(state, function, lent->header);
     static const Bytes nothingHeld;
     const Bytes* held = state.document.Find(SpacePiece(Space::Frames, target));
-    if (!CheckEntryNumbers(state, function, lent->entries, held != nullptr ? *held : nothingHeld) ||
-        !CheckTupletTable(state, function, *lent) || !TakeWrite(state)) {
+    if (!CheckEntryNumbers(state, function, lent->entries, held != nullptr ? *held : nothingHeld)) {
         return 0;
     }
+    std::vector<TupletSpan> tuplets = TupletsOf(state.document, lent->entries);
+    if (!CheckTupletTable(state, function, *lent, tuplets) || !TakeWrite(state)) return 0;
     Bytes entries = lent->entries;
-    AssignEntryNumbers(state, entries);
+    // Tuplets are found by entry number, so new numbers may find others.
+    if (AssignEntryNumbers(state, entries)) tuplets = TupletsOf(state.document, entries);
     Piece piece = SpacePiece(Space::Frames, target);
     PieceState after;
     if (!entries.empty()) {
         after = LaidOutEntries(state.document, FrameStaff(target), FrameMeasure(target),
-                               std::move(entries));
+                               std::move(entries), tuplets);
     }
     if (!Change(state, function, piece, std::move(after))) return 0;
     state.cellSavedAt[target] = ++state.saveClock;
@@ -347,8 +359,9 @@ extern "C" fx::Result16 FXAPI FX_FreeTGF(fx::Frame* frame, fx::Stamp stamp) {
     constexpr const char* function = "FX_FreeTGF";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
-    if (FindLent(state, function, frame) == nullptr) return 0;
-    Retire(state, frame);
+    LentFrame* lent = FindLent(state, function, frame);
+    if (lent == nullptr) return 0;
+    Retire(state, *lent);
     return 1;
 }
 

@@ -152,7 +152,15 @@ std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries
 
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                      Bytes entries) {
-    LayOut(entries, TupletsOf(document, entries), ClefOf(document, staffID, measure));
+    std::vector<TupletSpan> tuplets = TupletsOf(document, entries);
+    return LaidOutEntries(document, staffID, measure, std::move(entries), tuplets);
+}
+
+Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                     Bytes entries, const std::vector<TupletSpan>& tuplets) {
+    // An empty layer has no clef to look up.
+    if (entries.empty()) return entries;
+    LayOut(entries, tuplets, ClefOf(document, staffID, measure));
     std::vector<std::pair<std::int32_t, std::uint16_t>> changes =
         ClefChangesOf(document, staffID, measure);
     for (int i = 0; i < EntryCount(entries); ++i) {

@@ -75,8 +75,10 @@ Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16
 const Bytes& EntriesHeld(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                          std::uint16_t layerIndex);
 std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries);
-// The entries laid out as the host hands them out.
+// The entries laid out as the host hands them out; with their tuplets when the caller has them.
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                      Bytes entries);
+Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                     Bytes entries, const std::vector<TupletSpan>& tuplets);
 
 }  // namespace host

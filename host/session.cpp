@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,12 +27,43 @@ void CallCounts::Clear() {
 
 LentFrame& FrameStore::Make() {
     if (blocks_.empty() || blocks_.back().size() == BlockSize) {
-        blocks_.emplace_back().reserve(BlockSize);
+        std::vector<LentFrame>& block = blocks_.emplace_back();
+        block.reserve(BlockSize);
+        std::pair added{reinterpret_cast<std::uintptr_t>(block.data()), blocks_.size() - 1};
+        blocksByAddress_.insert(
+            std::upper_bound(blocksByAddress_.begin(), blocksByAddress_.end(), added), added);
     }
-    return blocks_.back().emplace_back();
+    LentFrame& lent = blocks_.back().emplace_back();
+    lent.lent = true;
+    ++lentCount_;
+    return lent;
 }
 
-void FrameStore::Clear() { blocks_.clear(); }
+// Compares addresses as numbers: the pointer may be anything the plug-in passes.
+LentFrame* FrameStore::FindLent(const fx::EntryFrame* frame) {
+    auto address = reinterpret_cast<std::uintptr_t>(frame);
+    auto after = std::upper_bound(
+        blocksByAddress_.begin(), blocksByAddress_.end(), address,
+        [](std::uintptr_t wanted, const auto& block) { return wanted < block.first; });
+    if (after == blocksByAddress_.begin()) return nullptr;
+    auto [start, blockIndex] = *std::prev(after);
+    std::vector<LentFrame>& block = blocks_[blockIndex];
+    std::size_t index = (address - start) / sizeof(LentFrame);
+    if (index >= block.size()) return nullptr;
+    LentFrame& lent = block[index];
+    return &lent.header == frame && lent.lent ? &lent : nullptr;
+}
+
+void FrameStore::Free(LentFrame& lent) {
+    lent.lent = false;
+    --lentCount_;
+}
+
+void FrameStore::Clear() {
+    blocks_.clear();
+    blocksByAddress_.clear();
+    lentCount_ = 0;
+}
 
 fx::Result16 Refuse(HostState& state, const char* function, const std::string& what) {
     state.violations.push_back(std::string(function) + ": " + what);

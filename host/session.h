@@ -38,15 +38,23 @@ struct LentFrame {
     std::uint64_t matchedAt = 0;
     // The header as handed out, to see the host's fields changed.
     fx::EntryFrame handedOut{};
+    // From FX_LoadTGF until FX_FreeTGF.
+    bool lent = false;
 };
 
 // Every frame lent in a document, for the rest of it: a freed frame keeps its address, so that
 // a stale pointer is never taken for a newer frame. They are made in blocks, since a document
-// lends many, and one allocation each would leave them strewn among the entries' buffers.
+// lends many, and one allocation each would leave them strewn among the entries' buffers. The
+// store also finds the frame a pointer names, so that lending and freeing allocate nothing.
 class FrameStore {
 public:
-    // A new frame at an address no other frame of the document had.
+    // A new frame, lent, at an address no other frame of the document had.
     LentFrame& Make();
+    // The lent frame whose header `frame` points to; none for any other pointer, also one to a
+    // freed frame.
+    LentFrame* FindLent(const fx::EntryFrame* frame);
+    void Free(LentFrame& lent);
+    int LentCount() const { return lentCount_; }
     void Clear();
 
 private:
@@ -54,6 +62,9 @@ private:
     // Each reserved to the block size and never grown past it, so frames keep their addresses;
     // a frame is made only when lent.
     std::vector<std::vector<LentFrame>> blocks_;
+    // The blocks' indexes by the address of their frames, to find the block a pointer falls in.
+    std::vector<std::pair<std::uintptr_t, std::size_t>> blocksByAddress_;
+    int lentCount_ = 0;
 };
 
 // A dialog FX_Dialog opened: the plug-in's procedure and the user data it gets back.
@@ -117,8 +128,7 @@ struct Finale::State {
 
     // Not document state: entry numbers stay used after a cancel or an undo.
     std::uint32_t lastEntryNumber = 0;
-    // Frames handed out by FX_LoadTGF until FX_FreeTGF, by the address the plug-in holds.
-    std::map<const fx::EntryFrame*, LentFrame*> lentFrames;
+    // Frames handed out by FX_LoadTGF, lent until FX_FreeTGF.
     FrameStore frames;
     // Ticks at every frame save; each cell remembers the tick of its last save.
     std::uint64_t saveClock = 0;

@@ -313,6 +313,17 @@ TEST_F(FrameTest, RefusesFramesItDidNotHandOutOrThatWereFreed) {
     EXPECT_EQ(finale.TakeViolations().size(), 5u);
 }
 
+// Frames are found by address among many blocks of them: only a lent frame's own header counts.
+TEST_F(FrameTest, FindsEveryLentFrameAmongManyAndNothingBesideThem) {
+    std::vector<fx::Frame*> frames;
+    for (int i = 0; i < 600; ++i) frames.push_back(Load(1 + i % 2, 1 + i / 2 % 2, i % 4));
+    EXPECT_EQ(finale.LentFrames(), 600);
+    EXPECT_EQ(FX_FreeTGF(frames[300] + 1, ApiStamp), 0) << "inside a frame, past its header";
+    for (fx::Frame* frame : frames) EXPECT_EQ(FX_FreeTGF(frame, ApiStamp), 1);
+    EXPECT_EQ(FX_FreeTGF(frames[599], ApiStamp), 0);
+    EXPECT_EQ(finale.TakeViolations().size(), 2u);
+}
+
 TEST_F(FrameTest, RefusesAFrameThatWasNotNormalized) {
     EditScope edit;
     Bytes before = finale.Snapshot();
