@@ -346,10 +346,11 @@ TEST_F(StaffMerge, PitchesCompareInTheKeysOfTheirCells) {
         "staff | C5w | C5w |\n"
         "staff | C5w | C5w |");
     constexpr std::uint16_t DMajor = 2;
-    std::optional<host::Bytes> spec = finale.Record(StaffTag, host::OtherKey(2));
-    ASSERT_TRUE(spec.has_value());
-    host::Write16(spec->data() + 22, host::Read16(spec->data() + 22) | FCStaff::CellKeysAllowed);
-    finale.PutRecord(StaffSpecTag, host::StaffPositionKey(2, 1, 0), *spec);
+    std::optional<host::Bytes> staffRecord = finale.Record(StaffTag, host::OtherKey(2));
+    ASSERT_TRUE(staffRecord.has_value());
+    host::Write16(staffRecord->data() + 22,
+                  host::Read16(staffRecord->data() + 22) | FCStaff::CellKeysAllowed);
+    finale.PutRecord(StaffSpecTag, host::StaffPositionKey(2, 1, 0), *staffRecord);
     host::Bytes cell(20, 0);
     host::Write16(cell.data(), DMajor);
     host::Write16(cell.data() + 8, FCIndependentCellDetail::OwnKeyFlag);
