@@ -86,7 +86,8 @@ void CopyRecord(std::uint8_t* destination, const std::uint8_t* source) {
 
 // Replaces the destination's records by copies of the source's. A host that refuses to make
 // room leaves a frame whose records do not match the source's, so the copy fails.
-bool CopyRecordsInto(const std::uint8_t* records, int count, fx::Frame* destination) {
+bool CopyRecordsInto(std::span<const std::uint8_t> records, fx::Frame* destination) {
+    auto count = static_cast<int>(records.size() / fx::EntryRecordSize);
     if (destination->entryCount > 0 &&
         DeleteRecords(destination, 0, destination->entryCount) == 0) {
         return false;
@@ -94,7 +95,8 @@ bool CopyRecordsInto(const std::uint8_t* records, int count, fx::Frame* destinat
     if (count > 0 && InsertRecords(destination, 0, count) == 0) return false;
     if (destination->entryCount != count) return false;
     for (int index = 0; index < count; ++index) {
-        CopyRecord(FrameRecord(destination, index), records + index * fx::EntryRecordSize);
+        CopyRecord(FrameRecord(destination, index),
+                   records.data() + static_cast<std::size_t>(index) * fx::EntryRecordSize);
     }
     return true;
 }
@@ -106,6 +108,17 @@ bool CopyRecordsInto(const std::uint8_t* records, int count, fx::Frame* destinat
     bytes::Write16(keys, 4, static_cast<std::uint16_t>(n));
     return fx::SaveEData(tuplet.GetTag(), keys, description, TupletDescriptionSize,
                          tuplet.GetVersionStamp()) != 0;
+}
+
+// Deletes what is attached to the record at index through the entry object standing for it,
+// pointed at the record first (deletions before may have moved it), or through a passing
+// entry when none stands for it.
+bool DeleteAttachmentsOfRecord(fx::Frame* frame, int index, FCNoteEntry* entry) {
+    if (entry == nullptr || entry->GetFrame() != frame) {
+        return FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments();
+    }
+    entry->Retarget(FrameRecord(frame, index), frame);
+    return entry->DeleteAttachments();
 }
 
 }  // namespace
@@ -197,24 +210,17 @@ bool FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
     while (first < GetCount() && GetItemAt(first)->GetFrame() != frame) ++first;
     bool hasEntries = first + frame->entryCount <= GetCount();
     bool erased = false;
+    // From the back, so that the records before keep their indexes, though not their addresses.
     for (int index = frame->entryCount - 1; index >= 0; --index) {
         if (bytes::Read16(FrameRecord(frame, index), DurationOffset) != 0) continue;
-        if (!DeleteAttachmentsAt(frame, index, hasEntries ? GetItemAt(first + index) : nullptr) ||
+        if (!DeleteAttachmentsOfRecord(frame, index,
+                                       hasEntries ? GetItemAt(first + index) : nullptr) ||
             DeleteRecords(frame, index, 1) == 0) {
             return false;
         }
         erased = true;
     }
     return !erased || SaveEntryFrame(frame) != 0;
-}
-
-// Deleting from the back keeps the indexes of the records before, though not their addresses.
-bool FCNoteEntryCell::DeleteAttachmentsAt(fx::Frame* frame, int index, FCNoteEntry* entry) {
-    if (entry == nullptr || entry->GetFrame() != frame) {
-        return FCNoteEntry(FrameRecord(frame, index), frame, nullptr).DeleteAttachments();
-    }
-    entry->Retarget(FrameRecord(frame, index), frame);
-    return entry->DeleteAttachments();
 }
 
 void FCNoteEntryCell::FreeFrames() {
@@ -285,12 +291,13 @@ void FCNoteEntryLayer::KeepLoadedRecords() {
     }
 }
 
-const std::uint8_t* FCNoteEntryLayer::LoadedRecords(int slot, int& count) const {
-    if (slot < 0 || slot >= static_cast<int>(loadedCells_.size())) return nullptr;
+std::optional<std::span<const std::uint8_t>> FCNoteEntryLayer::LoadedRecords(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(loadedCells_.size())) return std::nullopt;
     const LoadedCell& cell = loadedCells_[static_cast<std::size_t>(slot)];
-    if (cell.count < 0) return nullptr;
-    count = cell.count;
-    return loadedRecords_.data() + static_cast<std::size_t>(cell.first) * fx::EntryRecordSize;
+    if (cell.count < 0) return std::nullopt;
+    return std::span<const std::uint8_t>(loadedRecords_)
+        .subspan(static_cast<std::size_t>(cell.first) * fx::EntryRecordSize,
+                 static_cast<std::size_t>(cell.count) * fx::EntryRecordSize);
 }
 
 // A save, even a refused one, may leave the host holding other records than those loaded.
@@ -606,13 +613,12 @@ bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Fra
         return true;
     }
     copy->frames_[static_cast<std::size_t>(slot)] = destination;
-    int count = 0;
-    if (const std::uint8_t* records = LoadedRecords(slot, count)) {
-        return CopyRecordsInto(records, count, destination);
-    }
+    if (auto records = LoadedRecords(slot)) return CopyRecordsInto(*records, destination);
     fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, true);
     if (source == nullptr) return false;
-    bool copied = CopyRecordsInto(source->entries, source->entryCount, destination);
+    bool copied = CopyRecordsInto(
+        {source->entries, static_cast<std::size_t>(source->entryCount) * fx::EntryRecordSize},
+        destination);
     fx::FreeTGF(source);
     return copied;
 }
@@ -672,13 +678,8 @@ bool _FCNoteEntryErase::Run() {
     // own on stand for the run's records, which those deletions only moved.
     FCNoteEntry* entry = entry_;
     for (int doomed = index; doomed < index + count; ++doomed) {
-        if (entry != nullptr && entry->GetFrame() == frame_) {
-            entry->Retarget(FrameRecord(frame_, doomed), frame_);
-            if (!entry->DeleteAttachments()) return false;
-            entry = entry->GetNext();
-        } else if (!FCNoteEntry(FrameRecord(frame_, doomed), frame_, nullptr).DeleteAttachments()) {
-            return false;
-        }
+        if (!DeleteAttachmentsOfRecord(frame_, doomed, entry)) return false;
+        if (entry != nullptr && entry->GetFrame() == frame_) entry = entry->GetNext();
     }
     return DeleteRecords(frame_, index, count) != 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,7 +42,6 @@ private:
     bool WantsLayer(int layerIndex) const;
     void BuildEntries();
     [[nodiscard]] bool EraseFromFrame(fx::Frame* frame);
-    [[nodiscard]] bool DeleteAttachmentsAt(fx::Frame* frame, int index, FCNoteEntry* entry);
 
     std::vector<fx::Frame*> frames_;
     std::int32_t measure_;
@@ -119,7 +120,7 @@ private:
                          int sourceStaffID);
     void KeepLoadedRecords();
     // The records of a slot as loaded, while the host holds them unchanged; null otherwise.
-    const std::uint8_t* LoadedRecords(int slot, int& count) const;
+    std::optional<std::span<const std::uint8_t>> LoadedRecords(int slot) const;
     void ForgetLoadedRecords(int slot);
 
     int layerIndex_;
