@@ -372,9 +372,8 @@ void FCNoteEntry::MakeRest() {
     if (record_ == nullptr) return;
     SetNoteCount(0);
     BuildNotes();
-    for (int bit : {NoteEntryBit, NoteDetailBit, DotTieModBit, ArticulationBit}) {
-        SetFlagBit(bit, false);
-    }
+    SetFlagBit(NoteEntryBit, false);
+    for (int bit : RestClearedDetailBits) SetFlagBit(bit, false);
 }
 
 void FCNoteEntry::MakeNote() {

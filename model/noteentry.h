@@ -2,6 +2,7 @@
 // gets before it goes back to the host.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,6 +109,10 @@ public:
     static constexpr int FreezeStemBit = 8;
     static constexpr int BeamStemModBit = 7;
     static constexpr int StemUpBit = 0;
+    // The detail markers that MakeRest clears; the records they marked stay for whoever erases
+    // the entry.
+    static constexpr std::array<int, 3> RestClearedDetailBits{NoteDetailBit, DotTieModBit,
+                                                              ArticulationBit};
 
     // A null record stands for an entry that has no record in the host (entry number 0).
     // The entry takes its measure and staff from the frame and joins the chain after previous.

@@ -28,10 +28,11 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
     return source->IsNote() && source->GetCount() == destination->GetCount();
 }
 
-// MakeRest takes these markers off an entry and leaves its records to whoever erases it.
-constexpr std::uint32_t MarkersMakeRestClears = std::uint32_t{1} << FCNoteEntry::NoteDetailBit |
-                                                std::uint32_t{1} << FCNoteEntry::DotTieModBit |
-                                                std::uint32_t{1} << FCNoteEntry::ArticulationBit;
+constexpr std::uint32_t MarkersMakeRestClears = [] {
+    std::uint32_t mask = 0;
+    for (int bit : FCNoteEntry::RestClearedDetailBits) mask |= std::uint32_t{1} << bit;
+    return mask;
+}();
 
 // Erasing must reach hidden records too: any marker of a kind counts, and a rest counts as
 // carrying those MakeRest may have cleared.

@@ -222,6 +222,7 @@ struct EntryMarkers {
         return (carried.flags & flags) != 0 || (carried.secondFlags & secondFlags) != 0;
     }
     bool AreAllOn(const FCNoteEntry* entry) const { return AreAllIn(CarriedBy(entry)); }
+    bool operator==(const EntryMarkers&) const = default;
 };
 
 // Records attached to one note entry, keyed by (entry number, inci); the owner entry carries

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "model/entrylayers.h"
-#include "model/entryrecord.h"
 #include "model/metrics.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
@@ -71,23 +70,17 @@ bool SaveBufferedCollections(const __FCCollection& buffer) {
 }
 
 // The flags words of each entry, which are all that the steps after a saved copy change in it.
-std::vector<std::uint64_t> FlagWordsOf(const FCNoteEntryLayer* layer) {
-    std::vector<std::uint64_t> words;
+std::vector<EntryMarkers> FlagWordsOf(const FCNoteEntryLayer* layer) {
+    std::vector<EntryMarkers> words;
     words.reserve(static_cast<std::size_t>(layer->GetCount()));
     for (int position = 0; position < layer->GetCount(); ++position) {
-        const std::uint8_t* record = layer->GetItemAt(position)->GetRecord();
-        if (record == nullptr) {
-            words.push_back(0);
-            continue;
-        }
-        words.push_back(bytes::Read32(record, entryrecord::FlagsOffset) |
-                        std::uint64_t{bytes::Read16(record, entryrecord::SecondFlagsOffset)} << 32);
+        words.push_back(EntryMarkers::CarriedBy(layer->GetItemAt(position)));
     }
     return words;
 }
 
 // A step that marked no entry of the saved copy left nothing for its frames to take.
-bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<std::uint64_t>& before) {
+bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<EntryMarkers>& before) {
     return FlagWordsOf(copy) == before || copy->Save();
 }
 
@@ -273,7 +266,7 @@ void FCLayerToolkit::ClearBuffers() {
 
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy) || !copy->SaveCopiedTuplets(source)) return false;
-    std::vector<std::uint64_t> before = FlagWordsOf(copy);
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
@@ -289,7 +282,7 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
 // entry of the source too.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
-    std::vector<std::uint64_t> before = FlagWordsOf(copy);
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
     std::set<std::uint16_t> copiedShapes;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
@@ -320,7 +313,7 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
 // reaches out of the layer, and only its end at that entry moves.
 bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
-    std::vector<std::uint64_t> before = FlagWordsOf(copy);
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
