@@ -28,21 +28,16 @@ int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
 
 bool IsLayerShown(int layer) { return fx::GetShowLayer(static_cast<std::int16_t>(layer - 1)) != 0; }
 
-// Deleting an entry is setting its duration to 0 and erasing the zero-duration entries.
 bool ClearLayer(FCNoteEntryLayer* layer) {
-    if (layer->GetCount() == 0) return true;
-    for (int position = 0; position < layer->GetCount(); ++position) {
-        layer->GetItemAt(position)->SetDuration(0);
-    }
-    return layer->EraseZeroDurationEntries();
+    return layer->GetCount() == 0 || layer->EraseAllEntries();
 }
 
 // Loads the source entry's record of one kind, if it shows one, into the buffer, aimed at the
 // target entry.
 template <typename Mod>
-void CollectMod(__FCCollection& buffer, FCNoteEntry* source, FCNoteEntry* target,
-                std::uint32_t tag) {
-    if (!Mod::Markers.AreAllOn(source)) return;
+void CollectMod(__FCCollection& buffer, FCNoteEntry* source, const EntryMarkers& carried,
+                FCNoteEntry* target, std::uint32_t tag) {
+    if (!Mod::Markers.AreAllIn(carried)) return;
     auto mod = std::make_unique<Mod>();
     mod->SetCustomTag(tag);
     if (!mod->Load(source->GetEntryNumber(), 0)) return;
@@ -79,9 +74,19 @@ std::vector<EntryMarkers> FlagWordsOf(const FCNoteEntryLayer* layer) {
     return words;
 }
 
+bool IsMarkedSince(const FCNoteEntryLayer* copy, const std::vector<EntryMarkers>& before) {
+    for (int position = 0; position < copy->GetCount(); ++position) {
+        if (EntryMarkers::CarriedBy(copy->GetItemAt(position)) !=
+            before[static_cast<std::size_t>(position)]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A step that marked no entry of the saved copy left nothing for its frames to take.
 bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<EntryMarkers>& before) {
-    return FlagWordsOf(copy) == before || copy->Save();
+    return !IsMarkedSince(copy, before) || copy->Save();
 }
 
 bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
@@ -152,11 +157,16 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     if (!source.Load() || !destination.Load()) return Outcome::Unchanged;
     if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
+    // An empty destination has nothing left to clear, so the copy may take its frames instead
+    // of loading them again.
+    bool readOnly = destination.HasReadOnlyFrame();
     std::unique_ptr<FCNoteEntryLayer> copy(
-        source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
+        destination.GetCount() == 0
+            ? source.CreateCopyInto(&destination)
+            : source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
     if (!copy) return Outcome::Unchanged;
     if (copy->GetCount() != source.GetCount()) {
-        return destination.HasReadOnlyFrame() ? Outcome::Unchanged : Outcome::Failed;
+        return readOnly ? Outcome::Unchanged : Outcome::Failed;
     }
 
     // The copy replaces the destination's entries when it is saved; what is attached to them
@@ -208,17 +218,19 @@ void FCLayerToolkit::CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLa
     }
 }
 
+// The markers are read once for all the kinds.
 void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) {
+    EntryMarkers carried = EntryMarkers::CarriedBy(source);
     for (std::uint32_t tag : FCStemMod::RecordTags) {
-        CollectMod<FCStemMod>(stemMods_, source, target, tag);
+        CollectMod<FCStemMod>(stemMods_, source, carried, target, tag);
     }
     for (std::uint32_t tag : FCCustomStemMod::RecordTags) {
-        CollectMod<FCCustomStemMod>(customStemMods_, source, target, tag);
+        CollectMod<FCCustomStemMod>(customStemMods_, source, carried, target, tag);
     }
-    CollectMod<FCBeamMod>(primaryBeamMods_, source, target, FCBeamMod::PrimaryTag);
-    CollectSecondaryBeamMods(source, target);
-    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
-    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
+    CollectMod<FCBeamMod>(primaryBeamMods_, source, carried, target, FCBeamMod::PrimaryTag);
+    if (FCBeamMod::Markers.AreAllIn(carried)) CollectSecondaryBeamMods(source, target);
+    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, carried, target, 0);
+    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, carried, target,
                                         FCSecondaryBeamBreakMod::DefaultTag);
 }
 
@@ -226,7 +238,6 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
 // one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
 // first record to the primary buffer.
 void FCLayerToolkit::CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target) {
-    if (!FCBeamMod::Markers.AreAllOn(source)) return;
     auto secondary = std::make_unique<FCSecondaryBeamMods>();
     secondary->SetNoteEntry(source);
     secondary->LoadAll();
