@@ -81,15 +81,26 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
     return true;
 }
 
+FCNoteEntryLayer* CopyIntoCellsOf(FCNoteEntryLayer* source, const FCNoteEntryLayer* destination) {
+    return source->CreateCopyAt(destination->GetLayerIndex(), destination->GetStaff(),
+                                source->GetStartMeasure());
+}
+
 // An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
 // entries in the other's cells and takes its details, shapes and modifications along; then the
-// originals' records go with the originals. Both copies are made before anything is saved.
+// originals' records go with the originals. Both copies are made before anything is saved; a
+// layer without entries lends its frames to the copy into its cells once its own copy is made,
+// as they hold nothing that copy still needs.
 Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
-    int first = a->GetStartMeasure();
-    std::unique_ptr<FCNoteEntryLayer> copyOfA(
-        a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
-    std::unique_ptr<FCNoteEntryLayer> copyOfB(
-        b->CreateCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+    std::unique_ptr<FCNoteEntryLayer> copyOfA;
+    std::unique_ptr<FCNoteEntryLayer> copyOfB;
+    if (b->GetCount() == 0) {
+        copyOfB.reset(CopyIntoCellsOf(b, a));
+        copyOfA.reset(a->CreateCopyInto(b));
+    } else {
+        copyOfA.reset(CopyIntoCellsOf(a, b));
+        copyOfB.reset(a->GetCount() == 0 ? b->CreateCopyInto(a) : CopyIntoCellsOf(b, a));
+    }
     if (!copyOfA || !copyOfB) return Outcome::Unchanged;
     // Read-only frames are passed over before, so a short copy is the host's refusal.
     if (copyOfA->GetCount() != a->GetCount() || copyOfB->GetCount() != b->GetCount()) {
