@@ -89,6 +89,13 @@ bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<EntryMarkers>& befor
     return !IsMarkedSince(copy, before) || copy->Save();
 }
 
+bool CarriesShapeMarks(const FCNoteEntryLayer* layer) {
+    for (int position = 0; position < layer->GetCount(); ++position) {
+        if (FCSmartShapeEntryMark::Markers.AreAllOn(layer->GetItemAt(position))) return true;
+    }
+    return false;
+}
+
 bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
     for (auto [segment, entry] : {std::pair{shape->GetLeftSegment(), leftCopy},
                                   std::pair{shape->GetRightSegment(), rightCopy}}) {
@@ -281,7 +288,8 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!copied->CopyDetailsFrom(original) || !CopyRecordsOfKind<FCDotMods>(original, copied) ||
+        if (!copied->CopyDetailsFrom(original) ||
+            !CopyRecordsOfKind<FCDotMods>(original, EntryMarkers::CarriedBy(original), copied) ||
             !copied->CopyPercussionModsFrom(original)) {
             return false;
         }
@@ -293,6 +301,7 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
 // entry of the source too.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
+    if (!CarriesShapeMarks(source)) return true;
     std::vector<EntryMarkers> before = FlagWordsOf(copy);
     std::set<std::uint16_t> copiedShapes;
     for (int position = 0; position < source->GetCount(); ++position) {
@@ -324,6 +333,7 @@ bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
 // reaches out of the layer, and only its end at that entry moves.
 bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
+    if (!CarriesShapeMarks(source)) return true;
     std::vector<EntryMarkers> before = FlagWordsOf(copy);
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
