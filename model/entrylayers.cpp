@@ -463,7 +463,12 @@ bool FCNoteEntryLayer::EraseAllEntries() {
         ForgetLoadedRecords(emptied[at]->measure - firstMeasure_);
         erased = SaveEntryFrame(emptied[at]) != 0;
     }
-    BuildEntries();
+    // Entries are left only in read-only frames, or after a refusal.
+    if (EntryCountOf(frames_) > 0) {
+        BuildEntries();
+    } else {
+        ClearAll();
+    }
     return erased;
 }
 
