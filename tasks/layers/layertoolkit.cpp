@@ -282,19 +282,24 @@ void FCLayerToolkit::ClearBuffers() {
     secondaryBeamBreakMods_.ClearAll();
 }
 
+// A detail copied onto an entry marks that entry only, so each entry's markers are compared
+// around its own copies, in the one walk over the layers.
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy) || !copy->SaveCopiedTuplets(source)) return false;
-    std::vector<EntryMarkers> before = FlagWordsOf(copy);
+    bool marked = false;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
+        EntryMarkers before = EntryMarkers::CarriedBy(copied);
         if (!copied->CopyDetailsFrom(original) ||
             !CopyRecordsOfKind<FCDotMods>(original, EntryMarkers::CarriedBy(original), copied) ||
             !copied->CopyPercussionModsFrom(original)) {
             return false;
         }
+        marked = marked || EntryMarkers::CarriedBy(copied) != before;
     }
-    return SaveIfMarked(copy, before);
+    // A step that marked no entry of the saved copy left nothing for its frames to take.
+    return !marked || copy->Save();
 }
 
 // Each shape is copied once, from the entry at its left end, and only when its right end is an
