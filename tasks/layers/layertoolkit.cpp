@@ -105,6 +105,69 @@ bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* righ
     return shape->SaveNewAttached(leftCopy, rightCopy);
 }
 
+// Each shape is copied once, from the entry at its left end, and only when its right end is an
+// entry of the source too.
+bool CopyShapesWithin(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
+    std::set<std::uint16_t> copiedShapes;
+    for (int position = 0; position < source->GetCount(); ++position) {
+        FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
+        FCSmartShapeEntryMarks marks;
+        marks.SetNoteEntry(original);
+        marks.LoadAll();
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
+            if (shapeNumber == 0 || copiedShapes.contains(shapeNumber)) continue;
+            FCSmartShape shape;
+            if (!shape.Load(shapeNumber) || !shape.IsEntryAttached()) continue;
+            FCNoteEntry* left = source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber());
+            FCNoteEntry* right =
+                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
+            if (left != original || right == nullptr) continue;
+            copiedShapes.insert(shapeNumber);
+            if (!CopyShapeOnto(&shape, copy->GetItemAt(position),
+                               copy->GetItemAt(PositionInLayer(source, right)))) {
+                return false;
+            }
+        }
+    }
+    return SaveIfMarked(copy, before);
+}
+
+// A shape with both ends in the source was copied with it; any other shape at a source entry
+// reaches out of the layer, and only its end at that entry moves.
+bool MoveShapeEndsOut(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
+    for (int position = 0; position < source->GetCount(); ++position) {
+        FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
+        FCSmartShapeEntryMarks marks;
+        marks.SetNoteEntry(original);
+        marks.LoadAll();
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            FCSmartShape shape;
+            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+                continue;
+            }
+            bool leftInSource =
+                source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
+            bool rightInSource =
+                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
+            if (leftInSource && rightInSource) continue;
+            if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
+        }
+    }
+    return SaveIfMarked(copy, before);
+}
+
+// Both shape steps look for the source's shape marks, which neither of them changes, so the
+// source is searched for them once.
+bool FollowShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy, bool isMove) {
+    if (!CarriesShapeMarks(source)) return true;
+    return CopyShapesWithin(source, copy) && (!isMove || MoveShapeEndsOut(source, copy));
+}
+
 }  // namespace
 
 struct FCLayerToolkit::SlotCopy {
@@ -204,9 +267,9 @@ Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotC
                                            options.destinationLayer, slot.destinationStaffID);
     }
     bool written = expressions != Outcome::Failed &&
-                   (source->GetCount() == 0 ||
-                    (CopyEntryDetails(source, copy) && CopyEntrySmartShapes(source, copy))) &&
-                   (!options.isMove || (MoveCrossingShapeEnds(source, copy) && ClearLayer(source)));
+                   (source->GetCount() == 0 || (CopyEntryDetails(source, copy) &&
+                                                FollowShapes(source, copy, options.isMove))) &&
+                   (!options.isMove || ClearLayer(source));
     if (!written) {
         ClearBuffers();
         return Outcome::Failed;
@@ -302,62 +365,12 @@ bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     return !marked || copy->Save();
 }
 
-// Each shape is copied once, from the entry at its left end, and only when its right end is an
-// entry of the source too.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
-    if (!CarriesShapeMarks(source)) return true;
-    std::vector<EntryMarkers> before = FlagWordsOf(copy);
-    std::set<std::uint16_t> copiedShapes;
-    for (int position = 0; position < source->GetCount(); ++position) {
-        FCNoteEntry* original = source->GetItemAt(position);
-        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
-        FCSmartShapeEntryMarks marks;
-        marks.SetNoteEntry(original);
-        marks.LoadAll();
-        for (int index = 0; index < marks.GetCount(); ++index) {
-            std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
-            if (shapeNumber == 0 || copiedShapes.contains(shapeNumber)) continue;
-            FCSmartShape shape;
-            if (!shape.Load(shapeNumber) || !shape.IsEntryAttached()) continue;
-            FCNoteEntry* left = source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber());
-            FCNoteEntry* right =
-                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
-            if (left != original || right == nullptr) continue;
-            copiedShapes.insert(shapeNumber);
-            if (!CopyShapeOnto(&shape, copy->GetItemAt(position),
-                               copy->GetItemAt(PositionInLayer(source, right)))) {
-                return false;
-            }
-        }
-    }
-    return SaveIfMarked(copy, before);
+    return !CarriesShapeMarks(source) || CopyShapesWithin(source, copy);
 }
 
-// A shape with both ends in the source was copied with it; any other shape at a source entry
-// reaches out of the layer, and only its end at that entry moves.
 bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
-    if (!CarriesShapeMarks(source)) return true;
-    std::vector<EntryMarkers> before = FlagWordsOf(copy);
-    for (int position = 0; position < source->GetCount(); ++position) {
-        FCNoteEntry* original = source->GetItemAt(position);
-        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
-        FCSmartShapeEntryMarks marks;
-        marks.SetNoteEntry(original);
-        marks.LoadAll();
-        for (int index = 0; index < marks.GetCount(); ++index) {
-            FCSmartShape shape;
-            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
-                continue;
-            }
-            bool leftInSource =
-                source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
-            bool rightInSource =
-                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
-            if (leftInSource && rightInSource) continue;
-            if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
-        }
-    }
-    return SaveIfMarked(copy, before);
+    return !CarriesShapeMarks(source) || MoveShapeEndsOut(source, copy);
 }
