@@ -92,6 +92,7 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 
 // Changed when the entry had an alteration and its copy was saved.
 Outcome CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
+    if (!FCEntryAlterMod::Markers.AreAllOn(from)) return Outcome::Unchanged;
     FCEntryAlterMod alteration;
     if (!alteration.Load(from->GetEntryNumber(), 0)) return Outcome::Unchanged;
     alteration.SetNoteEntry(to);
@@ -107,6 +108,18 @@ Outcome CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
     if (!modification.SaveForNote(to)) return Outcome::Failed;
     modification.SetNoteFlag(to, true);
     return Outcome::Changed;
+}
+
+// The flags through which each kind of note detail that a split copies is found: an entry
+// without any of them gives none of those details, and most chords carry none.
+constexpr std::uint32_t NoteDetailFlags =
+    std::uint32_t{1} << FCNoteheadMod::NoteFlagBit |
+    std::uint32_t{1} << FCPercussionNoteMod::NoteFlagBit |
+    std::uint32_t{1} << FCAccidentalMod::NoteFlagBit | std::uint32_t{1} << FCDotMod::NoteFlagBit |
+    std::uint32_t{1} << FCTieMod::NoteFlagBit | std::uint32_t{1} << FCPerformanceMod::NoteFlagBit;
+
+bool MayHaveNoteDetails(const FCNoteEntry* entry) {
+    return (EntryMarkers::CarriedBy(entry).flags & NoteDetailFlags) != 0;
 }
 
 // Besides its notehead and percussion sound, a note taken into a layer of its own keeps how its
@@ -198,16 +211,28 @@ bool ApplyStemDirections(FCStemDirections& directions, int layerIndex, int staff
 
 }  // namespace
 
+std::vector<bool> IncludedEntries(const FCNoteEntryLayer* layer, const FCMusicRegion* region) {
+    std::vector<bool> included;
+    included.reserve(static_cast<std::size_t>(layer->GetCount()));
+    for (int position = 0; position < layer->GetCount(); ++position) {
+        included.push_back(region->IsEntryIncluded(layer->GetItemAt(position)));
+    }
+    return included;
+}
+
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, bool voiceTwoOnly, bool copyChanged) {
-    if (layerOne->GetCount() != copy->GetCount() || !copy->SaveCopiedTuplets(layerOne)) {
+                              const FCMusicRegion* region, const std::vector<bool>& included,
+                              bool voiceTwoOnly, bool copyChanged) {
+    if (layerOne->GetCount() != copy->GetCount() ||
+        static_cast<int>(included.size()) != layerOne->GetCount() ||
+        !copy->SaveCopiedTuplets(layerOne)) {
         return false;
     }
     bool changed = copyChanged;
     for (int position = 0; position < layerOne->GetCount(); ++position) {
         FCNoteEntry* original = layerOne->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!region->IsEntryIncluded(original)) {
+        if (!included[static_cast<std::size_t>(position)]) {
             copied->MakeRest();
             copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
             changed = true;
@@ -263,12 +288,14 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     layers.resize(static_cast<std::size_t>(chord));
 
     layerOne_ = layers.front().get();
-    included_.clear();
+    included_ = IncludedEntries(layerOne_, region_);
     percussion_.clear();
     std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
+    // One for all the staff's layers: they share its measures' beats.
+    FCRestFormatter formatter(true);
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
         split[static_cast<std::size_t>(layerIndex)].reset(
-            SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get()));
+            SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get(), formatter));
         if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
     }
     // The split-off layers were saved as they were made; only their centred rests are new.
@@ -291,17 +318,17 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     return !failed_;
 }
 
-FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer) {
+FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
+                                                       FCRestFormatter& formatter) {
     std::unique_ptr<FCNoteEntryLayer> copy(layerOne_->CreateCopyInto(emptyLayer));
     if (!copy || copy->GetCount() != layerOne_->GetCount()) return nullptr;
     Outcome distributed = DistributeChordNotes(copy.get());
     if (distributed == Outcome::Failed ||
-        !TransferSplitAttachments(layerOne_, copy.get(), region_, false,
+        !TransferSplitAttachments(layerOne_, copy.get(), region_, included_, false,
                                   distributed == Outcome::Changed)) {
         return nullptr;
     }
     if (simplifyRests_) {
-        FCRestFormatter formatter(true);
         static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
         if (formatter.HasFailed()) return nullptr;
     }
@@ -355,28 +382,26 @@ Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,
         // A rest left in the new layer shows no alteration: its markers are cleared.
         if (note == nullptr) continue;
         if (!Absorb(CopyEntryAlteration(chord, copied), changed)) return Outcome::Failed;
-        bool percussion = IsPercussionAt(position);
-        if (layerIndex < chord->GetCount()) {
-            if (!CopyMovedNoteDetails(note, copied->GetItemAt(0), percussion, changed)) {
-                return Outcome::Failed;
-            }
-            chord->DeleteNote(note);
-        } else if (!Absorb(FCMergeLayersProcessor::CopyNoteDetails(note, copied->GetItemAt(0),
-                                                                   percussion),
-                           changed)) {
+        bool moved = layerIndex < chord->GetCount();
+        if (MayHaveNoteDetails(chord) &&
+            !CopyNoteDetailsOf(note, copied, position, moved, changed)) {
             return Outcome::Failed;
         }
+        if (moved) chord->DeleteNote(note);
     }
     return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
-bool FCSplitLayerProcessor::IsIncludedAt(int position) {
-    if (included_.empty()) {
-        included_.reserve(static_cast<std::size_t>(layerOne_->GetCount()));
-        for (int index = 0; index < layerOne_->GetCount(); ++index) {
-            included_.push_back(region_->IsEntryIncluded(layerOne_->GetItemAt(index)));
-        }
-    }
+// A note moved out of its chord keeps more of its details than a duplicated unison.
+bool FCSplitLayerProcessor::CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position,
+                                              bool moved, bool& changed) {
+    bool percussion = IsPercussionAt(position);
+    if (moved) return CopyMovedNoteDetails(note, copied->GetItemAt(0), percussion, changed);
+    return Absorb(FCMergeLayersProcessor::CopyNoteDetails(note, copied->GetItemAt(0), percussion),
+                  changed);
+}
+
+bool FCSplitLayerProcessor::IsIncludedAt(int position) const {
     return included_[static_cast<std::size_t>(position)];
 }
 
@@ -459,7 +484,8 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
                                                ? layerOne->CreateCopyInto(layers[1].get())
                                                : layerOne->CreateCopyAt(1, staffID, first));
     failed_ = !copy || copy->GetCount() != layerOne->GetCount() || !copy->Save() ||
-              !TransferSplitAttachments(layerOne_, copy.get(), region_, true, false) ||
+              !TransferSplitAttachments(layerOne_, copy.get(), region_,
+                                        IncludedEntries(layerOne_, region_), true, false) ||
               !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());
     layerOne_ = nullptr;
     if (failed_) return false;
@@ -469,8 +495,13 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
         failed_ = true;
         return false;
     }
+    // Saved before the formatter, which saves only what it changes.
+    if (!copy->Save()) {
+        failed_ = true;
+        return false;
+    }
     static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-    failed_ = formatter.HasFailed() || !layerOne->Save() || !copy->Save();
+    failed_ = formatter.HasFailed() || !layerOne->Save();
     if (!failed_ && keepStemDirection_) {
         failed_ = !ApplyStemDirections(voiceOne, 0, staffID, first, last) ||
                   !ApplyStemDirections(voiceTwo, 1, staffID, first, last);

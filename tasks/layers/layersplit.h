@@ -13,15 +13,20 @@ class FCMusicRegion;
 class FCNote;
 class FCNoteEntry;
 class FCNoteEntryLayer;
+class FCRestFormatter;
 
 // Copies onto a layer made from layer 1 what the host keeps beside layer 1's entries: the
 // tuplets of every entry, and for each note entry that the copy keeps as a note the
 // articulations and the entry-attached smart shapes whose both ends it keeps. A copied entry
 // whose layer-1 entry lies outside the region becomes a rest. With voiceTwoOnly the copy keeps
 // only the voice-2 entries, so only they are given articulations and shapes. The copy, saved
-// before, is saved again when it changed since (copyChanged) or here.
+// before, is saved again when it changed since (copyChanged) or here. Included tells, by
+// position, which of layer 1's entries the region includes.
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, bool voiceTwoOnly, bool copyChanged);
+                              const FCMusicRegion* region, const std::vector<bool>& included,
+                              bool voiceTwoOnly, bool copyChanged);
+// Which entries of the layer the region includes, by position.
+std::vector<bool> IncludedEntries(const FCNoteEntryLayer* layer, const FCMusicRegion* region);
 
 class FCSplitLayerProcessor : public __FCBase {
 public:
@@ -53,12 +58,15 @@ public:
 private:
     // Makes, fills and saves a layer from layer 1 at the place of an empty one; null when a
     // write failed.
-    FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer);
+    FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
     void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
     std::vector<FCNote*> TakeChordNotes(FCNoteEntryLayer* copy);
     Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<FCNote*>& taken);
+    // False when a write failed.
+    bool CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position, bool moved,
+                           bool& changed);
     // Of the entry of layer 1 at the position; asked once per staff, not once per layer made.
-    bool IsIncludedAt(int position);
+    bool IsIncludedAt(int position) const;
     bool IsPercussionAt(int position);
 
     static constexpr std::int8_t Unknown = -1;

@@ -68,11 +68,6 @@ const FCBeamBeatInfo* FCRestFormatter::BeatsOf(const FCNoteEntry* entry) {
     return beats.get();
 }
 
-void FCRestFormatter::ForgetMeasures() {
-    cells_.clear();
-    beats_.clear();
-}
-
 // A copyist writes a rest that fills its measure as one measure rest whatever the beats; cut,
 // only a measure of 4096 units would be joined again.
 bool FCRestFormatter::IsMeasureRest(const FCNoteEntry* rest) {
@@ -152,7 +147,6 @@ bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
 bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool changed = false;
     failed_ = false;
-    ForgetMeasures();
     if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
     if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
     if (!failed_ && JoinToMeasureSpans(layer, region) && EraseJoined(layer, false)) {
@@ -162,9 +156,11 @@ bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion
 }
 
 // Once per pass: erasing and saving after every join made a pass cost the joins times the layer.
+// A join changes only the frame of its rests, which the erase saves; the layer, saved before,
+// needs no save of its own.
 bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
-    failed_ = failed_ || !layer->EraseZeroDurationEntries();
-    return SaveAndReload(layer, reload);
+    failed_ = failed_ || !layer->EraseZeroDurationEntries() || (reload && !layer->Load());
+    return !failed_;
 }
 
 bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {
@@ -220,7 +216,6 @@ bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntry* rest, const FCMusicRegion* 
 }
 
 bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
-    ForgetMeasures();
     return CutRestAtBeat(layer, rest);
 }
 
@@ -251,7 +246,6 @@ bool FCRestFormatter::CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) 
 bool FCRestFormatter::CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                                          const FCMusicRegion* region) {
     failed_ = false;
-    ForgetMeasures();
     return JoinInBeat(rest, region) && EraseJoined(layer, true);
 }
 
@@ -259,7 +253,6 @@ bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* r
                                          const FCMusicRegion* region, std::int32_t unit,
                                          std::int32_t start, std::int32_t target) {
     failed_ = false;
-    ForgetMeasures();
     return JoinToSpan(rest, region, unit, start, target) && EraseJoined(layer, true);
 }
 
