@@ -298,8 +298,9 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
             SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get(), formatter));
         if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
     }
-    // The split-off layers were saved as they were made; only their centred rests are new.
-    std::vector<bool> centred(static_cast<std::size_t>(chord), false);
+    // The split-off layers were saved as they were made; only the frames of their centred rests
+    // changed since.
+    std::vector<std::vector<int>> centred(static_cast<std::size_t>(chord));
     if (!failed_ && centerRests_) {
         for (int layerIndex = chord - 1; layerIndex >= 1; --layerIndex) {
             centred[static_cast<std::size_t>(layerIndex)] =
@@ -309,9 +310,11 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     }
     if (!failed_ && !layerOne_->Save()) failed_ = true;
     for (int layerIndex = 1; layerIndex < chord && !failed_; ++layerIndex) {
-        if (centred[static_cast<std::size_t>(layerIndex)] &&
-            !split[static_cast<std::size_t>(layerIndex)]->Save()) {
-            failed_ = true;
+        for (int measure : centred[static_cast<std::size_t>(layerIndex)]) {
+            if (!split[static_cast<std::size_t>(layerIndex)]->SaveMeasure(measure)) {
+                failed_ = true;
+                break;
+            }
         }
     }
     layerOne_ = nullptr;
@@ -418,26 +421,29 @@ bool FCSplitLayerProcessor::IsPercussionAt(int position) {
 
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the
 // split made there sit above the staff, out of the way of the other layers' notes.
-bool FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
+std::vector<int> FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
     bool documentCentersRests = DocumentCentersRests();
-    bool anyRest = false;
+    std::vector<int> measures;
     for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (!entry->IsRest()) continue;
-        CenterRest(entry, layer != layerOne_, documentCentersRests);
-        anyRest = true;
+        if (!entry->IsRest() || !CenterRest(entry, layer != layerOne_, documentCentersRests)) {
+            continue;
+        }
+        if (measures.empty() || measures.back() != entry->GetMeasure()) {
+            measures.push_back(entry->GetMeasure());
+        }
     }
-    return anyRest;
+    return measures;
 }
 
-void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
+bool FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
                                        bool documentCentersRests) {
     bool included = region_->IsEntryIncluded(rest);
     bool madeOutside = madeBySplit && !included && rest->GetFlagBit(FCNoteEntry::RestPlacementBit);
-    if (!included && !madeOutside) return;
+    if (!included && !madeOutside) return false;
     if (documentCentersRests) {
         rest->SetFlagBit(FCNoteEntry::RestPlacementClearedBit, false);
-        return;
+        return true;
     }
     std::int16_t target = madeOutside ? OutsideRestPosition : CenteredRestPosition;
     rest->ResetRestNote();
@@ -446,6 +452,7 @@ void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
     // The clef and key decide where a displacement lands; correct by the difference.
     std::int16_t position = note->CalcStaffPosition();
     if (position != target) note->SetDisplacement(static_cast<std::int16_t>(2 * target - position));
+    return true;
 }
 
 // ---- FCSplitVoicesProcessor ----

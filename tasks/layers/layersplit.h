@@ -49,8 +49,8 @@ public:
     // to save.
     Outcome DistributeChordNotes(FCNoteEntryLayer* copy);
     // Places the rests of a layer that the region includes, or that the split made outside it;
-    // true when the layer has rests, which may have moved.
-    bool CenterSplitRests(FCNoteEntryLayer* layer);
+    // the measures, in order, whose rests it placed.
+    std::vector<int> CenterSplitRests(FCNoteEntryLayer* layer);
 
     // The most notes of a note entry of the layer.
     static int LargestChord(const FCNoteEntryLayer* layer);
@@ -59,7 +59,8 @@ private:
     // Makes, fills and saves a layer from layer 1 at the place of an empty one; null when a
     // write failed.
     FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
-    void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
+    // False when the rest is not the task's to place.
+    bool CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
     std::vector<FCNote*> TakeChordNotes(FCNoteEntryLayer* copy);
     Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<FCNote*>& taken);
     // False when a write failed.

@@ -53,18 +53,25 @@ FCRestFormatter::FCRestFormatter(bool allowHalfMeasureRests)
 FCRestFormatter::~FCRestFormatter() = default;
 
 FCTimeSignature* FCRestFormatter::TimeSignatureOf(const FCNoteEntry* entry) {
-    std::unique_ptr<FCCell>& cell = cells_[CellKey{entry->GetMeasure(), entry->GetStaff()}];
-    if (!cell) cell = std::make_unique<FCCell>(entry->GetMeasure(), entry->GetStaff());
-    return cell->GetTimeSignature();
+    CellKey key{entry->GetMeasure(), entry->GetStaff()};
+    if (lastTimeSignature_ && lastTimeSignature_->first == key) return lastTimeSignature_->second;
+    std::unique_ptr<FCCell>& cell = cells_[key];
+    if (!cell) cell = std::make_unique<FCCell>(key.first, key.second);
+    FCTimeSignature* timeSignature = cell->GetTimeSignature();
+    // A measure that did not load is asked again, as the cell would be.
+    if (timeSignature != nullptr) lastTimeSignature_.emplace(key, timeSignature);
+    return timeSignature;
 }
 
 const FCBeamBeatInfo* FCRestFormatter::BeatsOf(const FCNoteEntry* entry) {
-    std::unique_ptr<FCBeamBeatInfo>& beats =
-        beats_[CellKey{entry->GetMeasure(), entry->GetStaff()}];
+    CellKey key{entry->GetMeasure(), entry->GetStaff()};
+    if (lastBeats_ && lastBeats_->first == key) return lastBeats_->second;
+    std::unique_ptr<FCBeamBeatInfo>& beats = beats_[key];
     if (!beats) {
         beats = std::make_unique<FCBeamBeatInfo>();
         beats->BuildFromTimeSignature(TimeSignatureOf(entry));
     }
+    lastBeats_.emplace(key, beats.get());
     return beats.get();
 }
 

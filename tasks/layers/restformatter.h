@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/base.h"
@@ -101,6 +102,9 @@ private:
 
     std::map<CellKey, std::unique_ptr<FCCell>> cells_;
     std::map<CellKey, std::unique_ptr<FCBeamBeatInfo>> beats_;
+    // The walks ask for one measure's rests in a row: the last answers spare the lookups.
+    std::optional<std::pair<CellKey, FCTimeSignature*>> lastTimeSignature_;
+    std::optional<std::pair<CellKey, const FCBeamBeatInfo*>> lastBeats_;
     bool allowHalfMeasureRests_;
     // The steps report what they changed; a refused write is kept here and stops every walk.
     bool failed_ = false;
