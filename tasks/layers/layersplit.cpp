@@ -211,28 +211,34 @@ bool ApplyStemDirections(FCStemDirections& directions, int layerIndex, int staff
 
 }  // namespace
 
-std::vector<bool> IncludedEntries(const FCNoteEntryLayer* layer, const FCMusicRegion* region) {
-    std::vector<bool> included;
-    included.reserve(static_cast<std::size_t>(layer->GetCount()));
-    for (int position = 0; position < layer->GetCount(); ++position) {
-        included.push_back(region->IsEntryIncluded(layer->GetItemAt(position)));
+LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusicRegion* region) {
+    LayerOnePlaces places;
+    places.included.reserve(static_cast<std::size_t>(layerOne->GetCount()));
+    for (int position = 0; position < layerOne->GetCount(); ++position) {
+        const FCNoteEntry* entry = layerOne->GetItemAt(position);
+        bool included = region->IsEntryIncluded(entry);
+        places.included.push_back(included);
+        if (!included || entry->GetFlagBit(FCNoteEntry::ArticulationBit) ||
+            entry->GetSmartShapeFlag()) {
+            places.withAttachments.push_back(position);
+        }
     }
-    return included;
+    return places;
 }
 
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, const std::vector<bool>& included,
+                              const FCMusicRegion* region, const LayerOnePlaces& places,
                               bool voiceTwoOnly, bool copyChanged) {
     if (layerOne->GetCount() != copy->GetCount() ||
-        static_cast<int>(included.size()) != layerOne->GetCount() ||
+        static_cast<int>(places.included.size()) != layerOne->GetCount() ||
         !copy->SaveCopiedTuplets(layerOne)) {
         return false;
     }
     bool changed = copyChanged;
-    for (int position = 0; position < layerOne->GetCount(); ++position) {
+    for (int position : places.withAttachments) {
         FCNoteEntry* original = layerOne->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!included[static_cast<std::size_t>(position)]) {
+        if (!places.included[static_cast<std::size_t>(position)]) {
             copied->MakeRest();
             copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
             changed = true;
@@ -288,7 +294,7 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     layers.resize(static_cast<std::size_t>(chord));
 
     layerOne_ = layers.front().get();
-    included_ = IncludedEntries(layerOne_, region_);
+    places_ = ReadLayerOnePlaces(layerOne_, region_);
     percussion_.clear();
     std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
     // One for all the staff's layers: they share its measures' beats.
@@ -327,7 +333,7 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLa
     if (!copy || copy->GetCount() != layerOne_->GetCount()) return nullptr;
     Outcome distributed = DistributeChordNotes(copy.get());
     if (distributed == Outcome::Failed ||
-        !TransferSplitAttachments(layerOne_, copy.get(), region_, included_, false,
+        !TransferSplitAttachments(layerOne_, copy.get(), region_, places_, false,
                                   distributed == Outcome::Changed)) {
         return nullptr;
     }
@@ -342,55 +348,59 @@ FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLa
 // that its first save gives.
 Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
     if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return Outcome::Failed;
-    std::vector<FCNote*> taken = TakeChordNotes(copy);
+    std::vector<TakenNote> taken = TakeChordNotes(copy);
     if (!copy->Save()) return Outcome::Failed;
     return CopyTakenNoteDetails(copy, taken);
 }
 
-// The note of each chord that the copy took, null where it took none.
-std::vector<FCNote*> FCSplitLayerProcessor::TakeChordNotes(FCNoteEntryLayer* copy) {
+// A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord
+// whose markers promise no details gives up its note at once, so that the layer is walked once
+// and not again for the details.
+std::vector<FCSplitLayerProcessor::TakenNote> FCSplitLayerProcessor::TakeChordNotes(
+    FCNoteEntryLayer* copy) {
     int layerIndex = copy->GetLayerIndex();
-    std::vector<FCNote*> taken(static_cast<std::size_t>(layerOne_->GetCount()), nullptr);
+    std::vector<TakenNote> withDetails;
     for (int position = 0; position < layerOne_->GetCount(); ++position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        FCNoteEntry* copied = copy->GetItemAt(position);
         if (!chord->IsNote() || !IsIncludedAt(position)) continue;
+        FCNoteEntry* copied = copy->GetItemAt(position);
         int notes = chord->GetCount();
-        if (layerIndex < notes) {
-            FCNote* lowest = IsPercussionAt(position) ? chord->FindLowestStaffNote()
-                                                      : chord->FindNextHigherNote(nullptr);
-            if (lowest == nullptr) continue;
-            copied->SetToSingleNote(lowest);
-            taken[static_cast<std::size_t>(position)] = lowest;
+        FCNote* taken = nullptr;
+        bool moved = layerIndex < notes;
+        if (moved) {
+            taken = IsPercussionAt(position) ? chord->FindLowestStaffNote()
+                                             : chord->FindNextHigherNote(nullptr);
+            if (taken == nullptr) continue;
+            copied->SetToSingleNote(taken);
         } else if (duplicateUnisons_ && notes == 1) {
             copied->CopyNotesFrom(chord);
-            taken[static_cast<std::size_t>(position)] = chord->GetItemAt(0);
+            taken = chord->GetItemAt(0);
         } else {
+            // A rest left in the new layer shows no alteration: its markers are cleared.
             copied->MakeRest();
+            continue;
+        }
+        if (FCEntryAlterMod::Markers.AreAllOn(chord) || MayHaveNoteDetails(chord)) {
+            withDetails.push_back(TakenNote{position, taken, moved});
+        } else if (moved) {
+            chord->DeleteNote(taken);
         }
     }
-    return taken;
+    return withDetails;
 }
 
-// A note taken from a chord of several leaves it; a unison is duplicated and stays.
 Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,
-                                                    const std::vector<FCNote*>& taken) {
-    int layerIndex = copy->GetLayerIndex();
+                                                    const std::vector<TakenNote>& taken) {
     bool changed = false;
-    for (int position = 0; position < layerOne_->GetCount(); ++position) {
-        FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
-        FCNote* note = taken[static_cast<std::size_t>(position)];
-        // A rest left in the new layer shows no alteration: its markers are cleared.
-        if (note == nullptr) continue;
+    for (const TakenNote& note : taken) {
+        FCNoteEntry* chord = layerOne_->GetItemAt(note.position);
+        FCNoteEntry* copied = copy->GetItemAt(note.position);
         if (!Absorb(CopyEntryAlteration(chord, copied), changed)) return Outcome::Failed;
-        bool moved = layerIndex < chord->GetCount();
         if (MayHaveNoteDetails(chord) &&
-            !CopyNoteDetailsOf(note, copied, position, moved, changed)) {
+            !CopyNoteDetailsOf(note.note, copied, note.position, note.moved, changed)) {
             return Outcome::Failed;
         }
-        if (moved) chord->DeleteNote(note);
+        if (note.moved) chord->DeleteNote(note.note);
     }
     return changed ? Outcome::Changed : Outcome::Unchanged;
 }
@@ -405,7 +415,7 @@ bool FCSplitLayerProcessor::CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied,
 }
 
 bool FCSplitLayerProcessor::IsIncludedAt(int position) const {
-    return included_[static_cast<std::size_t>(position)];
+    return places_.included[static_cast<std::size_t>(position)];
 }
 
 bool FCSplitLayerProcessor::IsPercussionAt(int position) {
@@ -492,7 +502,7 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
                                                : layerOne->CreateCopyAt(1, staffID, first));
     failed_ = !copy || copy->GetCount() != layerOne->GetCount() || !copy->Save() ||
               !TransferSplitAttachments(layerOne_, copy.get(), region_,
-                                        IncludedEntries(layerOne_, region_), true, false) ||
+                                        ReadLayerOnePlaces(layerOne_, region_), true, false) ||
               !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());
     layerOne_ = nullptr;
     if (failed_) return false;

@@ -15,18 +15,27 @@ class FCNoteEntry;
 class FCNoteEntryLayer;
 class FCRestFormatter;
 
+// What the split asks of layer 1's entries, read once per staff for all the layers it makes:
+// in a large score, walking layer 1 again for each costs more than what the walk does.
+struct LayerOnePlaces {
+    // By position: whether the region includes the entry.
+    std::vector<bool> included;
+    // The positions outside the region or with articulations or smart shapes, in order: the
+    // only ones whose copies take more than their notes.
+    std::vector<int> withAttachments;
+};
+
+LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusicRegion* region);
+
 // Copies onto a layer made from layer 1 what the host keeps beside layer 1's entries: the
 // tuplets of every entry, and for each note entry that the copy keeps as a note the
 // articulations and the entry-attached smart shapes whose both ends it keeps. A copied entry
 // whose layer-1 entry lies outside the region becomes a rest. With voiceTwoOnly the copy keeps
 // only the voice-2 entries, so only they are given articulations and shapes. The copy, saved
-// before, is saved again when it changed since (copyChanged) or here. Included tells, by
-// position, which of layer 1's entries the region includes.
+// before, is saved again when it changed since (copyChanged) or here.
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, const std::vector<bool>& included,
+                              const FCMusicRegion* region, const LayerOnePlaces& places,
                               bool voiceTwoOnly, bool copyChanged);
-// Which entries of the layer the region includes, by position.
-std::vector<bool> IncludedEntries(const FCNoteEntryLayer* layer, const FCMusicRegion* region);
 
 class FCSplitLayerProcessor : public __FCBase {
 public:
@@ -61,8 +70,15 @@ private:
     FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
     // False when the rest is not the task's to place.
     bool CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
-    std::vector<FCNote*> TakeChordNotes(FCNoteEntryLayer* copy);
-    Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<FCNote*>& taken);
+    // A note the copy took at a position of layer 1 whose details are still to be copied; a
+    // moved note leaves its chord once they are.
+    struct TakenNote {
+        int position;
+        FCNote* note;
+        bool moved;
+    };
+    std::vector<TakenNote> TakeChordNotes(FCNoteEntryLayer* copy);
+    Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken);
     // False when a write failed.
     bool CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position, bool moved,
                            bool& changed);
@@ -75,7 +91,7 @@ private:
     FCMusicRegion* region_;
     // Valid only while a staff is processed.
     FCNoteEntryLayer* layerOne_ = nullptr;
-    std::vector<bool> included_;
+    LayerOnePlaces places_;
     std::vector<std::int8_t> percussion_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;
