@@ -218,6 +218,7 @@ LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusi
         const FCNoteEntry* entry = layerOne->GetItemAt(position);
         bool included = region->IsEntryIncluded(entry);
         places.included.push_back(included);
+        if (entry->GetFlagBit(FCNoteEntry::TupletStartBit)) places.anyTuplet = true;
         if (!included || entry->GetFlagBit(FCNoteEntry::ArticulationBit) ||
             entry->GetSmartShapeFlag()) {
             places.withAttachments.push_back(position);
@@ -231,7 +232,7 @@ bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy
                               bool voiceTwoOnly, bool copyChanged) {
     if (layerOne->GetCount() != copy->GetCount() ||
         static_cast<int>(places.included.size()) != layerOne->GetCount() ||
-        !copy->SaveCopiedTuplets(layerOne)) {
+        (places.anyTuplet && !copy->SaveCopiedTuplets(layerOne))) {
         return false;
     }
     bool changed = copyChanged;
@@ -296,52 +297,45 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     layerOne_ = layers.front().get();
     places_ = ReadLayerOnePlaces(layerOne_, region_);
     percussion_.clear();
-    std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
     // One for all the staff's layers: they share its measures' beats.
     FCRestFormatter formatter(true);
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
-        split[static_cast<std::size_t>(layerIndex)].reset(
-            SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get(), formatter));
-        if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
-    }
-    // The split-off layers were saved as they were made; only the frames of their centred rests
-    // changed since.
-    std::vector<std::vector<int>> centred(static_cast<std::size_t>(chord));
-    if (!failed_ && centerRests_) {
-        for (int layerIndex = chord - 1; layerIndex >= 1; --layerIndex) {
-            centred[static_cast<std::size_t>(layerIndex)] =
-                CenterSplitRests(split[static_cast<std::size_t>(layerIndex)].get());
+        if (!SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get(), formatter)) {
+            failed_ = true;
         }
-        CenterSplitRests(layerOne_);
     }
+    if (!failed_ && centerRests_) CenterSplitRests(layerOne_);
     if (!failed_ && !layerOne_->Save()) failed_ = true;
-    for (int layerIndex = 1; layerIndex < chord && !failed_; ++layerIndex) {
-        for (int measure : centred[static_cast<std::size_t>(layerIndex)]) {
-            if (!split[static_cast<std::size_t>(layerIndex)]->SaveMeasure(measure)) {
-                failed_ = true;
-                break;
-            }
-        }
-    }
     layerOne_ = nullptr;
     return !failed_;
 }
 
-FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
-                                                       FCRestFormatter& formatter) {
+// Each new layer is finished, its centred rests placed and saved too, before the next is made:
+// a layer of a large score is out of the cache once the next has been walked. The copies do not
+// depend on each other, since each comes from layer 1 as stored.
+bool FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
+                                          FCRestFormatter& formatter) {
     std::unique_ptr<FCNoteEntryLayer> copy(layerOne_->CreateCopyInto(emptyLayer));
-    if (!copy || copy->GetCount() != layerOne_->GetCount()) return nullptr;
+    if (!copy || copy->GetCount() != layerOne_->GetCount()) return false;
     Outcome distributed = DistributeChordNotes(copy.get());
     if (distributed == Outcome::Failed ||
         !TransferSplitAttachments(layerOne_, copy.get(), region_, places_, false,
                                   distributed == Outcome::Changed)) {
-        return nullptr;
+        return false;
     }
     if (simplifyRests_) {
         static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-        if (formatter.HasFailed()) return nullptr;
+        if (formatter.HasFailed()) return false;
     }
-    return copy.release();
+    return !centerRests_ || SaveCenteredRests(copy.get());
+}
+
+// The layer was saved as it was made; only the frames of its centred rests changed since.
+bool FCSplitLayerProcessor::SaveCenteredRests(FCNoteEntryLayer* layer) {
+    for (int measure : CenterSplitRests(layer)) {
+        if (!layer->SaveMeasure(measure)) return false;
+    }
+    return true;
 }
 
 // The copy is saved once its notes are distributed: the details' records need the entry numbers

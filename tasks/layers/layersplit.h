@@ -23,6 +23,8 @@ struct LayerOnePlaces {
     // The positions outside the region or with articulations or smart shapes, in order: the
     // only ones whose copies take more than their notes.
     std::vector<int> withAttachments;
+    // Whether some entry starts a tuplet.
+    bool anyTuplet = false;
 };
 
 LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusicRegion* region);
@@ -65,9 +67,10 @@ public:
     static int LargestChord(const FCNoteEntryLayer* layer);
 
 private:
-    // Makes, fills and saves a layer from layer 1 at the place of an empty one; null when a
+    // Makes, fills and saves a layer from layer 1 at the place of an empty one; false when a
     // write failed.
-    FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
+    bool SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
+    bool SaveCenteredRests(FCNoteEntryLayer* layer);
     // False when the rest is not the task's to place.
     bool CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
     // A note the copy took at a position of layer 1 whose details are still to be copied; a
