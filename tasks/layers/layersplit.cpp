@@ -349,12 +349,13 @@ Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
 
 // A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord
 // whose markers promise no details gives up its note at once, so that the layer is walked once
-// and not again for the details.
+// and not again for the details. The walk runs from the end, where the copy, just built from its
+// first measure on, is still in the cache; the details still go in the layer's order.
 std::vector<FCSplitLayerProcessor::TakenNote> FCSplitLayerProcessor::TakeChordNotes(
     FCNoteEntryLayer* copy) {
     int layerIndex = copy->GetLayerIndex();
     std::vector<TakenNote> withDetails;
-    for (int position = 0; position < layerOne_->GetCount(); ++position) {
+    for (int position = layerOne_->GetCount() - 1; position >= 0; --position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
         if (!chord->IsNote() || !IsIncludedAt(position)) continue;
         FCNoteEntry* copied = copy->GetItemAt(position);
@@ -380,6 +381,7 @@ std::vector<FCSplitLayerProcessor::TakenNote> FCSplitLayerProcessor::TakeChordNo
             chord->DeleteNote(taken);
         }
     }
+    std::reverse(withDetails.begin(), withDetails.end());
     return withDetails;
 }
 
