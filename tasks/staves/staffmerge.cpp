@@ -1,5 +1,6 @@
 #include "tasks/staves/staffmerge.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -73,30 +74,47 @@ bool IsPlainLength(const FCNoteEntry* entry) {
 }
 
 // Whether a chord's and a source's pitch fields count from one key. Each cell's key is read once
-// into the cells the handler keeps, and the last pair's answer is remembered: reading a key costs
+// into the cells the handler keeps, and each pair of cells compared once: reading a key costs
 // more than joining two entries.
 class KeyMatch {
 public:
-    explicit KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells) : cells_(cells) {}
+    using CellPair = FCMergeStavesHandler::CellPair;
+
+    KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells, std::vector<CellPair>& sameKeys,
+             std::vector<CellPair>& otherKeys)
+        : cells_(cells), sameKeys_(sameKeys), otherKeys_(otherKeys) {}
 
     bool Shared(const FCNoteEntry* chord, const FCNoteEntry* source) {
         if (chord->GetCount() == 0 || source->GetCount() == 0) return true;
-        std::array<std::int32_t, 4> pair{chord->GetMeasure(), chord->GetStaff(),
-                                         source->GetMeasure(), source->GetStaff()};
-        if (!known_ || pair != pair_) {
-            shared_ = SameKey(pair);
-            pair_ = pair;
-            known_ = true;
+        if (chord->GetMeasure() == source->GetMeasure() &&
+            chord->GetStaff() == source->GetStaff()) {
+            return true;
         }
+        CellPair pair{chord->GetMeasure(), chord->GetStaff(), source->GetMeasure(),
+                      source->GetStaff()};
+        if (known_ && pair == last_) return shared_;
+        if (Holds(sameKeys_, pair)) {
+            shared_ = true;
+        } else if (Holds(otherKeys_, pair)) {
+            shared_ = false;
+        } else {
+            shared_ = SameKey(pair);
+            (shared_ ? sameKeys_ : otherKeys_).push_back(pair);
+        }
+        last_ = pair;
+        known_ = true;
         return shared_;
     }
 
 private:
+    static bool Holds(const std::vector<CellPair>& pairs, const CellPair& pair) {
+        return std::find(pairs.begin(), pairs.end(), pair) != pairs.end();
+    }
+
     // A cell whose key does not load shares none, as a note comparison finds.
-    bool SameKey(const std::array<std::int32_t, 4>& pair) {
-        if (pair[0] == pair[2] && pair[1] == pair[3]) return true;
-        FCKeySignature* mine = CellAt(pair[0], pair[1])->GetKeySignature();
-        FCKeySignature* theirs = CellAt(pair[2], pair[3])->GetKeySignature();
+    bool SameKey(const CellPair& pair) {
+        FCKeySignature* mine = CellAt(pair.firstMeasure, pair.firstStaff)->GetKeySignature();
+        FCKeySignature* theirs = CellAt(pair.secondMeasure, pair.secondStaff)->GetKeySignature();
         return mine != nullptr && mine->IsSameKey(theirs);
     }
 
@@ -109,28 +127,98 @@ private:
     }
 
     std::vector<std::unique_ptr<FCCell>>& cells_;
-    std::array<std::int32_t, 4> pair_{};
+    std::vector<CellPair>& sameKeys_;
+    std::vector<CellPair>& otherKeys_;
+    // The pair asked about last, as the notes of two entries ask in turn.
+    CellPair last_{};
     bool known_ = false;
     bool shared_ = false;
 };
 
-FCNote* FindSamePitch(const FCNoteEntry* chord, FCNote* note, KeyMatch& keys) {
-    if (!chord->IsNote() || note->GetEntry() == nullptr || !keys.Shared(chord, note->GetEntry())) {
-        return chord->FindSamePitchNote(note);
-    }
-    for (int index = 0; index < chord->GetCount(); ++index) {
-        if (chord->GetItemAt(index)->HasSamePitchFields(note)) return chord->GetItemAt(index);
-    }
-    return nullptr;
+// Two notes that count from one key have the same pitch exactly when these agree.
+std::uint32_t PitchFields(const FCNote* note) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(note->GetDisplacement())) << 16 |
+           static_cast<std::uint16_t>(note->GetRaiseLower());
 }
+
+// Whether a chord holds a source note's pitch. The chord's pitch fields are read once for all
+// the source notes looked up in it, not once for each, and not again when the notes that were
+// counted are joined.
+class ChordPitches {
+public:
+    ChordPitches(FCNoteEntry* chord, KeyMatch& keys) : chord_(chord), keys_(keys) {}
+
+    FCNoteEntry* Chord() const { return chord_; }
+
+    bool Holds(FCNote* note) {
+        if (!ByFields(note)) return chord_->FindSamePitchNote(note) != nullptr;
+        if (!read_) Read();
+        if (!fits_) return HoldsFieldsOf(note);
+        auto end = fields_.begin() + static_cast<std::ptrdiff_t>(count_);
+        return std::find(fields_.begin(), end, PitchFields(note)) != end;
+    }
+
+    // A note the chord has just taken, its pitch fields set.
+    void Took(const FCNote* note) {
+        if (!read_ || !fits_) return;
+        if (count_ < fields_.size()) {
+            fields_[count_++] = PitchFields(note);
+        } else {
+            fits_ = false;
+        }
+    }
+
+private:
+    // The answer for an entry holds for all its notes once the chord has notes of its own, as
+    // an empty chord shares every key.
+    bool ByFields(const FCNote* note) {
+        const FCNoteEntry* entry = note->GetEntry();
+        if (entry == nullptr) return false;
+        if (entry == askedEntry_) return byFields_;
+        bool byFields = chord_->IsNote() && keys_.Shared(chord_, entry);
+        if (chord_->GetCount() > 0) {
+            askedEntry_ = entry;
+            byFields_ = byFields;
+        }
+        return byFields;
+    }
+
+    void Read() {
+        read_ = true;
+        fits_ = chord_->GetCount() <= static_cast<int>(fields_.size());
+        if (!fits_) return;
+        count_ = 0;
+        for (int index = 0; index < chord_->GetCount(); ++index) {
+            fields_[count_++] = PitchFields(chord_->GetItemAt(index));
+        }
+    }
+
+    bool HoldsFieldsOf(const FCNote* note) const {
+        for (int index = 0; index < chord_->GetCount(); ++index) {
+            if (chord_->GetItemAt(index)->HasSamePitchFields(note)) return true;
+        }
+        return false;
+    }
+
+    FCNoteEntry* chord_;
+    KeyMatch& keys_;
+    const FCNoteEntry* askedEntry_ = nullptr;
+    bool byFields_ = false;
+    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> fields_{};
+    std::size_t count_ = 0;
+    bool read_ = false;
+    // False for a chord of more notes than an entry is meant to hold: it is searched note by
+    // note.
+    bool fits_ = true;
+};
 
 // The notes of the source that the chord lacks, counting a pitch that the source holds twice
 // once.
-int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
+int NewPitchCount(ChordPitches& pitches, const FCNoteEntry* source) {
     int count = 0;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNote* note = source->GetItemAt(index);
-        if (FindSamePitch(chord, note, keys) != nullptr) continue;
+        if (pitches.Holds(note)) continue;
         bool repeated = false;
         for (int earlier = 0; earlier < index && !repeated; ++earlier) {
             repeated = source->GetItemAt(earlier)->IsSamePitch(note);
@@ -140,17 +228,19 @@ int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch&
     return count;
 }
 
-bool ChordCanTake(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
+bool ChordCanTake(ChordPitches& pitches, const FCNoteEntry* source) {
+    const FCNoteEntry* chord = pitches.Chord();
     if (!source->IsNote() || chord->IsRest()) return true;
     // Room for every source note needs no pitch compared.
     if (chord->GetCount() + source->GetCount() <= FCNoteEntry::MaximumNotes) return true;
-    return chord->GetCount() + NewPitchCount(chord, source, keys) <= FCNoteEntry::MaximumNotes;
+    return chord->GetCount() + NewPitchCount(pitches, source) <= FCNoteEntry::MaximumNotes;
 }
 
 // A rest target takes the source's notes as they are; a chord takes the pitches it lacks, each
 // with its tie.
-void JoinNotes(FCNoteEntry* target, FCNoteEntry* source, bool tiedOn, KeyMatch& keys) {
+void JoinNotes(ChordPitches& pitches, FCNoteEntry* source, bool tiedOn) {
     if (!source->IsNote()) return;
+    FCNoteEntry* target = pitches.Chord();
     if (target->IsRest()) {
         target->MakeNote();
         target->CopyNotesFrom(source);
@@ -158,15 +248,55 @@ void JoinNotes(FCNoteEntry* target, FCNoteEntry* source, bool tiedOn, KeyMatch& 
     } else {
         for (int index = 0; index < source->GetCount(); ++index) {
             FCNote* note = source->GetItemAt(index);
-            if (FindSamePitch(target, note, keys) != nullptr) continue;
+            if (pitches.Holds(note)) continue;
             FCNote* added = target->AddNewNote();
             if (added == nullptr) break;
             added->SetDisplacement(note->GetDisplacement());
             added->SetRaiseLower(note->GetRaiseLower());
             added->SetTie(tiedOn || note->GetTie());
+            pitches.Took(added);
         }
     }
     target->MarkForUpdate();
+}
+
+// The chords of a layer, for a source layer of the same timing to look its pitches up in, entry
+// by entry.
+std::vector<ChordPitches> ChordsOf(FCNoteEntryLayer* layer, KeyMatch& keys) {
+    std::vector<ChordPitches> chords;
+    chords.reserve(static_cast<std::size_t>(layer->GetCount()));
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        chords.emplace_back(layer->GetItemAt(index), keys);
+    }
+    return chords;
+}
+
+bool CanTakeNotes(const FCNoteEntryLayer* source, std::vector<ChordPitches>& chords) {
+    for (int index = 0; index < source->GetCount(); ++index) {
+        if (!ChordCanTake(chords[static_cast<std::size_t>(index)], source->GetItemAt(index))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A source of rests only has nothing to add and still counts as merged. The chords take the
+// articulations they lack, which would otherwise go when the sources are removed. True when a
+// chord changed.
+bool JoinLayerNotes(FCNoteEntryLayer* source, std::vector<ChordPitches>& chords) {
+    bool changed = false;
+    for (int index = 0; index < source->GetCount(); ++index) {
+        FCNoteEntry* entry = source->GetItemAt(index);
+        ChordPitches& chord = chords[static_cast<std::size_t>(index)];
+        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit) &&
+            chord.Chord()->MergeArticulationsFrom(entry) > 0) {
+            changed = true;
+        }
+        if (!entry->IsNote()) continue;
+        JoinNotes(chord, entry, false);
+        changed = true;
+    }
+    return changed;
 }
 
 // The flags a copied entry takes from its source besides its contents: grace, the beam break,
@@ -210,6 +340,22 @@ FCNoteEntry* FindPartner(const FCNoteEntryLayer* reference, const FCNoteEntry* e
         return candidate;
     }
     return nullptr;
+}
+
+// Over the shown layers, as a cell of shown layers loads them.
+bool HasMergeFlags(const FCNoteEntryLayers* layers) {
+    for (int index = 0; index < layers->GetCount(); ++index) {
+        const FCNoteEntryLayer* layer = layers->GetItemAt(index);
+        if (!IsLayerShown(layer)) continue;
+        for (int position = 0; position < layer->GetCount(); ++position) {
+            const FCNoteEntry* entry = layer->GetItemAt(position);
+            if (!entry->IsNote()) continue;
+            for (int note = 0; note < entry->GetCount(); ++note) {
+                if (entry->GetItemAt(note)->GetFlagBit(MergeNoteBit)) return true;
+            }
+        }
+    }
+    return false;
 }
 
 double AveragePitch(const FCNoteEntryLayer* layer) {
@@ -317,7 +463,6 @@ bool FCMergeStavesHandler::MergeRegion(const FCMusicRegion& region) {
                 return false;
             }
         }
-        LetGoOfDestination();
         if (!ClearMergeFlags(measure, destinationStaffID)) return false;
     }
     return true;
@@ -338,6 +483,8 @@ FCNoteEntryLayers* FCMergeStavesHandler::DestinationLayers(int measure, int dest
 void FCMergeStavesHandler::LetGoOfDestination() {
     destination_.reset();
     cells_.clear();
+    sameKeys_.clear();
+    otherKeys_.clear();
 }
 
 // Hidden layers count: a paste replaces every layer of the cell, so a measure whose music is
@@ -367,7 +514,12 @@ bool FCMergeStavesHandler::SortMeasureLayers(int measure, int destinationStaffID
     return false;
 }
 
+// The kept layers show the measure as the host holds it, so a measure none of whose shown notes
+// carries the flag is not loaded again.
 bool FCMergeStavesHandler::ClearMergeFlags(int measure, int destinationStaffID) {
+    bool flagged = destination_ == nullptr || HasMergeFlags(destination_.get());
+    LetGoOfDestination();
+    if (!flagged) return true;
     FCNoteEntryCell cell(measure, destinationStaffID);
     if (!cell.Load()) {
         SetMergeError(WriteFailed, __LINE__);
@@ -477,10 +629,11 @@ bool FCMergeStavesHandler::EraseCellEntries(int measure, int staffID, bool keepL
     return false;
 }
 
+// Every entry of the layer goes, so its records are deleted all at once rather than found
+// again one by one.
 bool FCMergeStavesHandler::EraseLayer(FCNoteEntryLayer* layer) {
     if (layer->GetCount() == 0) return true;
-    for (int index = 0; index < layer->GetCount(); ++index) layer->GetItemAt(index)->SetDuration(0);
-    if (layer->EraseZeroDurationEntries()) return true;
+    if (layer->DeleteAllEntries() && layer->Save()) return true;
     SetMergeError(WriteFailed, __LINE__);
     return false;
 }
@@ -499,7 +652,7 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
         return TakeSourceLayer(&source, destination);
     }
     FCNoteEntryLayers sources(sourceStaffID, measure, measure);
-    if (!sources.LoadLayers()) {
+    if (!LoadSourceLayers(&sources, measure, sourceStaffID)) {
         SetMergeError(WriteFailed, __LINE__);
         return false;
     }
@@ -509,6 +662,19 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
     if (mode_ == TiedNotes) {
         LetGoOfDestination();
         fx::ExecuteMenuItem(TieMergeCommand);
+    }
+    return true;
+}
+
+// With the load flag clear the host hands out no frame for an empty layer, which has nothing to
+// merge. Only a measure outside the score fails to load, for every layer alike.
+bool FCMergeStavesHandler::LoadSourceLayers(FCNoteEntryLayers* sources, int measure,
+                                            int sourceStaffID) {
+    for (int layerIndex = 0; layerIndex < fx::GetMaxLayers(); ++layerIndex) {
+        auto* layer = new FCNoteEntryLayer(layerIndex, sourceStaffID, measure, measure);
+        sources->Add(layer);
+        layer->SetLoadFlag(false);
+        if (!layer->Load()) return false;
     }
     return true;
 }
@@ -524,11 +690,12 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
     bool merged = false;
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
-        if (!TakesMusic(target) || !HaveSameTiming(source, target) ||
-            !CanTakeNotes(source, target)) {
-            continue;
-        }
-        if (!JoinSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
+        if (!TakesMusic(target) || !HaveSameTiming(source, target)) continue;
+        KeyMatch keys(cells_, sameKeys_, otherKeys_);
+        std::vector<ChordPitches> chords = ChordsOf(target, keys);
+        if (!CanTakeNotes(source, chords)) continue;
+        bool saved = !JoinLayerNotes(source, chords) || target->Save();
+        if (!saved || !KeepSourceShapes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
         }
@@ -571,40 +738,12 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
     return true;
 }
 
-bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
-                                        const FCNoteEntryLayer* destination) {
-    KeyMatch keys(cells_);
-    for (int index = 0; index < source->GetCount(); ++index) {
-        if (!ChordCanTake(destination->GetItemAt(index), source->GetItemAt(index), keys)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
-    if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
-    return JoinSourceNotes(source, destination);
-}
-
-// A source of rests only has nothing to add and still counts as merged. The chords take the
-// articulations they lack, which would otherwise go when the sources are removed.
-bool FCMergeStavesHandler::JoinSourceNotes(FCNoteEntryLayer* source,
-                                           FCNoteEntryLayer* destination) {
-    bool changed = false;
-    KeyMatch keys(cells_);
-    for (int index = 0; index < source->GetCount(); ++index) {
-        FCNoteEntry* entry = source->GetItemAt(index);
-        FCNoteEntry* chord = destination->GetItemAt(index);
-        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit) &&
-            chord->MergeArticulationsFrom(entry) > 0) {
-            changed = true;
-        }
-        if (!entry->IsNote()) continue;
-        JoinNotes(chord, entry, false, keys);
-        changed = true;
-    }
-    return !changed || destination->Save();
+    if (!HaveSameTiming(source, destination)) return false;
+    KeyMatch keys(cells_, sameKeys_, otherKeys_);
+    std::vector<ChordPitches> chords = ChordsOf(destination, keys);
+    if (!CanTakeNotes(source, chords)) return false;
+    return !JoinLayerNotes(source, chords) || destination->Save();
 }
 
 bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
@@ -655,15 +794,14 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
             continue;
         }
         bool layerChanged = false;
-        KeyMatch keys(cells_);
+        KeyMatch keys(cells_, sameKeys_, otherKeys_);
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
-            if (partner == nullptr || CarriesAttachments(entry) ||
-                !ChordCanTake(partner, entry, keys)) {
-                continue;
-            }
-            JoinNotes(partner, entry, false, keys);
+            if (partner == nullptr || CarriesAttachments(entry)) continue;
+            ChordPitches pitches(partner, keys);
+            if (!ChordCanTake(pitches, entry)) continue;
+            JoinNotes(pitches, entry, false);
             entry->MakeRest();
             entry->SetFlagBit(ConsolidatedRestBit, true);
             layerChanged = true;
@@ -857,9 +995,10 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
 }
 
 bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* target) {
-    KeyMatch keys(cells_);
-    if (ChordCanTake(target, part.entry, keys)) {
-        JoinNotes(target, part.entry, part.tiedOn, keys);
+    KeyMatch keys(cells_, sameKeys_, otherKeys_);
+    ChordPitches pitches(target, keys);
+    if (ChordCanTake(pitches, part.entry)) {
+        JoinNotes(pitches, part.entry, part.tiedOn);
         return true;
     }
     SetMergeError(AddingEntriesFailed, 241);

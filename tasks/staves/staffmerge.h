@@ -58,6 +58,15 @@ public:
     // changed when any two layers exchanged their numbers. The loaded layers are let go first.
     static Outcome SortLayersByPitch(FCNoteEntryLayers* layers);
 
+    // Two cells by measure and staff, as the pitch comparisons record whether their keys agree.
+    struct CellPair {
+        std::int32_t firstMeasure;
+        std::int32_t firstStaff;
+        std::int32_t secondMeasure;
+        std::int32_t secondStaff;
+        bool operator==(const CellPair&) const = default;
+    };
+
 private:
     // A stretch of a source entry as the tie merge walks it: the whole entry, or a part of it
     // once the walk has cut it against the destination's rhythm. The source itself is not
@@ -78,11 +87,11 @@ private:
     // a paste may have brought the source's key.
     void LetGoOfDestination();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
+    // The source's shown layers of the measure; false when they could not be loaded.
+    bool LoadSourceLayers(FCNoteEntryLayers* sources, int measure, int sourceStaffID);
     // Merges the source layer and, when the sources go, erases it.
     bool TakeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
-    // What AddSourceNotes does once the layers are known to match and the chords to have room.
-    bool JoinSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool KeepSourceShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool SortMeasureLayers(int measure, int destinationStaffID);
     bool ClearMergeFlags(int measure, int destinationStaffID);
@@ -91,7 +100,6 @@ private:
     bool EraseSourceMeasure(int measure, int sourceStaffID);
     bool EraseLayer(FCNoteEntryLayer* layer);
     bool EraseCellEntries(int measure, int staffID, bool keepLayer1);
-    bool CanTakeNotes(const FCNoteEntryLayer* source, const FCNoteEntryLayer* destination);
 
     bool TieMergeWalk(std::vector<SourcePart>& parts, FCNoteEntryLayer* target);
     bool AppendParts(const std::vector<SourcePart>& parts, std::size_t first,
@@ -107,8 +115,11 @@ private:
     bool IgnoresLayerOptions() const { return mode_ == TiedNotes; }
 
     std::unique_ptr<FCNoteEntryLayers> destination_;
-    // The cells of the measure whose keys the pitch comparisons read, each read once.
+    // The cells of the measure whose keys the pitch comparisons read, each read once, and the
+    // pairs of them found to share their key or not.
     std::vector<std::unique_ptr<FCCell>> cells_;
+    std::vector<CellPair> sameKeys_;
+    std::vector<CellPair> otherKeys_;
     FCString errorText_;
     FCString errorCaption_;
     std::int32_t mode_;
