@@ -141,59 +141,63 @@ std::uint32_t PitchFields(const FCNote* note) {
            static_cast<std::uint16_t>(note->GetRaiseLower());
 }
 
-// Whether a chord holds a source note's pitch. The chord's pitch fields are read once for all
-// the source notes looked up in it, not once for each, and not again when the notes that were
-// counted are joined.
+// Whether a chord holds the pitches of a source entry's notes. When the two count from one key
+// the chord's and the source's pitch fields are read once and compared all at once, for the
+// count of lacking pitches and the join alike; otherwise each note is compared by its sound.
 class ChordPitches {
 public:
     ChordPitches(FCNoteEntry* chord, KeyMatch& keys) : chord_(chord), keys_(keys) {}
 
     FCNoteEntry* Chord() const { return chord_; }
 
-    bool Holds(FCNote* note) {
-        if (!ByFields(note)) return chord_->FindSamePitchNote(note) != nullptr;
-        if (!read_) Read();
-        if (!fits_) return HoldsFieldsOf(note);
-        auto end = fields_.begin() + static_cast<std::ptrdiff_t>(count_);
-        return std::find(fields_.begin(), end, PitchFields(note)) != end;
+    // Whether the chord, with the notes it took since its pitches were read, holds the pitch of
+    // the source's note at index.
+    bool Holds(const FCNoteEntry* source, int index) {
+        if (!CompareFields(source)) return HoldsNote(source->GetItemAt(index));
+        if ((held_ >> index & 1) != 0) return true;
+        std::uint32_t fields = sourceFields_[static_cast<std::size_t>(index)];
+        auto end = taken_.begin() + static_cast<std::ptrdiff_t>(takenCount_);
+        return std::find(taken_.begin(), end, fields) != end;
     }
 
-    // A note the chord has just taken, its pitch fields set.
-    void Took(const FCNote* note) {
-        if (!read_ || !fits_) return;
-        if (count_ < fields_.size()) {
-            fields_[count_++] = PitchFields(note);
-        } else {
-            fits_ = false;
-        }
+    // The chord has just taken a note with the pitch of the source's note at index.
+    void Took(const FCNoteEntry* source, int index) {
+        if (source != fieldsOf_) return;
+        taken_[takenCount_++] = sourceFields_[static_cast<std::size_t>(index)];
     }
 
 private:
-    // The answer for an entry holds for all its notes once the chord has notes of its own, as
-    // an empty chord shares every key.
-    bool ByFields(const FCNote* note) {
-        const FCNoteEntry* entry = note->GetEntry();
-        if (entry == nullptr) return false;
-        if (entry == askedEntry_) return byFields_;
-        bool byFields = chord_->IsNote() && keys_.Shared(chord_, entry);
-        if (chord_->GetCount() > 0) {
-            askedEntry_ = entry;
-            byFields_ = byFields;
+    // An empty chord shares every key until it takes a note, so it is compared note by note.
+    bool CompareFields(const FCNoteEntry* source) {
+        if (source == fieldsOf_) return true;
+        if (chord_->GetCount() == 0 || !chord_->IsNote() || !keys_.Shared(chord_, source) ||
+            chord_->GetCount() > FCNoteEntry::MaximumNotes ||
+            source->GetCount() > FCNoteEntry::MaximumNotes) {
+            return false;
         }
-        return byFields;
+        int sourceCount = source->GetCount();
+        int chordCount = chord_->GetCount();
+        for (int index = 0; index < sourceCount; ++index) {
+            sourceFields_[static_cast<std::size_t>(index)] = PitchFields(source->GetItemAt(index));
+        }
+        std::uint32_t held = 0;
+        for (int index = 0; index < chordCount; ++index) {
+            std::uint32_t fields = PitchFields(chord_->GetItemAt(index));
+            for (int note = 0; note < sourceCount; ++note) {
+                if (sourceFields_[static_cast<std::size_t>(note)] == fields) held |= 1u << note;
+            }
+        }
+        held_ = held;
+        fieldsOf_ = source;
+        takenCount_ = 0;
+        return true;
     }
 
-    void Read() {
-        read_ = true;
-        fits_ = chord_->GetCount() <= static_cast<int>(fields_.size());
-        if (!fits_) return;
-        count_ = 0;
-        for (int index = 0; index < chord_->GetCount(); ++index) {
-            fields_[count_++] = PitchFields(chord_->GetItemAt(index));
+    bool HoldsNote(FCNote* note) const {
+        if (!chord_->IsNote() || note->GetEntry() == nullptr ||
+            !keys_.Shared(chord_, note->GetEntry())) {
+            return chord_->FindSamePitchNote(note) != nullptr;
         }
-    }
-
-    bool HoldsFieldsOf(const FCNote* note) const {
         for (int index = 0; index < chord_->GetCount(); ++index) {
             if (chord_->GetItemAt(index)->HasSamePitchFields(note)) return true;
         }
@@ -202,14 +206,13 @@ private:
 
     FCNoteEntry* chord_;
     KeyMatch& keys_;
-    const FCNoteEntry* askedEntry_ = nullptr;
-    bool byFields_ = false;
-    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> fields_{};
-    std::size_t count_ = 0;
-    bool read_ = false;
-    // False for a chord of more notes than an entry is meant to hold: it is searched note by
-    // note.
-    bool fits_ = true;
+    // The source whose fields were compared, the notes of it the chord held then, and the
+    // pitches the chord took from it since.
+    const FCNoteEntry* fieldsOf_ = nullptr;
+    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> sourceFields_{};
+    std::uint32_t held_ = 0;
+    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> taken_{};
+    std::size_t takenCount_ = 0;
 };
 
 // The notes of the source that the chord lacks, counting a pitch that the source holds twice
@@ -218,7 +221,7 @@ int NewPitchCount(ChordPitches& pitches, const FCNoteEntry* source) {
     int count = 0;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNote* note = source->GetItemAt(index);
-        if (pitches.Holds(note)) continue;
+        if (pitches.Holds(source, index)) continue;
         bool repeated = false;
         for (int earlier = 0; earlier < index && !repeated; ++earlier) {
             repeated = source->GetItemAt(earlier)->IsSamePitch(note);
@@ -247,14 +250,14 @@ void JoinNotes(ChordPitches& pitches, FCNoteEntry* source, bool tiedOn) {
         if (tiedOn) target->SetTieFlags(true);
     } else {
         for (int index = 0; index < source->GetCount(); ++index) {
+            if (pitches.Holds(source, index)) continue;
             FCNote* note = source->GetItemAt(index);
-            if (pitches.Holds(note)) continue;
             FCNote* added = target->AddNewNote();
             if (added == nullptr) break;
             added->SetDisplacement(note->GetDisplacement());
             added->SetRaiseLower(note->GetRaiseLower());
             added->SetTie(tiedOn || note->GetTie());
-            pitches.Took(added);
+            pitches.Took(source, index);
         }
     }
     target->MarkForUpdate();
@@ -447,17 +450,22 @@ bool FCMergeStavesHandler::Merge() {
     return merged;
 }
 
-// Each source slot, from the one next to the destination outwards.
+// Each source slot, from the one next to the destination outwards. The merge changes no staff's
+// slot, so the slots' staves are read once for every measure.
 bool FCMergeStavesHandler::MergeRegion(const FCMusicRegion& region) {
     int destinationSlot = destinationBottom_ ? region.GetEndSlot() : region.GetStartSlot();
     int destinationStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(destinationSlot));
     int step = destinationBottom_ ? -1 : 1;
+    std::vector<int> sourceStaves;
+    for (int slot = destinationSlot + step;
+         slot >= 1 && slot >= region.GetStartSlot() && slot <= region.GetEndSlot(); slot += step) {
+        int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (sourceStaffID >= 1 && sourceStaffID != destinationStaffID) {
+            sourceStaves.push_back(sourceStaffID);
+        }
+    }
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
-        for (int slot = destinationSlot + step;
-             slot >= 1 && slot >= region.GetStartSlot() && slot <= region.GetEndSlot();
-             slot += step) {
-            int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
-            if (sourceStaffID < 1 || sourceStaffID == destinationStaffID) continue;
+        for (int sourceStaffID : sourceStaves) {
             if (!MergeStaffPair(measure, sourceStaffID, destinationStaffID) ||
                 !SortMeasureLayers(measure, destinationStaffID)) {
                 return false;
@@ -670,7 +678,8 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
 // merge. Only a measure outside the score fails to load, for every layer alike.
 bool FCMergeStavesHandler::LoadSourceLayers(FCNoteEntryLayers* sources, int measure,
                                             int sourceStaffID) {
-    for (int layerIndex = 0; layerIndex < fx::GetMaxLayers(); ++layerIndex) {
+    int layers = fx::GetMaxLayers();
+    for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
         auto* layer = new FCNoteEntryLayer(layerIndex, sourceStaffID, measure, measure);
         sources->Add(layer);
         layer->SetLoadFlag(false);
