@@ -74,45 +74,38 @@ bool IsPlainLength(const FCNoteEntry* entry) {
 }
 
 // Whether a chord's and a source's pitch fields count from one key. Each cell's key is read once
-// into the cells the handler keeps, and each pair of cells compared once: reading a key costs
+// into the cells the handler keeps, and the last pair's answer is remembered: reading a key costs
 // more than joining two entries.
 class KeyMatch {
 public:
-    using CellPair = FCMergeStavesHandler::CellPair;
-
-    KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells, std::vector<CellPair>& sameKeys,
-             std::vector<CellPair>& otherKeys)
-        : cells_(cells), sameKeys_(sameKeys), otherKeys_(otherKeys) {}
+    explicit KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells) : cells_(cells) {}
 
     bool Shared(const FCNoteEntry* chord, const FCNoteEntry* source) {
         if (chord->GetCount() == 0 || source->GetCount() == 0) return true;
-        if (chord->GetMeasure() == source->GetMeasure() &&
-            chord->GetStaff() == source->GetStaff()) {
-            return true;
-        }
         CellPair pair{chord->GetMeasure(), chord->GetStaff(), source->GetMeasure(),
                       source->GetStaff()};
-        if (known_ && pair == last_) return shared_;
-        if (Holds(sameKeys_, pair)) {
-            shared_ = true;
-        } else if (Holds(otherKeys_, pair)) {
-            shared_ = false;
-        } else {
+        if (!known_ || pair != pair_) {
             shared_ = SameKey(pair);
-            (shared_ ? sameKeys_ : otherKeys_).push_back(pair);
+            pair_ = pair;
+            known_ = true;
         }
-        last_ = pair;
-        known_ = true;
         return shared_;
     }
 
 private:
-    static bool Holds(const std::vector<CellPair>& pairs, const CellPair& pair) {
-        return std::find(pairs.begin(), pairs.end(), pair) != pairs.end();
-    }
+    struct CellPair {
+        std::int32_t firstMeasure;
+        std::int32_t firstStaff;
+        std::int32_t secondMeasure;
+        std::int32_t secondStaff;
+        bool operator==(const CellPair&) const = default;
+    };
 
     // A cell whose key does not load shares none, as a note comparison finds.
     bool SameKey(const CellPair& pair) {
+        if (pair.firstMeasure == pair.secondMeasure && pair.firstStaff == pair.secondStaff) {
+            return true;
+        }
         FCKeySignature* mine = CellAt(pair.firstMeasure, pair.firstStaff)->GetKeySignature();
         FCKeySignature* theirs = CellAt(pair.secondMeasure, pair.secondStaff)->GetKeySignature();
         return mine != nullptr && mine->IsSameKey(theirs);
@@ -127,10 +120,7 @@ private:
     }
 
     std::vector<std::unique_ptr<FCCell>>& cells_;
-    std::vector<CellPair>& sameKeys_;
-    std::vector<CellPair>& otherKeys_;
-    // The pair asked about last, as the notes of two entries ask in turn.
-    CellPair last_{};
+    CellPair pair_{};
     bool known_ = false;
     bool shared_ = false;
 };
@@ -491,8 +481,6 @@ FCNoteEntryLayers* FCMergeStavesHandler::DestinationLayers(int measure, int dest
 void FCMergeStavesHandler::LetGoOfDestination() {
     destination_.reset();
     cells_.clear();
-    sameKeys_.clear();
-    otherKeys_.clear();
 }
 
 // Hidden layers count: a paste replaces every layer of the cell, so a measure whose music is
@@ -700,7 +688,7 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
         if (!TakesMusic(target) || !HaveSameTiming(source, target)) continue;
-        KeyMatch keys(cells_, sameKeys_, otherKeys_);
+        KeyMatch keys(cells_);
         std::vector<ChordPitches> chords = ChordsOf(target, keys);
         if (!CanTakeNotes(source, chords)) continue;
         bool saved = !JoinLayerNotes(source, chords) || target->Save();
@@ -749,7 +737,7 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
 
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination)) return false;
-    KeyMatch keys(cells_, sameKeys_, otherKeys_);
+    KeyMatch keys(cells_);
     std::vector<ChordPitches> chords = ChordsOf(destination, keys);
     if (!CanTakeNotes(source, chords)) return false;
     return !JoinLayerNotes(source, chords) || destination->Save();
@@ -803,7 +791,7 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
             continue;
         }
         bool layerChanged = false;
-        KeyMatch keys(cells_, sameKeys_, otherKeys_);
+        KeyMatch keys(cells_);
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
@@ -1004,7 +992,7 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
 }
 
 bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* target) {
-    KeyMatch keys(cells_, sameKeys_, otherKeys_);
+    KeyMatch keys(cells_);
     ChordPitches pitches(target, keys);
     if (ChordCanTake(pitches, part.entry)) {
         JoinNotes(pitches, part.entry, part.tiedOn);

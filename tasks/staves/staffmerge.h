@@ -58,15 +58,6 @@ public:
     // changed when any two layers exchanged their numbers. The loaded layers are let go first.
     static Outcome SortLayersByPitch(FCNoteEntryLayers* layers);
 
-    // Two cells by measure and staff, as the pitch comparisons record whether their keys agree.
-    struct CellPair {
-        std::int32_t firstMeasure;
-        std::int32_t firstStaff;
-        std::int32_t secondMeasure;
-        std::int32_t secondStaff;
-        bool operator==(const CellPair&) const = default;
-    };
-
 private:
     // A stretch of a source entry as the tie merge walks it: the whole entry, or a part of it
     // once the walk has cut it against the destination's rhythm. The source itself is not
@@ -115,11 +106,8 @@ private:
     bool IgnoresLayerOptions() const { return mode_ == TiedNotes; }
 
     std::unique_ptr<FCNoteEntryLayers> destination_;
-    // The cells of the measure whose keys the pitch comparisons read, each read once, and the
-    // pairs of them found to share their key or not.
+    // The cells of the measure whose keys the pitch comparisons read, each read once.
     std::vector<std::unique_ptr<FCCell>> cells_;
-    std::vector<CellPair> sameKeys_;
-    std::vector<CellPair> otherKeys_;
     FCString errorText_;
     FCString errorCaption_;
     std::int32_t mode_;
