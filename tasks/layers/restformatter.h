@@ -51,10 +51,10 @@ public:
     ~FCRestFormatter() override;
     const char* ClassName() const override { return "FCRestFormatter"; }
 
-    // The layer must be loaded, and saved since it last changed: the formatter saves only the
-    // frames it changes. On return it is saved and may have been loaded again. Both tell
-    // whether anything changed, and give false once the host refused a write, which ends the
-    // work.
+    // The layer must be loaded, and saved since it last changed: after its joins the formatter
+    // saves only the frames they changed. On return it is saved and may have been loaded
+    // again. Both tell whether anything changed, and give false once the host refused a write,
+    // which ends the work.
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
