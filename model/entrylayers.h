@@ -79,6 +79,9 @@ public:
 
     [[nodiscard]] bool Load();
     [[nodiscard]] bool Save();
+    // The frame of one measure of the layer's range alone, for a caller that changed no other
+    // since the layer was saved.
+    [[nodiscard]] bool SaveMeasure(int measure);
     [[nodiscard]] bool EraseZeroDurationEntries();
     // What erasing every entry at zero duration does to the host, frame by frame without
     // looking the entries up again: the attachments and records of each writable frame go and
