@@ -323,11 +323,14 @@ bool FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
                                   distributed == Outcome::Changed)) {
         return false;
     }
-    if (simplifyRests_) {
-        static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-        if (formatter.HasFailed()) return false;
+    if (!simplifyRests_) return !centerRests_ || SaveCenteredRests(copy.get());
+    // The rests are placed with the formatter's last erase, which saves most of their frames.
+    FCRestFormatter::Finish centerRests;
+    if (centerRests_) {
+        centerRests = [this](FCNoteEntryLayer* layer) { return CenterRests(layer, true); };
     }
-    return !centerRests_ || SaveCenteredRests(copy.get());
+    static_cast<void>(formatter.SimplifyRests(copy.get(), region_, centerRests));
+    return !formatter.HasFailed();
 }
 
 // The layer was saved as it was made; only the frames of its centred rests changed since.
@@ -428,11 +431,16 @@ bool FCSplitLayerProcessor::IsPercussionAt(int position) {
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the
 // split made there sit above the staff, out of the way of the other layers' notes.
 std::vector<int> FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
+    return CenterRests(layer, false);
+}
+
+std::vector<int> FCSplitLayerProcessor::CenterRests(FCNoteEntryLayer* layer, bool beforeErase) {
     bool documentCentersRests = DocumentCentersRests();
     std::vector<int> measures;
     for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (!entry->IsRest() || !CenterRest(entry, layer != layerOne_, documentCentersRests)) {
+        if (!entry->IsRest() || (beforeErase && entry->GetDuration() == 0) ||
+            !CenterRest(entry, layer != layerOne_, documentCentersRests)) {
             continue;
         }
         if (measures.empty() || measures.back() != entry->GetMeasure()) {

@@ -71,6 +71,8 @@ private:
     // write failed.
     bool SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
     bool SaveCenteredRests(FCNoteEntryLayer* layer);
+    // Before an erase of the zero-duration entries, those are left as they are.
+    std::vector<int> CenterRests(FCNoteEntryLayer* layer, bool beforeErase);
     // False when the rest is not the task's to place.
     bool CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
     // A note the copy took at a position of layer 1 whose details are still to be copied; a

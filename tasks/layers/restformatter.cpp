@@ -1,5 +1,7 @@
 #include "tasks/layers/restformatter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,19 @@ bool IsComposite(FCTimeSignature* timeSignature) {
 
 std::int32_t MeasureLength(FCTimeSignature* timeSignature) {
     return std::int32_t{timeSignature->GetBeats()} * timeSignature->GetBeatDuration();
+}
+
+// The measures whose frames erasing the layer's zero-duration entries saves, in order.
+std::vector<int> MeasuresToErase(const FCNoteEntryLayer* layer) {
+    std::vector<int> measures;
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        const FCNoteEntry* entry = layer->GetItemAt(index);
+        if (entry->GetDuration() != 0) continue;
+        if (measures.empty() || measures.back() != entry->GetMeasure()) {
+            measures.push_back(entry->GetMeasure());
+        }
+    }
+    return measures;
 }
 
 }  // namespace
@@ -152,14 +167,33 @@ bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
 }
 
 bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
+    return SimplifyRests(layer, region, nullptr);
+}
+
+bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region,
+                                    const Finish& finish) {
     bool changed = false;
     failed_ = false;
     if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
     if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
-    if (!failed_ && JoinToMeasureSpans(layer, region) && EraseJoined(layer, false)) {
-        changed = true;
-    }
+    if (failed_) return false;
+    bool joined = JoinToMeasureSpans(layer, region);
+    std::vector<int> finished = finish ? finish(layer) : std::vector<int>{};
+    std::vector<int> erased = joined ? MeasuresToErase(layer) : std::vector<int>{};
+    if (joined && EraseJoined(layer, false)) changed = true;
+    if (!failed_ && !SaveFinished(layer, finished, erased)) failed_ = true;
     return changed && !failed_;
+}
+
+bool FCRestFormatter::SaveFinished(FCNoteEntryLayer* layer, const std::vector<int>& finished,
+                                   const std::vector<int>& erased) {
+    std::vector<int> unsaved;
+    std::set_difference(finished.begin(), finished.end(), erased.begin(), erased.end(),
+                        std::back_inserter(unsaved));
+    for (int measure : unsaved) {
+        if (!layer->SaveMeasure(measure)) return false;
+    }
+    return true;
 }
 
 // Once per pass: erasing and saving after every join made a pass cost the joins times the layer.

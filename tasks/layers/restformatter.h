@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/base.h"
 
@@ -56,6 +58,13 @@ public:
     // again. Both tell whether anything changed, and give false once the host refused a write,
     // which ends the work.
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
+    // Changes a caller makes in memory to the simplified layer's entries; the measures, in
+    // order, whose frames they changed.
+    using Finish = std::function<std::vector<int>(FCNoteEntryLayer*)>;
+    // The same, with the finish run before the last joins are erased: their erase saves the
+    // frames it changes with the finish's changes, and only the other frames the finish
+    // changed are saved after it. What the finish changes is the caller's, not counted here.
+    bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region, const Finish& finish);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
     // Whether the last simplification ended at a refused write, which false alone does not
@@ -91,6 +100,9 @@ private:
     bool EraseJoined(FCNoteEntryLayer* layer, bool reload);
     // Saves the layer and, unless last, loads it again.
     bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
+    // The measures finished that the erase of the joins did not save.
+    bool SaveFinished(FCNoteEntryLayer* layer, const std::vector<int>& finished,
+                      const std::vector<int>& erased);
     bool CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
     bool IsMeasureRest(const FCNoteEntry* rest);
 
