@@ -98,6 +98,20 @@ bool __FCCollection::ClearItemAt(int index) {
     return true;
 }
 
+void __FCCollection::ClearItemsMarked(const std::vector<bool>& marked) {
+    int kept = 0;
+    for (int index = 0; index < count_; ++index) {
+        if (static_cast<std::size_t>(index) < marked.size() &&
+            marked[static_cast<std::size_t>(index)]) {
+            Dispose(items_[index]);
+        } else {
+            items_[kept++] = items_[index];
+        }
+    }
+    for (int index = kept; index < count_; ++index) items_[index] = nullptr;
+    count_ = kept;
+}
+
 void __FCCollection::ClearAll() {
     for (int index = 0; index < count_; ++index) {
         Dispose(items_[index]);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLElement;
@@ -89,6 +90,8 @@ protected:
     // Before the first item: an item array of the subclass's, used until it outgrows it, so that
     // a small collection costs no array of its own. The capacity follows the growth rule.
     void LendItemArray(__FCBase** items, int capacity);
+    // Deletes the items at the positions marked and closes the gaps, in one pass.
+    void ClearItemsMarked(const std::vector<bool>& marked);
 
 private:
     void Grow(int additional);

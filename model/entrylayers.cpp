@@ -427,6 +427,7 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
     if (!EveryEntryHasNumber()) return false;
     __FCCollection jobs;
     std::vector<fx::Frame*> touched;
+    std::vector<bool> doomed(static_cast<std::size_t>(GetCount()), false);
     for (int position = 0; position < GetCount(); ++position) {
         FCNoteEntry* entry = GetItemAt(position);
         if (entry->GetDuration() != 0) continue;
@@ -434,6 +435,9 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
         if (touched.empty() || touched.back() != entry->GetFrame()) {
             touched.push_back(entry->GetFrame());
         }
+        fx::Frame* frame = entry->GetFrame();
+        doomed[static_cast<std::size_t>(position)] =
+            frame != nullptr && frame->entries != nullptr && !IsReadOnly(frame);
     }
     if (jobs.GetCount() == 0) return true;
     bool erased = true;
@@ -447,8 +451,44 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
         ForgetLoadedRecords(frame->measure - firstMeasure_);
         if (SaveEntryFrame(frame) == 0) erased = false;
     }
-    BuildEntries();
+    if (!erased || !KeepSurvivors(doomed)) BuildEntries();
     return erased;
+}
+
+// The deletions gave the erased frames new buffers; the entries left there are pointed at their
+// records again instead of the whole layer being rebuilt. False, the entries then to be rebuilt,
+// when a frame's records do not match the entries left of it.
+bool FCNoteEntryLayer::KeepSurvivors(const std::vector<bool>& doomed) {
+    std::vector<int> left(frames_.size(), 0);
+    for (int position = 0; position < GetCount(); ++position) {
+        fx::Frame* frame = GetItemAt(position)->GetFrame();
+        if (frame == nullptr) return false;
+        if (doomed[static_cast<std::size_t>(position)]) continue;
+        int slot = frame->measure - firstMeasure_;
+        if (slot < 0 || slot >= static_cast<int>(frames_.size()) ||
+            frames_[static_cast<std::size_t>(slot)] != frame) {
+            return false;
+        }
+        ++left[static_cast<std::size_t>(slot)];
+    }
+    for (std::size_t slot = 0; slot < frames_.size(); ++slot) {
+        if (frames_[slot] != nullptr && left[slot] != frames_[slot]->entryCount) return false;
+    }
+    ClearItemsMarked(doomed);
+    FCNoteEntry* previous = nullptr;
+    int index = 0;
+    for (int position = 0; position < GetCount(); ++position) {
+        FCNoteEntry* entry = GetItemAt(position);
+        fx::Frame* frame = entry->GetFrame();
+        index = previous != nullptr && previous->GetFrame() == frame ? index + 1 : 0;
+        std::uint8_t* record = FrameRecord(frame, index);
+        if (entry->GetRecord() != record) entry->Retarget(record, frame);
+        entry->SetPrevious(previous);
+        if (previous != nullptr) previous->SetNext(entry);
+        previous = entry;
+    }
+    if (previous != nullptr) previous->SetNext(nullptr);
+    return true;
 }
 
 bool FCNoteEntryLayer::EraseAllEntries() {

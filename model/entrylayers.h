@@ -115,6 +115,8 @@ private:
     [[nodiscard]] bool SaveFrame(int slot);
     [[nodiscard]] bool ReloadFrame(int slot);
     [[nodiscard]] bool EraseEntriesOf(fx::Frame* frame, int first, int end);
+    // After an erase, the entries not marked doomed stand for the frames' records.
+    [[nodiscard]] bool KeepSurvivors(const std::vector<bool>& doomed);
     // Positions [first, end) of the entries in a frame of the layer.
     std::pair<int, int> EntriesOf(const fx::Frame* frame) const;
     int PositionOf(const FCNoteEntry* entry) const;

@@ -271,6 +271,28 @@ TEST_F(EntryLoaders, ARunOfZeroDurationEntriesGoesWithOneDeletion) {
     ExpectEntriesMatchFrames(layer);
 }
 
+// The entries left after an erase are walked through their links as well as by position.
+TEST_F(EntryLoaders, ErasingAWholeMeasureLeavesTheOthersLinked) {
+    EditScope edit;
+    finale.Build("staff | C4h D4h | E4h F4h | G4h A4h |");
+    FCNoteEntryLayer layer(0, 1, 1, 3);
+    ASSERT_TRUE(layer.Load());
+    for (int position : {2, 3, 5}) layer.GetItemAt(position)->SetDuration(0);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+
+    EXPECT_EQ(Pitches(layer), (std::vector<int>{0, 1, 4}));
+    EXPECT_EQ(HostEntryCount(finale, 1, 2, 0), 0);
+    EXPECT_EQ(HostPitches(finale, 1, 3, 0), (std::vector<int>{4}));
+    ExpectEntriesMatchFrames(layer);
+    ASSERT_EQ(layer.GetCount(), 3);
+    EXPECT_EQ(layer.GetItemAt(0)->GetPrevious(), nullptr);
+    for (int position = 0; position + 1 < layer.GetCount(); ++position) {
+        EXPECT_EQ(layer.GetItemAt(position)->GetNext(), layer.GetItemAt(position + 1));
+        EXPECT_EQ(layer.GetItemAt(position + 1)->GetPrevious(), layer.GetItemAt(position));
+    }
+    EXPECT_EQ(layer.GetItemAt(2)->GetNext(), nullptr);
+}
+
 TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
     EditScope edit;
     finale.Build("staff | C4q D4q E4h |");
