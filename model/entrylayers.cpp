@@ -338,6 +338,12 @@ bool FCNoteEntryLayer::Save() {
     return true;
 }
 
+bool FCNoteEntryLayer::SaveMeasure(int measure) {
+    int slot = measure - firstMeasure_;
+    if (slot < 0 || slot >= static_cast<int>(frames_.size())) return false;
+    return SaveFrame(slot);
+}
+
 bool FCNoteEntryLayer::HasReadOnlyFrame() const {
     return std::any_of(frames_.begin(), frames_.end(), [](const fx::Frame* frame) {
         return frame != nullptr && IsReadOnly(frame);

@@ -79,6 +79,9 @@ public:
 
     [[nodiscard]] bool Load();
     [[nodiscard]] bool Save();
+    // The frame of one measure of the layer's range alone, for a caller that changed no other
+    // since the layer was saved.
+    [[nodiscard]] bool SaveMeasure(int measure);
     [[nodiscard]] bool EraseZeroDurationEntries();
     // False when no measure was all rests, or when erasing them failed.
     [[nodiscard]] bool RemoveRestMeasures();
