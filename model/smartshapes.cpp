@@ -179,10 +179,15 @@ bool FCSmartShapeEntryMarks::DeleteMarkOf(std::uint32_t entryNumber, std::uint16
     return true;
 }
 
+// The index records are rewritten rather than deleted one by one: readers of a measure's or an
+// entry's marks stop at the first missing increment, so a gap would hide every mark after it.
 bool FCSmartShape::MoveEnd(FCNoteEntry* from, FCNoteEntry* to) {
     if (!IsLoaded() || !IsEntryAttached() || from == nullptr || to == nullptr) return false;
     std::uint16_t shapeNumber = GetItemNo();
-    if (!DeleteMeasureIndex(shapeNumber) || !DeleteEntryMark(shapeNumber, from->GetEntryNumber())) {
+    int first = std::min(GetLeftSegment()->GetMeasure(), GetRightSegment()->GetMeasure());
+    int last = std::max(GetLeftSegment()->GetMeasure(), GetRightSegment()->GetMeasure());
+    if (!DeleteMeasureIndex(first, last) ||
+        !FCSmartShapeEntryMarks::DeleteMarkOf(from->GetEntryNumber(), shapeNumber, nullptr)) {
         return false;
     }
     for (FCSmartShapeSegment* segment : {GetLeftSegment(), GetRightSegment()}) {
@@ -192,35 +197,6 @@ bool FCSmartShape::MoveEnd(FCNoteEntry* from, FCNoteEntry* to) {
         segment->SetEntry(to);
     }
     return Save() && SaveMeasureIndex(shapeNumber) && SaveEntryMark(shapeNumber, to);
-}
-
-// Marks are found by the shape number in them, center shapes by their keys.
-bool FCSmartShape::DeleteMeasureIndex(std::uint16_t shapeNumber) {
-    int first = GetLeftSegment()->GetMeasure();
-    int last = GetRightSegment()->GetMeasure();
-    // Walked in key order, since earlier deletions may have left gaps in the increments.
-    for (int measure = std::min(first, last); measure <= std::max(first, last); ++measure) {
-        FCSmartShapeMeasureMark mark;
-        bool atMark = mark.Load(static_cast<std::uint16_t>(measure), 0);
-        for (;;) {
-            if (!atMark && (!mark.LoadNext() || mark.GetItemCmper() != measure)) break;
-            if (mark.GetShapeNumber() == shapeNumber && !mark.DeleteData()) return false;
-            atMark = false;
-        }
-    }
-    FCCenterSmartShape center;
-    for (std::uint16_t number = 1; center.Load(shapeNumber, number); ++number) {
-        if (!center.DeleteData()) return false;
-    }
-    return true;
-}
-
-bool FCSmartShape::DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber) {
-    FCSmartShapeEntryMark mark;
-    for (std::uint16_t inci = 0; mark.Load(entryNumber, inci); ++inci) {
-        if (mark.GetShapeNumber() == shapeNumber && !mark.DeleteData()) return false;
-    }
-    return true;
 }
 
 bool FCSmartShape::SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry) {

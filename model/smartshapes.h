@@ -114,8 +114,6 @@ private:
     [[nodiscard]] bool SaveMeasureIndex(std::uint16_t shapeNumber);
     [[nodiscard]] bool DeleteMarksOfMeasure(std::uint16_t measure);
     [[nodiscard]] bool SaveEntryMark(std::uint16_t shapeNumber, FCNoteEntry* entry);
-    [[nodiscard]] bool DeleteMeasureIndex(std::uint16_t shapeNumber);
-    [[nodiscard]] bool DeleteEntryMark(std::uint16_t shapeNumber, std::uint32_t entryNumber);
 
     std::uint8_t data_[92] = {};
     std::unique_ptr<FCSmartShapeSegment> leftSegment_;

@@ -291,6 +291,14 @@ protected:
         bool operator==(const Ends&) const = default;
     };
 
+    int MeasureMarkCount(std::uint16_t measure) const {
+        int count = 0;
+        for (const auto& [keys, data] : finale.Records(MeasureMarkTag)) {
+            if ((keys[0] | keys[1] << 8) == measure) ++count;
+        }
+        return count;
+    }
+
     std::vector<Ends> Shapes() const {
         std::vector<Ends> shapes;
         for (const auto& [keys, data] : finale.Records(ShapeTag)) {
@@ -366,6 +374,37 @@ TEST_F(LayerCopySmartShapes, ACrossStaffSlurFollowsTheMovedEntryThereAndBack) {
     EXPECT_EQ(Shapes(), (std::vector<Ends>{{2, leftEnd, 1, EntryNumber(1, 1, 0, 2)}}));
     EXPECT_EQ(DetailCount(EntryMarkTag, 2, 1, 1, 1), 1);
     EXPECT_EQ(DetailCount(EntryMarkTag, 1, 1, 0, 2), 1);
+}
+
+// Measure 1 of two moves: slurs inside it are copied and the originals deleted, one reaching
+// into measure 2 keeps its far end. In whatever order the slurs were made, nothing may be left
+// naming a deleted one, and every measure's marks stay readable from its first increment on.
+TEST_F(LayerCopySmartShapes, AMoveOfOneMeasureLeavesEveryMeasureMarkReadable) {
+    const std::vector<std::vector<std::pair<int, int>>> slurSets{
+        {{0, 1}}, {{0, 1}, {2, 5}}, {{2, 5}, {0, 1}}, {{0, 1}, {6, 7}}, {{2, 5}, {0, 2}}};
+    for (const auto& slurs : slurSets) {
+        SCOPED_TRACE(::testing::PrintToString(slurs));
+        finale.NewDocument();
+        finale.Build("staff | C4q D4q E4q F4q | G4q A4q B4q C5q |");
+        {
+            EditScope edit("Slurs");
+            for (auto [left, right] : slurs) Slur(left, right);
+        }
+        {
+            EditScope edit("Move");
+            FCLayerToolkit toolkit;
+            EXPECT_TRUE(toolkit.CopyLayer(
+                Select(1, 1, 1, 1),
+                {.sourceLayer = 1, .destinationLayer = 2, .isMove = true, .overwrite = true}));
+        }
+        EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L2: C4q D4q E4q F4q | G4q A4q B4q C5q |\n");
+        EXPECT_EQ(Shapes().size(), slurs.size());
+        for (std::uint16_t measure : {1, 2}) {
+            FCSmartShapeMeasureMarks marks;
+            EXPECT_EQ(marks.LoadAllForItem(measure), MeasureMarkCount(measure)) << measure;
+        }
+        for (const auto& line : finale.TakeViolations()) ADD_FAILURE() << line;
+    }
 }
 
 // Both ends move when the shape joins the two swapped layers.
