@@ -336,8 +336,7 @@ TEST_F(LayerSplit, AMovedNotesPerformanceIsShownInItsNewLayer) {
     constexpr std::uint32_t PerformanceMarkers = 0x00420000;
     finale.Build("staff | <C4 E4>w |");
     host::Bytes performance(10, 0);
-    bytes::Write16(performance.data(), 0,
-                   bytes::Read16(finale.Entries(1, 1, 0).data() + 16, 4));
+    bytes::Write16(performance.data(), 0, bytes::Read16(finale.Entries(1, 1, 0).data() + 16, 4));
     bytes::Write16(performance.data(), 2, 55);
     PutDetail(PerformanceTag, 1, 1, 0, 0, PerformanceMarkers, performance);
     ASSERT_TRUE(SplitAll());
