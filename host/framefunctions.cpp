@@ -121,8 +121,7 @@ bool CheckWritable(HostState& state, const char* function, const LentFrame& lent
 }
 
 bool IsSavedSince(const HostState& state, const LentFrame& lent) {
-    auto saved = state.cellSavedAt.find(lent.cell);
-    return saved != state.cellSavedAt.end() && saved->second > lent.matchedAt;
+    return state.cellSavedAt.Get(lent.cell) > lent.matchedAt;
 }
 
 [[gnu::noinline, gnu::cold]] bool RefuseStale(HostState& state, const char* function,
@@ -349,7 +348,7 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
                                std::move(entries), tuplets);
     }
     if (!Change(state, function, piece, std::move(after))) return 0;
-    state.cellSavedAt[target] = ++state.saveClock;
+    state.cellSavedAt.Set(target, ++state.saveClock);
     lent->cell = target;
     lent->matchedAt = state.saveClock;
     return 1;

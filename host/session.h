@@ -130,9 +130,9 @@ struct Finale::State {
     std::uint32_t lastEntryNumber = 0;
     // Frames handed out by FX_LoadTGF, lent until FX_FreeTGF.
     FrameStore frames;
-    // Ticks at every frame save; each cell remembers the tick of its last save.
+    // Ticks at every frame save; each cell remembers the tick of its last save (0: never).
     std::uint64_t saveClock = 0;
-    std::unordered_map<KeyOrder, std::uint64_t> cellSavedAt;
+    CellTable<std::uint64_t> cellSavedAt;
     std::set<KeyOrder> readOnlyFrames;
     std::int32_t currentPart = 0;
     std::array<bool, 4> layerShown{true, true, true, true};
