@@ -1,5 +1,6 @@
 #include "model/browsers.h"
 
+#include <limits>
 #include <memory>
 
 #include "model/entrylayers.h"
@@ -10,24 +11,33 @@
 
 namespace {
 
-// The region's first and last measure may be cut by its start and end positions.
-bool LiesInRegion(const FCNoteEntry* entry, std::int32_t measure, const FCMusicRegion* region) {
-    if (measure == region->GetStartMeasure() &&
-        entry->GetMeasurePos() < region->GetStartMeasurePos()) {
-        return false;
+// The positions of a cell's measure that lie in the region: the region's first and last measure
+// may be cut by its start and end positions, the measures between lie in it whole.
+struct PositionsInRegion {
+    std::int32_t first;
+    std::int32_t last;
+
+    PositionsInRegion(std::int32_t measure, const FCMusicRegion* region)
+        : first(measure == region->GetStartMeasure() ? region->GetStartMeasurePos()
+                                                     : std::numeric_limits<std::int32_t>::min()),
+          last(measure == region->GetEndMeasure() ? region->GetEndMeasurePos()
+                                                  : std::numeric_limits<std::int32_t>::max()) {}
+
+    bool Hold(const FCNoteEntry* entry) const {
+        std::int32_t position = entry->GetMeasurePos();
+        return position >= first && position <= last;
     }
-    return !(measure == region->GetEndMeasure() &&
-             entry->GetMeasurePos() > region->GetEndMeasurePos());
-}
+};
 
 // Hands the region's entries of the cell to the handler until it says stop; the notes it
 // marked go at once, so that the next entry sees the chord as it now is.
 template <typename Visit>
 bool VisitEntries(FCNoteEntryCell* cell, const FCMusicRegion* region, Visit visit) {
+    PositionsInRegion positions(cell->GetMeasure(), region);
     bool result = true;
     for (int position = 0; position < cell->GetCount(); ++position) {
         FCNoteEntry* entry = cell->GetItemAt(position);
-        if (!LiesInRegion(entry, cell->GetMeasure(), region)) continue;
+        if (!positions.Hold(entry)) continue;
         result = visit(entry);
         entry->RemoveMarkedNotes();
         if (!result) break;

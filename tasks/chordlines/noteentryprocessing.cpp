@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <initializer_list>
 
 #include "core/strings.h"
 #include "model/browsers.h"
@@ -22,21 +22,77 @@ constexpr int TwinNoteBit = 23;
 constexpr int PairedNoteBit = 24;
 constexpr std::array<std::int32_t, 6> PlainDurations = {4096, 2048, 1024, 512, 256, 128};
 
+// Drop 2nd, 3rd, 4th and 2nd+4th: the notes each needs, the line from the top it drops (0 for
+// none) and whether it drops the bottom line.
+struct DropMethod {
+    int notesNeeded;
+    int lineFromTop;
+    bool dropsBottomLine;
+};
+constexpr std::array<DropMethod, 4> DropMethods = {
+    {{2, 2, false}, {3, 3, false}, {4, 0, true}, {4, 2, true}}};
+
 // An interval row 0 "Second" to 6 "Octave" in diatonic steps; 0 for anything else.
 std::int16_t StepsOf(int interval) {
     return interval >= 0 && interval <= 6 ? static_cast<std::int16_t>(interval + 1) : 0;
 }
 
+// Some notes of one entry, held in place: the tasks make one or two of these per entry, and an
+// entry never holds more than its most notes.
+class NoteList {
+public:
+    NoteList() = default;
+    NoteList(std::initializer_list<FCNote*> notes) {
+        for (FCNote* note : notes) Add(note);
+    }
+
+    void Add(FCNote* note) {
+        if (count_ < static_cast<int>(notes_.size())) {
+            notes_[static_cast<std::size_t>(count_++)] = note;
+        }
+    }
+    int Count() const { return count_; }
+    bool IsEmpty() const { return count_ == 0; }
+    FCNote* operator[](int line) const { return notes_[static_cast<std::size_t>(line)]; }
+    FCNote* Last() const { return (*this)[count_ - 1]; }
+    bool Holds(const FCNote* note) const { return std::find(begin(), end(), note) != end(); }
+    FCNote* const* begin() const { return notes_.data(); }
+    FCNote* const* end() const { return notes_.data() + count_; }
+
+private:
+    // Only the first count_ are ever read.
+    std::array<FCNote*, FCNoteEntry::MaximumNotes> notes_;
+    int count_ = 0;
+};
+
+// A note's height: by position, then by alteration; read once per note, as the order is built
+// for nearly every entry.
+std::int32_t PitchHeight(const FCNote* note) {
+    return note->GetDisplacement() * 65536 + (note->GetRaiseLower() + 32768);
+}
+
 // The notes by falling pitch (from the top) or rising pitch. Unison twins follow each other in
 // the order the entry holds them, so every note has a line of its own.
-std::vector<FCNote*> NotesInLineOrder(const FCNoteEntry* entry, bool fromTop) {
-    std::vector<FCNote*> notes;
-    FCNote* note = fromTop ? entry->FindNextLowerNote(nullptr) : entry->FindNextHigherNote(nullptr);
-    while (note != nullptr && static_cast<int>(notes.size()) < entry->GetCount()) {
-        notes.push_back(note);
-        note = fromTop ? entry->FindNextLowerNote(note) : entry->FindNextHigherNote(note);
+NoteList NotesInLineOrder(const FCNoteEntry* entry, bool fromTop) {
+    std::array<std::int32_t, FCNoteEntry::MaximumNotes> heights;
+    std::array<FCNote*, FCNoteEntry::MaximumNotes> notes;
+    int count = std::min(entry->GetCount(), FCNoteEntry::MaximumNotes);
+    // An insertion sort that keeps equal notes in the entry's order.
+    for (int index = 0; index < count; ++index) {
+        FCNote* note = entry->GetItemAt(index);
+        std::int32_t height = PitchHeight(note);
+        auto place = static_cast<std::size_t>(index);
+        for (; place > 0 && (fromTop ? height > heights[place - 1] : height < heights[place - 1]);
+             --place) {
+            heights[place] = heights[place - 1];
+            notes[place] = notes[place - 1];
+        }
+        heights[place] = height;
+        notes[place] = note;
     }
-    return notes;
+    NoteList ordered;
+    for (int line = 0; line < count; ++line) ordered.Add(notes[static_cast<std::size_t>(line)]);
+    return ordered;
 }
 
 FCNote* TopNote(const FCNoteEntry* entry) { return entry->FindNextLowerNote(nullptr); }
@@ -62,11 +118,11 @@ bool HasOctaveOf(const FCNoteEntry* entry, const FCNote* note, std::int16_t step
                       note->GetRaiseLower());
 }
 
-bool MarkAllExcept(FCNoteEntry* entry, const std::vector<FCNote*>& kept) {
+bool MarkAllExcept(FCNoteEntry* entry, const NoteList& kept) {
     bool marked = false;
     for (int index = 0; index < entry->GetCount(); ++index) {
         FCNote* note = entry->GetItemAt(index);
-        if (std::find(kept.begin(), kept.end(), note) != kept.end()) continue;
+        if (kept.Holds(note)) continue;
         note->MarkForDeletion(true);
         marked = true;
     }
@@ -200,13 +256,13 @@ bool FCNoteEntryProcessingHandler::DeleteLines(FCNoteEntry* entry) {
         case 0:
         case 1: {
             std::int16_t steps = options_.deleteMode == 0 ? -OctaveSteps : OctaveSteps;
-            std::vector<FCNote*> doubled;
+            NoteList doubled;
             for (int index = 0; index < count; ++index) {
                 FCNote* note = entry->GetItemAt(index);
-                if (HasOctaveOf(entry, note, steps)) doubled.push_back(note);
+                if (HasOctaveOf(entry, note, steps)) doubled.Add(note);
             }
             for (FCNote* note : doubled) note->MarkForDeletion(true);
-            return !doubled.empty();
+            return !doubled.IsEmpty();
         }
         case 2:
         case 3:
@@ -241,10 +297,10 @@ bool FCNoteEntryProcessingHandler::DeleteLines(FCNoteEntry* entry) {
 }
 
 bool FCNoteEntryProcessingHandler::MarkListedLines(FCNoteEntry* entry, bool fromTop) {
-    std::vector<FCNote*> notes = NotesInLineOrder(entry, fromTop);
+    NoteList notes = NotesInLineOrder(entry, fromTop);
     bool marked = false;
-    for (std::size_t line = 0; line < notes.size(); ++line) {
-        if (!IsLineInList(static_cast<int>(line) + 1)) continue;
+    for (int line = 0; line < notes.Count(); ++line) {
+        if (!IsLineInList(line + 1)) continue;
         notes[line]->MarkForDeletion(true);
         marked = true;
     }
@@ -252,34 +308,15 @@ bool FCNoteEntryProcessingHandler::MarkListedLines(FCNoteEntry* entry, bool from
 }
 
 bool FCNoteEntryProcessingHandler::DropLines(FCNoteEntry* entry) {
-    int count = entry->GetCount();
-    bool requireFour = options_.dropRequireFour;
-    auto allowed = [count, requireFour](int needed) {
-        return requireFour ? count == 4 : count >= needed;
-    };
-    std::vector<FCNote*> fromTop = NotesInLineOrder(entry, true);
-    std::vector<FCNote*> dropped;
-    switch (options_.dropMode) {
-        case 0:
-            if (!allowed(2)) return false;
-            dropped = {fromTop[1]};
-            break;
-        case 1:
-            if (!allowed(3)) return false;
-            dropped = {fromTop[2]};
-            break;
-        case 2:
-            if (!allowed(4)) return false;
-            dropped = {fromTop.back()};
-            break;
-        case 3:
-            if (!allowed(4)) return false;
-            dropped = {fromTop[1], fromTop.back()};
-            break;
-        default:
-            return false;
+    if (options_.dropMode < 0 || options_.dropMode >= static_cast<int>(DropMethods.size())) {
+        return false;
     }
-    for (FCNote* note : dropped) MoveNote(note, -OctaveSteps);
+    const DropMethod& method = DropMethods[static_cast<std::size_t>(options_.dropMode)];
+    int count = entry->GetCount();
+    if (options_.dropRequireFour ? count != 4 : count < method.notesNeeded) return false;
+    NoteList fromTop = NotesInLineOrder(entry, true);
+    if (method.lineFromTop > 0) MoveNote(fromTop[method.lineFromTop - 1], -OctaveSteps);
+    if (method.dropsBottomLine) MoveNote(fromTop.Last(), -OctaveSteps);
     return true;
 }
 
@@ -305,12 +342,12 @@ bool FCNoteEntryProcessingHandler::KeepLines(FCNoteEntry* entry) {
 // A chord none of whose lines is listed keeps all its notes: keeping none of them would turn
 // the music into a rest.
 bool FCNoteEntryProcessingHandler::KeepListedLines(FCNoteEntry* entry, bool fromTop) {
-    std::vector<FCNote*> notes = NotesInLineOrder(entry, fromTop);
-    std::vector<FCNote*> kept;
-    for (std::size_t line = 0; line < notes.size(); ++line) {
-        if (IsLineInList(static_cast<int>(line) + 1)) kept.push_back(notes[line]);
+    NoteList notes = NotesInLineOrder(entry, fromTop);
+    NoteList kept;
+    for (int line = 0; line < notes.Count(); ++line) {
+        if (IsLineInList(line + 1)) kept.Add(notes[line]);
     }
-    if (kept.empty()) return false;
+    if (kept.IsEmpty()) return false;
     return MarkAllExcept(entry, kept);
 }
 
@@ -333,7 +370,7 @@ bool FCNoteEntryProcessingHandler::TransposeLines(FCNoteEntry* entry) {
     if (steps == 0) return false;
     auto distance = static_cast<std::int16_t>(options_.transposeDirection == 0 ? steps : -steps);
     int count = entry->GetCount();
-    std::vector<FCNote*> chosen;
+    NoteList chosen;
     switch (options_.transposeMode) {
         case 0:
             if (count < 2) return false;
@@ -343,14 +380,14 @@ bool FCNoteEntryProcessingHandler::TransposeLines(FCNoteEntry* entry) {
         case 2:
         case 3:
             if (count < 2) return false;
-            if (options_.transposeMode != 2) chosen.push_back(TopNote(entry));
-            if (options_.transposeMode != 1) chosen.push_back(BottomNote(entry));
+            if (options_.transposeMode != 2) chosen.Add(TopNote(entry));
+            if (options_.transposeMode != 1) chosen.Add(BottomNote(entry));
             break;
         case 4:
         case 5: {
-            std::vector<FCNote*> notes = NotesInLineOrder(entry, options_.transposeMode == 4);
-            for (std::size_t line = 0; line < notes.size(); ++line) {
-                if (IsLineInList(static_cast<int>(line) + 1)) chosen.push_back(notes[line]);
+            NoteList notes = NotesInLineOrder(entry, options_.transposeMode == 4);
+            for (int line = 0; line < notes.Count(); ++line) {
+                if (IsLineInList(line + 1)) chosen.Add(notes[line]);
             }
             break;
         }
@@ -358,7 +395,7 @@ bool FCNoteEntryProcessingHandler::TransposeLines(FCNoteEntry* entry) {
             return false;
     }
     for (FCNote* note : chosen) MoveNote(note, distance);
-    return !chosen.empty();
+    return !chosen.IsEmpty();
 }
 
 bool FCNoteEntryProcessingHandler::SplitUnisons(FCNoteEntry* entry) {
