@@ -482,10 +482,12 @@ template <typename Collection>
 using DetailOf = std::remove_pointer_t<decltype(std::declval<const Collection&>().GetItemAt(0))>;
 
 // Saves the source's records of one kind as new records of the destination. Only records the
-// host shows are copied: the marker the copies set would bring a hidden one to light.
+// host shows, by the markers the source carries, are copied: the marker the copies set would
+// bring a hidden one to light.
 template <typename Collection>
-[[nodiscard]] bool CopyRecordsOfKind(FCNoteEntry* source, FCNoteEntry* destination) {
-    if (!DetailOf<Collection>::Markers.AreAllOn(source)) return true;
+[[nodiscard]] bool CopyRecordsOfKind(FCNoteEntry* source, const EntryMarkers& carried,
+                                     FCNoteEntry* destination) {
+    if (!DetailOf<Collection>::Markers.AreAllIn(carried)) return true;
     Collection records;
     records.SetNoteEntry(source);
     if (records.LoadAll() == 0) return true;

@@ -79,7 +79,14 @@ public:
 
     [[nodiscard]] bool Load();
     [[nodiscard]] bool Save();
+    // The frame of one measure of the layer's range alone, for a caller that changed no other
+    // since the layer was saved.
+    [[nodiscard]] bool SaveMeasure(int measure);
     [[nodiscard]] bool EraseZeroDurationEntries();
+    // What erasing every entry at zero duration does to the host, frame by frame without
+    // looking the entries up again: the attachments and records of each writable frame go and
+    // the frame is saved. False when an entry has no number yet or the host refused.
+    [[nodiscard]] bool EraseAllEntries();
     // False when no measure was all rests, or when erasing them failed.
     [[nodiscard]] bool RemoveRestMeasures();
     [[nodiscard]] FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);
@@ -107,6 +114,7 @@ private:
     bool EveryEntryHasNumber() const;
     [[nodiscard]] bool SaveFrame(int slot);
     [[nodiscard]] bool ReloadFrame(int slot);
+    [[nodiscard]] bool EraseEntriesOf(fx::Frame* frame, int first, int end);
     // Positions [first, end) of the entries in a frame of the layer.
     std::pair<int, int> EntriesOf(const fx::Frame* frame) const;
     int PositionOf(const FCNoteEntry* entry) const;

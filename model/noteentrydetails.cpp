@@ -14,8 +14,9 @@ bool HasHostRecord(const FCNoteEntry* entry) {
     return entry != nullptr && entry->GetEntryNumber() != 0;
 }
 
-bool CopyEntryAlteration(FCNoteEntry* source, FCNoteEntry* destination) {
-    if (!FCEntryAlterMod::Markers.AreAllOn(source)) return true;
+bool CopyEntryAlteration(FCNoteEntry* source, const EntryMarkers& carried,
+                         FCNoteEntry* destination) {
+    if (!FCEntryAlterMod::Markers.AreAllIn(carried)) return true;
     FCEntryAlterMod alteration;
     if (!alteration.Load(source->GetEntryNumber(), 0)) return true;
     alteration.SetNoteEntry(destination);
@@ -73,27 +74,31 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 
 }  // namespace
 
+// The source's markers are read once for all the kinds; the copies mark this entry only.
 bool FCNoteEntry::CopyDetailsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
-    if (!CopyRecordsOfKind<FCArticulations>(source, this) ||
-        !CopyRecordsOfKind<FCLyricSyllables>(source, this) || !CopyEntryAlteration(source, this)) {
+    EntryMarkers carried = EntryMarkers::CarriedBy(source);
+    if (!CopyRecordsOfKind<FCArticulations>(source, carried, this) ||
+        !CopyRecordsOfKind<FCLyricSyllables>(source, carried, this) ||
+        !CopyEntryAlteration(source, carried, this)) {
         return false;
     }
     if (!NotesCorrespond(source, this)) return true;
-    return CopyRecordsOfKind<FCNoteheadMods>(source, this) &&
-           CopyRecordsOfKind<FCAccidentalMods>(source, this) &&
-           CopyRecordsOfKind<FCPerformanceMods>(source, this) &&
-           CopyRecordsOfKind<FCStartTieMods>(source, this) &&
-           CopyRecordsOfKind<FCEndTieMods>(source, this);
+    return CopyRecordsOfKind<FCNoteheadMods>(source, carried, this) &&
+           CopyRecordsOfKind<FCAccidentalMods>(source, carried, this) &&
+           CopyRecordsOfKind<FCPerformanceMods>(source, carried, this) &&
+           CopyRecordsOfKind<FCStartTieMods>(source, carried, this) &&
+           CopyRecordsOfKind<FCEndTieMods>(source, carried, this);
 }
 
 bool FCNoteEntry::CopyPercussionModsFrom(FCNoteEntry* source) {
     if (!HasHostRecord(this) || !HasHostRecord(source)) return true;
     if (source->GetCount() != GetCount()) return true;
     // The markers first: they spare loading two staff specifications per entry.
-    if (!FCPercussionNoteMod::Markers.AreAllOn(source)) return true;
+    EntryMarkers carried = EntryMarkers::CarriedBy(source);
+    if (!FCPercussionNoteMod::Markers.AreAllIn(carried)) return true;
     if (!IsOnPercussionStaff(source) || !IsOnPercussionStaff(this)) return true;
-    return CopyRecordsOfKind<FCPercussionNoteMods>(source, this);
+    return CopyRecordsOfKind<FCPercussionNoteMods>(source, carried, this);
 }
 
 // Shapes first: they are found through the entry marks.

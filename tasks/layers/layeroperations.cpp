@@ -81,10 +81,35 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
     return true;
 }
 
+// A layer without entries has nothing to give back: the other layer's copy takes its frames,
+// and the other layer's cells are emptied last, with its records, as a move empties its source,
+// instead of being loaded again for an empty copy.
+Outcome MoveIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
+    std::unique_ptr<FCNoteEntryLayer> copy(full->CreateCopyInto(empty));
+    if (!copy) return Outcome::Unchanged;
+    if (copy->GetCount() != full->GetCount()) return Outcome::Failed;
+    CarryEntryFlags(full, copy.get());
+    FCLayerToolkit mods;
+    mods.CollectBeamStemMods(full, copy.get());
+    bool written = copy->Save() && CopyAttachmentsOf(full, copy.get());
+    FCEntryMetrics::SetRefreshFlag(true);
+    // Saving the collected modifications also empties the buffers, so it always runs.
+    bool modsSaved = mods.SaveCollectedMods(copy.get());
+    return ChangedIf(written && modsSaved && MoveCrossingShapeEnds(full, copy.get()) &&
+                     full->EraseAllEntries());
+}
+
+// A layer that did not load has no frames to lend.
+bool IsEmptyLoadedLayer(const FCNoteEntryLayer* layer) {
+    return layer->GetCount() == 0 && layer->GetFrame(layer->GetStartMeasure()) != nullptr;
+}
+
 // An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
 // entries in the other's cells and takes its details, shapes and modifications along; then the
 // originals' records go with the originals. Both copies are made before anything is saved.
 Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    if (a->GetCount() > 0 && IsEmptyLoadedLayer(b)) return MoveIntoEmptyLayer(a, b);
+    if (b->GetCount() > 0 && IsEmptyLoadedLayer(a)) return MoveIntoEmptyLayer(b, a);
     int first = a->GetStartMeasure();
     std::unique_ptr<FCNoteEntryLayer> copyOfA(
         a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));

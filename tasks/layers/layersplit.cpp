@@ -92,6 +92,7 @@ bool IsOnPercussionStaff(const FCNoteEntry* entry) {
 
 // Changed when the entry had an alteration and its copy was saved.
 Outcome CopyEntryAlteration(FCNoteEntry* from, FCNoteEntry* to) {
+    if (!FCEntryAlterMod::Markers.AreAllOn(from)) return Outcome::Unchanged;
     FCEntryAlterMod alteration;
     if (!alteration.Load(from->GetEntryNumber(), 0)) return Outcome::Unchanged;
     alteration.SetNoteEntry(to);
@@ -107,6 +108,18 @@ Outcome CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
     if (!modification.SaveForNote(to)) return Outcome::Failed;
     modification.SetNoteFlag(to, true);
     return Outcome::Changed;
+}
+
+// The flags through which each kind of note detail that a split copies is found: an entry
+// without any of them gives none of those details, and most chords carry none.
+constexpr std::uint32_t NoteDetailFlags =
+    std::uint32_t{1} << FCNoteheadMod::NoteFlagBit |
+    std::uint32_t{1} << FCPercussionNoteMod::NoteFlagBit |
+    std::uint32_t{1} << FCAccidentalMod::NoteFlagBit | std::uint32_t{1} << FCDotMod::NoteFlagBit |
+    std::uint32_t{1} << FCTieMod::NoteFlagBit | std::uint32_t{1} << FCPerformanceMod::NoteFlagBit;
+
+bool MayHaveNoteDetails(const FCNoteEntry* entry) {
+    return (EntryMarkers::CarriedBy(entry).flags & NoteDetailFlags) != 0;
 }
 
 // Besides its notehead and percussion sound, a note taken into a layer of its own keeps how its
@@ -198,16 +211,35 @@ bool ApplyStemDirections(FCStemDirections& directions, int layerIndex, int staff
 
 }  // namespace
 
+LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusicRegion* region) {
+    LayerOnePlaces places;
+    places.included.reserve(static_cast<std::size_t>(layerOne->GetCount()));
+    for (int position = 0; position < layerOne->GetCount(); ++position) {
+        const FCNoteEntry* entry = layerOne->GetItemAt(position);
+        bool included = region->IsEntryIncluded(entry);
+        places.included.push_back(included);
+        if (entry->GetFlagBit(FCNoteEntry::TupletStartBit)) places.anyTuplet = true;
+        if (!included || entry->GetFlagBit(FCNoteEntry::ArticulationBit) ||
+            entry->GetSmartShapeFlag()) {
+            places.withAttachments.push_back(position);
+        }
+    }
+    return places;
+}
+
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, bool voiceTwoOnly, bool copyChanged) {
-    if (layerOne->GetCount() != copy->GetCount() || !copy->SaveCopiedTuplets(layerOne)) {
+                              const FCMusicRegion* region, const LayerOnePlaces& places,
+                              bool voiceTwoOnly, bool copyChanged) {
+    if (layerOne->GetCount() != copy->GetCount() ||
+        static_cast<int>(places.included.size()) != layerOne->GetCount() ||
+        (places.anyTuplet && !copy->SaveCopiedTuplets(layerOne))) {
         return false;
     }
     bool changed = copyChanged;
-    for (int position = 0; position < layerOne->GetCount(); ++position) {
+    for (int position : places.withAttachments) {
         FCNoteEntry* original = layerOne->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!region->IsEntryIncluded(original)) {
+        if (!places.included[static_cast<std::size_t>(position)]) {
             copied->MakeRest();
             copied->SetFlagBit(FCNoteEntry::RestPlacementBit, true);
             changed = true;
@@ -263,121 +295,123 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     layers.resize(static_cast<std::size_t>(chord));
 
     layerOne_ = layers.front().get();
-    included_.clear();
+    places_ = ReadLayerOnePlaces(layerOne_, region_);
     percussion_.clear();
-    std::vector<std::unique_ptr<FCNoteEntryLayer>> split(static_cast<std::size_t>(chord));
+    // One for all the staff's layers: they share its measures' beats.
+    FCRestFormatter formatter(true);
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
-        split[static_cast<std::size_t>(layerIndex)].reset(
-            SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get()));
-        if (!split[static_cast<std::size_t>(layerIndex)]) failed_ = true;
-    }
-    // The split-off layers were saved as they were made; only their centred rests are new.
-    std::vector<bool> centred(static_cast<std::size_t>(chord), false);
-    if (!failed_ && centerRests_) {
-        for (int layerIndex = chord - 1; layerIndex >= 1; --layerIndex) {
-            centred[static_cast<std::size_t>(layerIndex)] =
-                CenterSplitRests(split[static_cast<std::size_t>(layerIndex)].get());
-        }
-        CenterSplitRests(layerOne_);
-    }
-    if (!failed_ && !layerOne_->Save()) failed_ = true;
-    for (int layerIndex = 1; layerIndex < chord && !failed_; ++layerIndex) {
-        if (centred[static_cast<std::size_t>(layerIndex)] &&
-            !split[static_cast<std::size_t>(layerIndex)]->Save()) {
+        if (!SplitOffLayer(layers[static_cast<std::size_t>(layerIndex)].get(), formatter)) {
             failed_ = true;
         }
     }
+    if (!failed_ && centerRests_) CenterSplitRests(layerOne_);
+    if (!failed_ && !layerOne_->Save()) failed_ = true;
     layerOne_ = nullptr;
     return !failed_;
 }
 
-FCNoteEntryLayer* FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer) {
+// Each new layer is finished, its centred rests placed and saved too, before the next is made:
+// a layer of a large score is out of the cache once the next has been walked. The copies do not
+// depend on each other, since each comes from layer 1 as stored.
+bool FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
+                                          FCRestFormatter& formatter) {
     std::unique_ptr<FCNoteEntryLayer> copy(layerOne_->CreateCopyInto(emptyLayer));
-    if (!copy || copy->GetCount() != layerOne_->GetCount()) return nullptr;
+    if (!copy || copy->GetCount() != layerOne_->GetCount()) return false;
     Outcome distributed = DistributeChordNotes(copy.get());
     if (distributed == Outcome::Failed ||
-        !TransferSplitAttachments(layerOne_, copy.get(), region_, false,
+        !TransferSplitAttachments(layerOne_, copy.get(), region_, places_, false,
                                   distributed == Outcome::Changed)) {
-        return nullptr;
+        return false;
     }
     if (simplifyRests_) {
-        FCRestFormatter formatter(true);
         static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-        if (formatter.HasFailed()) return nullptr;
+        if (formatter.HasFailed()) return false;
     }
-    return copy.release();
+    return !centerRests_ || SaveCenteredRests(copy.get());
+}
+
+// The layer was saved as it was made; only the frames of its centred rests changed since.
+bool FCSplitLayerProcessor::SaveCenteredRests(FCNoteEntryLayer* layer) {
+    for (int measure : CenterSplitRests(layer)) {
+        if (!layer->SaveMeasure(measure)) return false;
+    }
+    return true;
 }
 
 // The copy is saved once its notes are distributed: the details' records need the entry numbers
 // that its first save gives.
 Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
     if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return Outcome::Failed;
-    std::vector<FCNote*> taken = TakeChordNotes(copy);
+    std::vector<TakenNote> taken = TakeChordNotes(copy);
     if (!copy->Save()) return Outcome::Failed;
     return CopyTakenNoteDetails(copy, taken);
 }
 
-// The note of each chord that the copy took, null where it took none.
-std::vector<FCNote*> FCSplitLayerProcessor::TakeChordNotes(FCNoteEntryLayer* copy) {
+// A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord
+// whose markers promise no details gives up its note at once, so that the layer is walked once
+// and not again for the details. The walk runs from the end, where the copy, just built from its
+// first measure on, is still in the cache; the details still go in the layer's order.
+std::vector<FCSplitLayerProcessor::TakenNote> FCSplitLayerProcessor::TakeChordNotes(
+    FCNoteEntryLayer* copy) {
     int layerIndex = copy->GetLayerIndex();
-    std::vector<FCNote*> taken(static_cast<std::size_t>(layerOne_->GetCount()), nullptr);
-    for (int position = 0; position < layerOne_->GetCount(); ++position) {
+    std::vector<TakenNote> withDetails;
+    for (int position = layerOne_->GetCount() - 1; position >= 0; --position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        FCNoteEntry* copied = copy->GetItemAt(position);
         if (!chord->IsNote() || !IsIncludedAt(position)) continue;
+        FCNoteEntry* copied = copy->GetItemAt(position);
         int notes = chord->GetCount();
-        if (layerIndex < notes) {
-            FCNote* lowest = IsPercussionAt(position) ? chord->FindLowestStaffNote()
-                                                      : chord->FindNextHigherNote(nullptr);
-            if (lowest == nullptr) continue;
-            copied->SetToSingleNote(lowest);
-            taken[static_cast<std::size_t>(position)] = lowest;
+        FCNote* taken = nullptr;
+        bool moved = layerIndex < notes;
+        if (moved) {
+            taken = IsPercussionAt(position) ? chord->FindLowestStaffNote()
+                                             : chord->FindNextHigherNote(nullptr);
+            if (taken == nullptr) continue;
+            copied->SetToSingleNote(taken);
         } else if (duplicateUnisons_ && notes == 1) {
             copied->CopyNotesFrom(chord);
-            taken[static_cast<std::size_t>(position)] = chord->GetItemAt(0);
+            taken = chord->GetItemAt(0);
         } else {
+            // A rest left in the new layer shows no alteration: its markers are cleared.
             copied->MakeRest();
+            continue;
+        }
+        if (FCEntryAlterMod::Markers.AreAllOn(chord) || MayHaveNoteDetails(chord)) {
+            withDetails.push_back(TakenNote{position, taken, moved});
+        } else if (moved) {
+            chord->DeleteNote(taken);
         }
     }
-    return taken;
+    std::reverse(withDetails.begin(), withDetails.end());
+    return withDetails;
 }
 
-// A note taken from a chord of several leaves it; a unison is duplicated and stays.
 Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,
-                                                    const std::vector<FCNote*>& taken) {
-    int layerIndex = copy->GetLayerIndex();
+                                                    const std::vector<TakenNote>& taken) {
     bool changed = false;
-    for (int position = 0; position < layerOne_->GetCount(); ++position) {
-        FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
-        FCNote* note = taken[static_cast<std::size_t>(position)];
-        // A rest left in the new layer shows no alteration: its markers are cleared.
-        if (note == nullptr) continue;
+    for (const TakenNote& note : taken) {
+        FCNoteEntry* chord = layerOne_->GetItemAt(note.position);
+        FCNoteEntry* copied = copy->GetItemAt(note.position);
         if (!Absorb(CopyEntryAlteration(chord, copied), changed)) return Outcome::Failed;
-        bool percussion = IsPercussionAt(position);
-        if (layerIndex < chord->GetCount()) {
-            if (!CopyMovedNoteDetails(note, copied->GetItemAt(0), percussion, changed)) {
-                return Outcome::Failed;
-            }
-            chord->DeleteNote(note);
-        } else if (!Absorb(FCMergeLayersProcessor::CopyNoteDetails(note, copied->GetItemAt(0),
-                                                                   percussion),
-                           changed)) {
+        if (MayHaveNoteDetails(chord) &&
+            !CopyNoteDetailsOf(note.note, copied, note.position, note.moved, changed)) {
             return Outcome::Failed;
         }
+        if (note.moved) chord->DeleteNote(note.note);
     }
     return changed ? Outcome::Changed : Outcome::Unchanged;
 }
 
-bool FCSplitLayerProcessor::IsIncludedAt(int position) {
-    if (included_.empty()) {
-        included_.reserve(static_cast<std::size_t>(layerOne_->GetCount()));
-        for (int index = 0; index < layerOne_->GetCount(); ++index) {
-            included_.push_back(region_->IsEntryIncluded(layerOne_->GetItemAt(index)));
-        }
-    }
-    return included_[static_cast<std::size_t>(position)];
+// A note moved out of its chord keeps more of its details than a duplicated unison.
+bool FCSplitLayerProcessor::CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position,
+                                              bool moved, bool& changed) {
+    bool percussion = IsPercussionAt(position);
+    if (moved) return CopyMovedNoteDetails(note, copied->GetItemAt(0), percussion, changed);
+    return Absorb(FCMergeLayersProcessor::CopyNoteDetails(note, copied->GetItemAt(0), percussion),
+                  changed);
+}
+
+bool FCSplitLayerProcessor::IsIncludedAt(int position) const {
+    return places_.included[static_cast<std::size_t>(position)];
 }
 
 bool FCSplitLayerProcessor::IsPercussionAt(int position) {
@@ -393,26 +427,29 @@ bool FCSplitLayerProcessor::IsPercussionAt(int position) {
 
 // Rests of layer 1 outside the region are music the task was not asked to touch; the rests the
 // split made there sit above the staff, out of the way of the other layers' notes.
-bool FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
+std::vector<int> FCSplitLayerProcessor::CenterSplitRests(FCNoteEntryLayer* layer) {
     bool documentCentersRests = DocumentCentersRests();
-    bool anyRest = false;
+    std::vector<int> measures;
     for (int index = 0; index < layer->GetCount(); ++index) {
         FCNoteEntry* entry = layer->GetItemAt(index);
-        if (!entry->IsRest()) continue;
-        CenterRest(entry, layer != layerOne_, documentCentersRests);
-        anyRest = true;
+        if (!entry->IsRest() || !CenterRest(entry, layer != layerOne_, documentCentersRests)) {
+            continue;
+        }
+        if (measures.empty() || measures.back() != entry->GetMeasure()) {
+            measures.push_back(entry->GetMeasure());
+        }
     }
-    return anyRest;
+    return measures;
 }
 
-void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
+bool FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
                                        bool documentCentersRests) {
     bool included = region_->IsEntryIncluded(rest);
     bool madeOutside = madeBySplit && !included && rest->GetFlagBit(FCNoteEntry::RestPlacementBit);
-    if (!included && !madeOutside) return;
+    if (!included && !madeOutside) return false;
     if (documentCentersRests) {
         rest->SetFlagBit(FCNoteEntry::RestPlacementClearedBit, false);
-        return;
+        return true;
     }
     std::int16_t target = madeOutside ? OutsideRestPosition : CenteredRestPosition;
     rest->ResetRestNote();
@@ -421,6 +458,7 @@ void FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
     // The clef and key decide where a displacement lands; correct by the difference.
     std::int16_t position = note->CalcStaffPosition();
     if (position != target) note->SetDisplacement(static_cast<std::int16_t>(2 * target - position));
+    return true;
 }
 
 // ---- FCSplitVoicesProcessor ----
@@ -459,7 +497,8 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
                                                ? layerOne->CreateCopyInto(layers[1].get())
                                                : layerOne->CreateCopyAt(1, staffID, first));
     failed_ = !copy || copy->GetCount() != layerOne->GetCount() || !copy->Save() ||
-              !TransferSplitAttachments(layerOne_, copy.get(), region_, true, false) ||
+              !TransferSplitAttachments(layerOne_, copy.get(), region_,
+                                        ReadLayerOnePlaces(layerOne_, region_), true, false) ||
               !KeepVoiceOne(layerOne_) || !KeepVoiceTwo(copy.get());
     layerOne_ = nullptr;
     if (failed_) return false;
@@ -469,8 +508,13 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
         failed_ = true;
         return false;
     }
+    // Saved before the formatter, which saves only what it changes.
+    if (!copy->Save()) {
+        failed_ = true;
+        return false;
+    }
     static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-    failed_ = formatter.HasFailed() || !layerOne->Save() || !copy->Save();
+    failed_ = formatter.HasFailed() || !layerOne->Save();
     if (!failed_ && keepStemDirection_) {
         failed_ = !ApplyStemDirections(voiceOne, 0, staffID, first, last) ||
                   !ApplyStemDirections(voiceTwo, 1, staffID, first, last);

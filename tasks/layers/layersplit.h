@@ -13,6 +13,21 @@ class FCMusicRegion;
 class FCNote;
 class FCNoteEntry;
 class FCNoteEntryLayer;
+class FCRestFormatter;
+
+// What the split asks of layer 1's entries, read once per staff for all the layers it makes:
+// in a large score, walking layer 1 again for each costs more than what the walk does.
+struct LayerOnePlaces {
+    // By position: whether the region includes the entry.
+    std::vector<bool> included;
+    // The positions outside the region or with articulations or smart shapes, in order: the
+    // only ones whose copies take more than their notes.
+    std::vector<int> withAttachments;
+    // Whether some entry starts a tuplet.
+    bool anyTuplet = false;
+};
+
+LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusicRegion* region);
 
 // Copies onto a layer made from layer 1 what the host keeps beside layer 1's entries: the
 // tuplets of every entry, and for each note entry that the copy keeps as a note the
@@ -21,7 +36,8 @@ class FCNoteEntryLayer;
 // only the voice-2 entries, so only they are given articulations and shapes. The copy, saved
 // before, is saved again when it changed since (copyChanged) or here.
 bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy,
-                              const FCMusicRegion* region, bool voiceTwoOnly, bool copyChanged);
+                              const FCMusicRegion* region, const LayerOnePlaces& places,
+                              bool voiceTwoOnly, bool copyChanged);
 
 class FCSplitLayerProcessor : public __FCBase {
 public:
@@ -44,21 +60,33 @@ public:
     // to save.
     Outcome DistributeChordNotes(FCNoteEntryLayer* copy);
     // Places the rests of a layer that the region includes, or that the split made outside it;
-    // true when the layer has rests, which may have moved.
-    bool CenterSplitRests(FCNoteEntryLayer* layer);
+    // the measures, in order, whose rests it placed.
+    std::vector<int> CenterSplitRests(FCNoteEntryLayer* layer);
 
     // The most notes of a note entry of the layer.
     static int LargestChord(const FCNoteEntryLayer* layer);
 
 private:
-    // Makes, fills and saves a layer from layer 1 at the place of an empty one; null when a
+    // Makes, fills and saves a layer from layer 1 at the place of an empty one; false when a
     // write failed.
-    FCNoteEntryLayer* SplitOffLayer(FCNoteEntryLayer* emptyLayer);
-    void CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
-    std::vector<FCNote*> TakeChordNotes(FCNoteEntryLayer* copy);
-    Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<FCNote*>& taken);
+    bool SplitOffLayer(FCNoteEntryLayer* emptyLayer, FCRestFormatter& formatter);
+    bool SaveCenteredRests(FCNoteEntryLayer* layer);
+    // False when the rest is not the task's to place.
+    bool CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
+    // A note the copy took at a position of layer 1 whose details are still to be copied; a
+    // moved note leaves its chord once they are.
+    struct TakenNote {
+        int position;
+        FCNote* note;
+        bool moved;
+    };
+    std::vector<TakenNote> TakeChordNotes(FCNoteEntryLayer* copy);
+    Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken);
+    // False when a write failed.
+    bool CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position, bool moved,
+                           bool& changed);
     // Of the entry of layer 1 at the position; asked once per staff, not once per layer made.
-    bool IsIncludedAt(int position);
+    bool IsIncludedAt(int position) const;
     bool IsPercussionAt(int position);
 
     static constexpr std::int8_t Unknown = -1;
@@ -66,7 +94,7 @@ private:
     FCMusicRegion* region_;
     // Valid only while a staff is processed.
     FCNoteEntryLayer* layerOne_ = nullptr;
-    std::vector<bool> included_;
+    LayerOnePlaces places_;
     std::vector<std::int8_t> percussion_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;

@@ -28,21 +28,16 @@ int PositionInLayer(const FCNoteEntryLayer* layer, const FCNoteEntry* entry) {
 
 bool IsLayerShown(int layer) { return fx::GetShowLayer(static_cast<std::int16_t>(layer - 1)) != 0; }
 
-// Deleting an entry is setting its duration to 0 and erasing the zero-duration entries.
 bool ClearLayer(FCNoteEntryLayer* layer) {
-    if (layer->GetCount() == 0) return true;
-    for (int position = 0; position < layer->GetCount(); ++position) {
-        layer->GetItemAt(position)->SetDuration(0);
-    }
-    return layer->EraseZeroDurationEntries();
+    return layer->GetCount() == 0 || layer->EraseAllEntries();
 }
 
 // Loads the source entry's record of one kind, if it shows one, into the buffer, aimed at the
 // target entry.
 template <typename Mod>
-void CollectMod(__FCCollection& buffer, FCNoteEntry* source, FCNoteEntry* target,
-                std::uint32_t tag) {
-    if (!Mod::Markers.AreAllOn(source)) return;
+void CollectMod(__FCCollection& buffer, FCNoteEntry* source, const EntryMarkers& carried,
+                FCNoteEntry* target, std::uint32_t tag) {
+    if (!Mod::Markers.AreAllIn(carried)) return;
     auto mod = std::make_unique<Mod>();
     mod->SetCustomTag(tag);
     if (!mod->Load(source->GetEntryNumber(), 0)) return;
@@ -79,9 +74,26 @@ std::vector<EntryMarkers> FlagWordsOf(const FCNoteEntryLayer* layer) {
     return words;
 }
 
+bool IsMarkedSince(const FCNoteEntryLayer* copy, const std::vector<EntryMarkers>& before) {
+    for (int position = 0; position < copy->GetCount(); ++position) {
+        if (EntryMarkers::CarriedBy(copy->GetItemAt(position)) !=
+            before[static_cast<std::size_t>(position)]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A step that marked no entry of the saved copy left nothing for its frames to take.
 bool SaveIfMarked(FCNoteEntryLayer* copy, const std::vector<EntryMarkers>& before) {
-    return FlagWordsOf(copy) == before || copy->Save();
+    return !IsMarkedSince(copy, before) || copy->Save();
+}
+
+bool CarriesShapeMarks(const FCNoteEntryLayer* layer) {
+    for (int position = 0; position < layer->GetCount(); ++position) {
+        if (FCSmartShapeEntryMark::Markers.AreAllOn(layer->GetItemAt(position))) return true;
+    }
+    return false;
 }
 
 bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* rightCopy) {
@@ -91,6 +103,69 @@ bool CopyShapeOnto(FCSmartShape* shape, FCNoteEntry* leftCopy, FCNoteEntry* righ
         segment->SetMeasure(entry->GetMeasure());
     }
     return shape->SaveNewAttached(leftCopy, rightCopy);
+}
+
+// Each shape is copied once, from the entry at its left end, and only when its right end is an
+// entry of the source too.
+bool CopyShapesWithin(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
+    std::set<std::uint16_t> copiedShapes;
+    for (int position = 0; position < source->GetCount(); ++position) {
+        FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
+        FCSmartShapeEntryMarks marks;
+        marks.SetNoteEntry(original);
+        marks.LoadAll();
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
+            if (shapeNumber == 0 || copiedShapes.contains(shapeNumber)) continue;
+            FCSmartShape shape;
+            if (!shape.Load(shapeNumber) || !shape.IsEntryAttached()) continue;
+            FCNoteEntry* left = source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber());
+            FCNoteEntry* right =
+                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
+            if (left != original || right == nullptr) continue;
+            copiedShapes.insert(shapeNumber);
+            if (!CopyShapeOnto(&shape, copy->GetItemAt(position),
+                               copy->GetItemAt(PositionInLayer(source, right)))) {
+                return false;
+            }
+        }
+    }
+    return SaveIfMarked(copy, before);
+}
+
+// A shape with both ends in the source was copied with it; any other shape at a source entry
+// reaches out of the layer, and only its end at that entry moves.
+bool MoveShapeEndsOut(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    std::vector<EntryMarkers> before = FlagWordsOf(copy);
+    for (int position = 0; position < source->GetCount(); ++position) {
+        FCNoteEntry* original = source->GetItemAt(position);
+        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
+        FCSmartShapeEntryMarks marks;
+        marks.SetNoteEntry(original);
+        marks.LoadAll();
+        for (int index = 0; index < marks.GetCount(); ++index) {
+            FCSmartShape shape;
+            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+                continue;
+            }
+            bool leftInSource =
+                source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
+            bool rightInSource =
+                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
+            if (leftInSource && rightInSource) continue;
+            if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
+        }
+    }
+    return SaveIfMarked(copy, before);
+}
+
+// Both shape steps look for the source's shape marks, which neither of them changes, so the
+// source is searched for them once.
+bool FollowShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy, bool isMove) {
+    if (!CarriesShapeMarks(source)) return true;
+    return CopyShapesWithin(source, copy) && (!isMove || MoveShapeEndsOut(source, copy));
 }
 
 }  // namespace
@@ -152,11 +227,16 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     if (!source.Load() || !destination.Load()) return Outcome::Unchanged;
     if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
+    // An empty destination has nothing left to clear, so the copy may take its frames instead
+    // of loading them again.
+    bool readOnly = destination.HasReadOnlyFrame();
     std::unique_ptr<FCNoteEntryLayer> copy(
-        source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
+        destination.GetCount() == 0
+            ? source.CreateCopyInto(&destination)
+            : source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
     if (!copy) return Outcome::Unchanged;
     if (copy->GetCount() != source.GetCount()) {
-        return destination.HasReadOnlyFrame() ? Outcome::Unchanged : Outcome::Failed;
+        return readOnly ? Outcome::Unchanged : Outcome::Failed;
     }
 
     // The copy replaces the destination's entries when it is saved; what is attached to them
@@ -187,9 +267,9 @@ Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotC
                                            options.destinationLayer, slot.destinationStaffID);
     }
     bool written = expressions != Outcome::Failed &&
-                   (source->GetCount() == 0 ||
-                    (CopyEntryDetails(source, copy) && CopyEntrySmartShapes(source, copy))) &&
-                   (!options.isMove || (MoveCrossingShapeEnds(source, copy) && ClearLayer(source)));
+                   (source->GetCount() == 0 || (CopyEntryDetails(source, copy) &&
+                                                FollowShapes(source, copy, options.isMove))) &&
+                   (!options.isMove || ClearLayer(source));
     if (!written) {
         ClearBuffers();
         return Outcome::Failed;
@@ -208,17 +288,19 @@ void FCLayerToolkit::CollectBeamStemMods(FCNoteEntryLayer* source, FCNoteEntryLa
     }
 }
 
+// The markers are read once for all the kinds.
 void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) {
+    EntryMarkers carried = EntryMarkers::CarriedBy(source);
     for (std::uint32_t tag : FCStemMod::RecordTags) {
-        CollectMod<FCStemMod>(stemMods_, source, target, tag);
+        CollectMod<FCStemMod>(stemMods_, source, carried, target, tag);
     }
     for (std::uint32_t tag : FCCustomStemMod::RecordTags) {
-        CollectMod<FCCustomStemMod>(customStemMods_, source, target, tag);
+        CollectMod<FCCustomStemMod>(customStemMods_, source, carried, target, tag);
     }
-    CollectMod<FCBeamMod>(primaryBeamMods_, source, target, FCBeamMod::PrimaryTag);
-    CollectSecondaryBeamMods(source, target);
-    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, target, 0);
-    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, target,
+    CollectMod<FCBeamMod>(primaryBeamMods_, source, carried, target, FCBeamMod::PrimaryTag);
+    if (FCBeamMod::Markers.AreAllIn(carried)) CollectSecondaryBeamMods(source, target);
+    CollectMod<FCBrokenBeamMod>(brokenBeamMods_, source, carried, target, 0);
+    CollectMod<FCSecondaryBeamBreakMod>(secondaryBeamBreakMods_, source, carried, target,
                                         FCSecondaryBeamBreakMod::DefaultTag);
 }
 
@@ -226,7 +308,6 @@ void FCLayerToolkit::CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target) 
 // one is increment 0 and the secondary ones follow it, so the secondary collection leaves the
 // first record to the primary buffer.
 void FCLayerToolkit::CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target) {
-    if (!FCBeamMod::Markers.AreAllOn(source)) return;
     auto secondary = std::make_unique<FCSecondaryBeamMods>();
     secondary->SetNoteEntry(source);
     secondary->LoadAll();
@@ -264,74 +345,32 @@ void FCLayerToolkit::ClearBuffers() {
     secondaryBeamBreakMods_.ClearAll();
 }
 
+// A detail copied onto an entry marks that entry only, so each entry's markers are compared
+// around its own copies, in the one walk over the layers.
 bool CopyEntryDetails(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy) || !copy->SaveCopiedTuplets(source)) return false;
-    std::vector<EntryMarkers> before = FlagWordsOf(copy);
+    bool marked = false;
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         FCNoteEntry* copied = copy->GetItemAt(position);
-        if (!copied->CopyDetailsFrom(original) || !CopyRecordsOfKind<FCDotMods>(original, copied) ||
+        EntryMarkers before = EntryMarkers::CarriedBy(copied);
+        if (!copied->CopyDetailsFrom(original) ||
+            !CopyRecordsOfKind<FCDotMods>(original, EntryMarkers::CarriedBy(original), copied) ||
             !copied->CopyPercussionModsFrom(original)) {
             return false;
         }
+        marked = marked || EntryMarkers::CarriedBy(copied) != before;
     }
-    return SaveIfMarked(copy, before);
+    // A step that marked no entry of the saved copy left nothing for its frames to take.
+    return !marked || copy->Save();
 }
 
-// Each shape is copied once, from the entry at its left end, and only when its right end is an
-// entry of the source too.
 bool CopyEntrySmartShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return false;
-    std::vector<EntryMarkers> before = FlagWordsOf(copy);
-    std::set<std::uint16_t> copiedShapes;
-    for (int position = 0; position < source->GetCount(); ++position) {
-        FCNoteEntry* original = source->GetItemAt(position);
-        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
-        FCSmartShapeEntryMarks marks;
-        marks.SetNoteEntry(original);
-        marks.LoadAll();
-        for (int index = 0; index < marks.GetCount(); ++index) {
-            std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
-            if (shapeNumber == 0 || copiedShapes.contains(shapeNumber)) continue;
-            FCSmartShape shape;
-            if (!shape.Load(shapeNumber) || !shape.IsEntryAttached()) continue;
-            FCNoteEntry* left = source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber());
-            FCNoteEntry* right =
-                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
-            if (left != original || right == nullptr) continue;
-            copiedShapes.insert(shapeNumber);
-            if (!CopyShapeOnto(&shape, copy->GetItemAt(position),
-                               copy->GetItemAt(PositionInLayer(source, right)))) {
-                return false;
-            }
-        }
-    }
-    return SaveIfMarked(copy, before);
+    return !CarriesShapeMarks(source) || CopyShapesWithin(source, copy);
 }
 
-// A shape with both ends in the source was copied with it; any other shape at a source entry
-// reaches out of the layer, and only its end at that entry moves.
 bool MoveCrossingShapeEnds(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     if (!HoldSameEntries(source, copy)) return source->GetCount() == 0;
-    std::vector<EntryMarkers> before = FlagWordsOf(copy);
-    for (int position = 0; position < source->GetCount(); ++position) {
-        FCNoteEntry* original = source->GetItemAt(position);
-        if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
-        FCSmartShapeEntryMarks marks;
-        marks.SetNoteEntry(original);
-        marks.LoadAll();
-        for (int index = 0; index < marks.GetCount(); ++index) {
-            FCSmartShape shape;
-            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
-                continue;
-            }
-            bool leftInSource =
-                source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
-            bool rightInSource =
-                source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
-            if (leftInSource && rightInSource) continue;
-            if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
-        }
-    }
-    return SaveIfMarked(copy, before);
+    return !CarriesShapeMarks(source) || MoveShapeEndsOut(source, copy);
 }

@@ -53,24 +53,26 @@ FCRestFormatter::FCRestFormatter(bool allowHalfMeasureRests)
 FCRestFormatter::~FCRestFormatter() = default;
 
 FCTimeSignature* FCRestFormatter::TimeSignatureOf(const FCNoteEntry* entry) {
-    std::unique_ptr<FCCell>& cell = cells_[CellKey{entry->GetMeasure(), entry->GetStaff()}];
-    if (!cell) cell = std::make_unique<FCCell>(entry->GetMeasure(), entry->GetStaff());
-    return cell->GetTimeSignature();
+    CellKey key{entry->GetMeasure(), entry->GetStaff()};
+    if (lastTimeSignature_ && lastTimeSignature_->first == key) return lastTimeSignature_->second;
+    std::unique_ptr<FCCell>& cell = cells_[key];
+    if (!cell) cell = std::make_unique<FCCell>(key.first, key.second);
+    FCTimeSignature* timeSignature = cell->GetTimeSignature();
+    // A measure that did not load is asked again, as the cell would be.
+    if (timeSignature != nullptr) lastTimeSignature_.emplace(key, timeSignature);
+    return timeSignature;
 }
 
 const FCBeamBeatInfo* FCRestFormatter::BeatsOf(const FCNoteEntry* entry) {
-    std::unique_ptr<FCBeamBeatInfo>& beats =
-        beats_[CellKey{entry->GetMeasure(), entry->GetStaff()}];
+    CellKey key{entry->GetMeasure(), entry->GetStaff()};
+    if (lastBeats_ && lastBeats_->first == key) return lastBeats_->second;
+    std::unique_ptr<FCBeamBeatInfo>& beats = beats_[key];
     if (!beats) {
         beats = std::make_unique<FCBeamBeatInfo>();
         beats->BuildFromTimeSignature(TimeSignatureOf(entry));
     }
+    lastBeats_.emplace(key, beats.get());
     return beats.get();
-}
-
-void FCRestFormatter::ForgetMeasures() {
-    cells_.clear();
-    beats_.clear();
 }
 
 // A copyist writes a rest that fills its measure as one measure rest whatever the beats; cut,
@@ -152,7 +154,6 @@ bool FCRestFormatter::SimplifyRegionRests(const FCMusicRegion* region) {
 bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region) {
     bool changed = false;
     failed_ = false;
-    ForgetMeasures();
     if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
     if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
     if (!failed_ && JoinToMeasureSpans(layer, region) && EraseJoined(layer, false)) {
@@ -162,9 +163,11 @@ bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion
 }
 
 // Once per pass: erasing and saving after every join made a pass cost the joins times the layer.
+// A join changes only the frame of its rests, which the erase saves; the layer, saved before,
+// needs no save of its own.
 bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
-    failed_ = failed_ || !layer->EraseZeroDurationEntries();
-    return SaveAndReload(layer, reload);
+    failed_ = failed_ || !layer->EraseZeroDurationEntries() || (reload && !layer->Load());
+    return !failed_;
 }
 
 bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {
@@ -220,7 +223,6 @@ bool FCRestFormatter::JoinToMeasureSpan(FCNoteEntry* rest, const FCMusicRegion* 
 }
 
 bool FCRestFormatter::SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) {
-    ForgetMeasures();
     return CutRestAtBeat(layer, rest);
 }
 
@@ -251,7 +253,6 @@ bool FCRestFormatter::CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest) 
 bool FCRestFormatter::CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                                          const FCMusicRegion* region) {
     failed_ = false;
-    ForgetMeasures();
     return JoinInBeat(rest, region) && EraseJoined(layer, true);
 }
 
@@ -259,7 +260,6 @@ bool FCRestFormatter::CombineRestsToSpan(FCNoteEntryLayer* layer, FCNoteEntry* r
                                          const FCMusicRegion* region, std::int32_t unit,
                                          std::int32_t start, std::int32_t target) {
     failed_ = false;
-    ForgetMeasures();
     return JoinToSpan(rest, region, unit, start, target) && EraseJoined(layer, true);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/base.h"
@@ -50,9 +51,10 @@ public:
     ~FCRestFormatter() override;
     const char* ClassName() const override { return "FCRestFormatter"; }
 
-    // The layer must be loaded; on return it is saved and may have been loaded again. Both
-    // tell whether anything changed, and give false once the host refused a write, which ends
-    // the work.
+    // The layer must be loaded, and saved since it last changed: after its joins the formatter
+    // saves only the frames they changed. On return it is saved and may have been loaded
+    // again. Both tell whether anything changed, and give false once the host refused a write,
+    // which ends the work.
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
@@ -61,7 +63,8 @@ public:
     bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
-    // Each join on its own, the layer saved and loaded again after it.
+    // Each join on its own, in a layer saved since it last changed; the layer is saved and
+    // loaded again after it.
     bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                             const FCMusicRegion* region);
     // Joins the rest and those after it into one rest of the target duration when it starts
@@ -83,21 +86,25 @@ private:
                     std::int32_t start, std::int32_t target);
     // Gives the first rest the total duration and the others none; the pass erases them.
     static void JoinRun(FCNoteEntry* rest, int count, std::int32_t total);
-    // Erases the rests the pass joined, saves the layer and, unless last, loads it again.
+    // Erases the rests the pass joined, which saves their frames, and unless last loads the
+    // layer again.
     bool EraseJoined(FCNoteEntryLayer* layer, bool reload);
     // Saves the layer and, unless last, loads it again.
     bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
     bool CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
     bool IsMeasureRest(const FCNoteEntry* rest);
 
-    // The time signature and beats of the entry's measure, read once per walk of a layer: the
-    // walks ask them for every rest.
+    // The time signature and beats of the entry's measure, read once for the formatter's life:
+    // the walks ask them for every rest, of every layer of a staff, and no task changes a time
+    // signature while it formats rests.
     FCTimeSignature* TimeSignatureOf(const FCNoteEntry* entry);
     const FCBeamBeatInfo* BeatsOf(const FCNoteEntry* entry);
-    void ForgetMeasures();
 
     std::map<CellKey, std::unique_ptr<FCCell>> cells_;
     std::map<CellKey, std::unique_ptr<FCBeamBeatInfo>> beats_;
+    // The walks ask for one measure's rests in a row: the last answers spare the lookups.
+    std::optional<std::pair<CellKey, FCTimeSignature*>> lastTimeSignature_;
+    std::optional<std::pair<CellKey, const FCBeamBeatInfo*>> lastBeats_;
     bool allowHalfMeasureRests_;
     // The steps report what they changed; a refused write is kept here and stops every walk.
     bool failed_ = false;

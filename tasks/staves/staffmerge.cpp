@@ -1,5 +1,6 @@
 #include "tasks/staves/staffmerge.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -81,8 +82,8 @@ public:
 
     bool Shared(const FCNoteEntry* chord, const FCNoteEntry* source) {
         if (chord->GetCount() == 0 || source->GetCount() == 0) return true;
-        std::array<std::int32_t, 4> pair{chord->GetMeasure(), chord->GetStaff(),
-                                         source->GetMeasure(), source->GetStaff()};
+        CellPair pair{chord->GetMeasure(), chord->GetStaff(), source->GetMeasure(),
+                      source->GetStaff()};
         if (!known_ || pair != pair_) {
             shared_ = SameKey(pair);
             pair_ = pair;
@@ -92,11 +93,21 @@ public:
     }
 
 private:
+    struct CellPair {
+        std::int32_t firstMeasure;
+        std::int32_t firstStaff;
+        std::int32_t secondMeasure;
+        std::int32_t secondStaff;
+        bool operator==(const CellPair&) const = default;
+    };
+
     // A cell whose key does not load shares none, as a note comparison finds.
-    bool SameKey(const std::array<std::int32_t, 4>& pair) {
-        if (pair[0] == pair[2] && pair[1] == pair[3]) return true;
-        FCKeySignature* mine = CellAt(pair[0], pair[1])->GetKeySignature();
-        FCKeySignature* theirs = CellAt(pair[2], pair[3])->GetKeySignature();
+    bool SameKey(const CellPair& pair) {
+        if (pair.firstMeasure == pair.secondMeasure && pair.firstStaff == pair.secondStaff) {
+            return true;
+        }
+        FCKeySignature* mine = CellAt(pair.firstMeasure, pair.firstStaff)->GetKeySignature();
+        FCKeySignature* theirs = CellAt(pair.secondMeasure, pair.secondStaff)->GetKeySignature();
         return mine != nullptr && mine->IsSameKey(theirs);
     }
 
@@ -109,28 +120,98 @@ private:
     }
 
     std::vector<std::unique_ptr<FCCell>>& cells_;
-    std::array<std::int32_t, 4> pair_{};
+    CellPair pair_{};
     bool known_ = false;
     bool shared_ = false;
 };
 
-FCNote* FindSamePitch(const FCNoteEntry* chord, FCNote* note, KeyMatch& keys) {
-    if (!chord->IsNote() || note->GetEntry() == nullptr || !keys.Shared(chord, note->GetEntry())) {
-        return chord->FindSamePitchNote(note);
-    }
-    for (int index = 0; index < chord->GetCount(); ++index) {
-        if (chord->GetItemAt(index)->HasSamePitchFields(note)) return chord->GetItemAt(index);
-    }
-    return nullptr;
+// Two notes that count from one key have the same pitch exactly when these agree.
+std::uint32_t PitchFields(const FCNote* note) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(note->GetDisplacement())) << 16 |
+           static_cast<std::uint16_t>(note->GetRaiseLower());
 }
+
+// Whether a chord holds the pitches of a source entry's notes. When the two count from one key
+// the chord's and the source's pitch fields are read once and compared all at once, for the
+// count of lacking pitches and the join alike; otherwise each note is compared by its sound.
+class ChordPitches {
+public:
+    ChordPitches(FCNoteEntry* chord, KeyMatch& keys) : chord_(chord), keys_(keys) {}
+
+    FCNoteEntry* Chord() const { return chord_; }
+
+    // Whether the chord, with the notes it took since its pitches were read, holds the pitch of
+    // the source's note at index.
+    bool Holds(const FCNoteEntry* source, int index) {
+        if (!CompareFields(source)) return HoldsNote(source->GetItemAt(index));
+        if ((held_ >> index & 1) != 0) return true;
+        std::uint32_t fields = sourceFields_[static_cast<std::size_t>(index)];
+        auto end = taken_.begin() + static_cast<std::ptrdiff_t>(takenCount_);
+        return std::find(taken_.begin(), end, fields) != end;
+    }
+
+    // The chord has just taken a note with the pitch of the source's note at index.
+    void Took(const FCNoteEntry* source, int index) {
+        if (source != fieldsOf_) return;
+        taken_[takenCount_++] = sourceFields_[static_cast<std::size_t>(index)];
+    }
+
+private:
+    // An empty chord shares every key until it takes a note, so it is compared note by note.
+    bool CompareFields(const FCNoteEntry* source) {
+        if (source == fieldsOf_) return true;
+        if (chord_->GetCount() == 0 || !chord_->IsNote() || !keys_.Shared(chord_, source) ||
+            chord_->GetCount() > FCNoteEntry::MaximumNotes ||
+            source->GetCount() > FCNoteEntry::MaximumNotes) {
+            return false;
+        }
+        int sourceCount = source->GetCount();
+        int chordCount = chord_->GetCount();
+        for (int index = 0; index < sourceCount; ++index) {
+            sourceFields_[static_cast<std::size_t>(index)] = PitchFields(source->GetItemAt(index));
+        }
+        std::uint32_t held = 0;
+        for (int index = 0; index < chordCount; ++index) {
+            std::uint32_t fields = PitchFields(chord_->GetItemAt(index));
+            for (int note = 0; note < sourceCount; ++note) {
+                if (sourceFields_[static_cast<std::size_t>(note)] == fields) held |= 1u << note;
+            }
+        }
+        held_ = held;
+        fieldsOf_ = source;
+        takenCount_ = 0;
+        return true;
+    }
+
+    bool HoldsNote(FCNote* note) const {
+        if (!chord_->IsNote() || note->GetEntry() == nullptr ||
+            !keys_.Shared(chord_, note->GetEntry())) {
+            return chord_->FindSamePitchNote(note) != nullptr;
+        }
+        for (int index = 0; index < chord_->GetCount(); ++index) {
+            if (chord_->GetItemAt(index)->HasSamePitchFields(note)) return true;
+        }
+        return false;
+    }
+
+    FCNoteEntry* chord_;
+    KeyMatch& keys_;
+    // The source whose fields were compared, the notes of it the chord held then, and the
+    // pitches the chord took from it since.
+    const FCNoteEntry* fieldsOf_ = nullptr;
+    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> sourceFields_{};
+    std::uint32_t held_ = 0;
+    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> taken_{};
+    std::size_t takenCount_ = 0;
+};
 
 // The notes of the source that the chord lacks, counting a pitch that the source holds twice
 // once.
-int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
+int NewPitchCount(ChordPitches& pitches, const FCNoteEntry* source) {
     int count = 0;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNote* note = source->GetItemAt(index);
-        if (FindSamePitch(chord, note, keys) != nullptr) continue;
+        if (pitches.Holds(source, index)) continue;
         bool repeated = false;
         for (int earlier = 0; earlier < index && !repeated; ++earlier) {
             repeated = source->GetItemAt(earlier)->IsSamePitch(note);
@@ -140,33 +221,75 @@ int NewPitchCount(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch&
     return count;
 }
 
-bool ChordCanTake(const FCNoteEntry* chord, const FCNoteEntry* source, KeyMatch& keys) {
+bool ChordCanTake(ChordPitches& pitches, const FCNoteEntry* source) {
+    const FCNoteEntry* chord = pitches.Chord();
     if (!source->IsNote() || chord->IsRest()) return true;
     // Room for every source note needs no pitch compared.
     if (chord->GetCount() + source->GetCount() <= FCNoteEntry::MaximumNotes) return true;
-    return chord->GetCount() + NewPitchCount(chord, source, keys) <= FCNoteEntry::MaximumNotes;
+    return chord->GetCount() + NewPitchCount(pitches, source) <= FCNoteEntry::MaximumNotes;
 }
 
 // A rest target takes the source's notes as they are; a chord takes the pitches it lacks, each
 // with its tie.
-void JoinNotes(FCNoteEntry* target, FCNoteEntry* source, bool tiedOn, KeyMatch& keys) {
+void JoinNotes(ChordPitches& pitches, FCNoteEntry* source, bool tiedOn) {
     if (!source->IsNote()) return;
+    FCNoteEntry* target = pitches.Chord();
     if (target->IsRest()) {
         target->MakeNote();
         target->CopyNotesFrom(source);
         if (tiedOn) target->SetTieFlags(true);
     } else {
         for (int index = 0; index < source->GetCount(); ++index) {
+            if (pitches.Holds(source, index)) continue;
             FCNote* note = source->GetItemAt(index);
-            if (FindSamePitch(target, note, keys) != nullptr) continue;
             FCNote* added = target->AddNewNote();
             if (added == nullptr) break;
             added->SetDisplacement(note->GetDisplacement());
             added->SetRaiseLower(note->GetRaiseLower());
             added->SetTie(tiedOn || note->GetTie());
+            pitches.Took(source, index);
         }
     }
     target->MarkForUpdate();
+}
+
+// The chords of a layer, for a source layer of the same timing to look its pitches up in, entry
+// by entry.
+std::vector<ChordPitches> ChordsOf(FCNoteEntryLayer* layer, KeyMatch& keys) {
+    std::vector<ChordPitches> chords;
+    chords.reserve(static_cast<std::size_t>(layer->GetCount()));
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        chords.emplace_back(layer->GetItemAt(index), keys);
+    }
+    return chords;
+}
+
+bool CanTakeNotes(const FCNoteEntryLayer* source, std::vector<ChordPitches>& chords) {
+    for (int index = 0; index < source->GetCount(); ++index) {
+        if (!ChordCanTake(chords[static_cast<std::size_t>(index)], source->GetItemAt(index))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A source of rests only has nothing to add and still counts as merged. The chords take the
+// articulations they lack, which would otherwise go when the sources are removed. True when a
+// chord changed.
+bool JoinLayerNotes(FCNoteEntryLayer* source, std::vector<ChordPitches>& chords) {
+    bool changed = false;
+    for (int index = 0; index < source->GetCount(); ++index) {
+        FCNoteEntry* entry = source->GetItemAt(index);
+        ChordPitches& chord = chords[static_cast<std::size_t>(index)];
+        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit) &&
+            chord.Chord()->MergeArticulationsFrom(entry) > 0) {
+            changed = true;
+        }
+        if (!entry->IsNote()) continue;
+        JoinNotes(chord, entry, false);
+        changed = true;
+    }
+    return changed;
 }
 
 // The flags a copied entry takes from its source besides its contents: grace, the beam break,
@@ -210,6 +333,22 @@ FCNoteEntry* FindPartner(const FCNoteEntryLayer* reference, const FCNoteEntry* e
         return candidate;
     }
     return nullptr;
+}
+
+// Over the shown layers, as a cell of shown layers loads them.
+bool HasMergeFlags(const FCNoteEntryLayers* layers) {
+    for (int index = 0; index < layers->GetCount(); ++index) {
+        const FCNoteEntryLayer* layer = layers->GetItemAt(index);
+        if (!IsLayerShown(layer)) continue;
+        for (int position = 0; position < layer->GetCount(); ++position) {
+            const FCNoteEntry* entry = layer->GetItemAt(position);
+            if (!entry->IsNote()) continue;
+            for (int note = 0; note < entry->GetCount(); ++note) {
+                if (entry->GetItemAt(note)->GetFlagBit(MergeNoteBit)) return true;
+            }
+        }
+    }
+    return false;
 }
 
 double AveragePitch(const FCNoteEntryLayer* layer) {
@@ -301,23 +440,27 @@ bool FCMergeStavesHandler::Merge() {
     return merged;
 }
 
-// Each source slot, from the one next to the destination outwards.
+// Each source slot, from the one next to the destination outwards. The merge changes no staff's
+// slot, so the slots' staves are read once for every measure.
 bool FCMergeStavesHandler::MergeRegion(const FCMusicRegion& region) {
     int destinationSlot = destinationBottom_ ? region.GetEndSlot() : region.GetStartSlot();
     int destinationStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(destinationSlot));
     int step = destinationBottom_ ? -1 : 1;
+    std::vector<int> sourceStaves;
+    for (int slot = destinationSlot + step;
+         slot >= 1 && slot >= region.GetStartSlot() && slot <= region.GetEndSlot(); slot += step) {
+        int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
+        if (sourceStaffID >= 1 && sourceStaffID != destinationStaffID) {
+            sourceStaves.push_back(sourceStaffID);
+        }
+    }
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
-        for (int slot = destinationSlot + step;
-             slot >= 1 && slot >= region.GetStartSlot() && slot <= region.GetEndSlot();
-             slot += step) {
-            int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
-            if (sourceStaffID < 1 || sourceStaffID == destinationStaffID) continue;
+        for (int sourceStaffID : sourceStaves) {
             if (!MergeStaffPair(measure, sourceStaffID, destinationStaffID) ||
                 !SortMeasureLayers(measure, destinationStaffID)) {
                 return false;
             }
         }
-        LetGoOfDestination();
         if (!ClearMergeFlags(measure, destinationStaffID)) return false;
     }
     return true;
@@ -367,7 +510,12 @@ bool FCMergeStavesHandler::SortMeasureLayers(int measure, int destinationStaffID
     return false;
 }
 
+// The kept layers show the measure as the host holds it, so a measure none of whose shown notes
+// carries the flag is not loaded again.
 bool FCMergeStavesHandler::ClearMergeFlags(int measure, int destinationStaffID) {
+    bool flagged = destination_ == nullptr || HasMergeFlags(destination_.get());
+    LetGoOfDestination();
+    if (!flagged) return true;
     FCNoteEntryCell cell(measure, destinationStaffID);
     if (!cell.Load()) {
         SetMergeError(WriteFailed, __LINE__);
@@ -477,10 +625,11 @@ bool FCMergeStavesHandler::EraseCellEntries(int measure, int staffID, bool keepL
     return false;
 }
 
+// Every entry of the layer goes, so its records are deleted all at once rather than found
+// again one by one.
 bool FCMergeStavesHandler::EraseLayer(FCNoteEntryLayer* layer) {
     if (layer->GetCount() == 0) return true;
-    for (int index = 0; index < layer->GetCount(); ++index) layer->GetItemAt(index)->SetDuration(0);
-    if (layer->EraseZeroDurationEntries()) return true;
+    if (layer->DeleteAllEntries() && layer->Save()) return true;
     SetMergeError(WriteFailed, __LINE__);
     return false;
 }
@@ -499,7 +648,7 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
         return TakeSourceLayer(&source, destination);
     }
     FCNoteEntryLayers sources(sourceStaffID, measure, measure);
-    if (!sources.LoadLayers()) {
+    if (!LoadSourceLayers(&sources, measure, sourceStaffID)) {
         SetMergeError(WriteFailed, __LINE__);
         return false;
     }
@@ -509,6 +658,20 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
     if (mode_ == TiedNotes) {
         LetGoOfDestination();
         fx::ExecuteMenuItem(TieMergeCommand);
+    }
+    return true;
+}
+
+// With the load flag clear the host hands out no frame for an empty layer, which has nothing to
+// merge. Only a measure outside the score fails to load, for every layer alike.
+bool FCMergeStavesHandler::LoadSourceLayers(FCNoteEntryLayers* sources, int measure,
+                                            int sourceStaffID) {
+    int layers = fx::GetMaxLayers();
+    for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
+        auto* layer = new FCNoteEntryLayer(layerIndex, sourceStaffID, measure, measure);
+        sources->Add(layer);
+        layer->SetLoadFlag(false);
+        if (!layer->Load()) return false;
     }
     return true;
 }
@@ -524,11 +687,12 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
     bool merged = false;
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
-        if (!TakesMusic(target) || !HaveSameTiming(source, target) ||
-            !CanTakeNotes(source, target)) {
-            continue;
-        }
-        if (!JoinSourceNotes(source, target) || !KeepSourceShapes(source, target)) {
+        if (!TakesMusic(target) || !HaveSameTiming(source, target)) continue;
+        KeyMatch keys(cells_);
+        std::vector<ChordPitches> chords = ChordsOf(target, keys);
+        if (!CanTakeNotes(source, chords)) continue;
+        bool saved = !JoinLayerNotes(source, chords) || target->Save();
+        if (!saved || !KeepSourceShapes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
         }
@@ -571,40 +735,12 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
     return true;
 }
 
-bool FCMergeStavesHandler::CanTakeNotes(const FCNoteEntryLayer* source,
-                                        const FCNoteEntryLayer* destination) {
-    KeyMatch keys(cells_);
-    for (int index = 0; index < source->GetCount(); ++index) {
-        if (!ChordCanTake(destination->GetItemAt(index), source->GetItemAt(index), keys)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
-    if (!HaveSameTiming(source, destination) || !CanTakeNotes(source, destination)) return false;
-    return JoinSourceNotes(source, destination);
-}
-
-// A source of rests only has nothing to add and still counts as merged. The chords take the
-// articulations they lack, which would otherwise go when the sources are removed.
-bool FCMergeStavesHandler::JoinSourceNotes(FCNoteEntryLayer* source,
-                                           FCNoteEntryLayer* destination) {
-    bool changed = false;
+    if (!HaveSameTiming(source, destination)) return false;
     KeyMatch keys(cells_);
-    for (int index = 0; index < source->GetCount(); ++index) {
-        FCNoteEntry* entry = source->GetItemAt(index);
-        FCNoteEntry* chord = destination->GetItemAt(index);
-        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit) &&
-            chord->MergeArticulationsFrom(entry) > 0) {
-            changed = true;
-        }
-        if (!entry->IsNote()) continue;
-        JoinNotes(chord, entry, false, keys);
-        changed = true;
-    }
-    return !changed || destination->Save();
+    std::vector<ChordPitches> chords = ChordsOf(destination, keys);
+    if (!CanTakeNotes(source, chords)) return false;
+    return !JoinLayerNotes(source, chords) || destination->Save();
 }
 
 bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
@@ -659,11 +795,10 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
-            if (partner == nullptr || CarriesAttachments(entry) ||
-                !ChordCanTake(partner, entry, keys)) {
-                continue;
-            }
-            JoinNotes(partner, entry, false, keys);
+            if (partner == nullptr || CarriesAttachments(entry)) continue;
+            ChordPitches pitches(partner, keys);
+            if (!ChordCanTake(pitches, entry)) continue;
+            JoinNotes(pitches, entry, false);
             entry->MakeRest();
             entry->SetFlagBit(ConsolidatedRestBit, true);
             layerChanged = true;
@@ -858,8 +993,9 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
 
 bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* target) {
     KeyMatch keys(cells_);
-    if (ChordCanTake(target, part.entry, keys)) {
-        JoinNotes(target, part.entry, part.tiedOn, keys);
+    ChordPitches pitches(target, keys);
+    if (ChordCanTake(pitches, part.entry)) {
+        JoinNotes(pitches, part.entry, part.tiedOn);
         return true;
     }
     SetMergeError(AddingEntriesFailed, 241);

@@ -78,11 +78,11 @@ private:
     // a paste may have brought the source's key.
     void LetGoOfDestination();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
+    // The source's shown layers of the measure; false when they could not be loaded.
+    bool LoadSourceLayers(FCNoteEntryLayers* sources, int measure, int sourceStaffID);
     // Merges the source layer and, when the sources go, erases it.
     bool TakeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
-    // What AddSourceNotes does once the layers are known to match and the chords to have room.
-    bool JoinSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool KeepSourceShapes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool SortMeasureLayers(int measure, int destinationStaffID);
     bool ClearMergeFlags(int measure, int destinationStaffID);
@@ -91,7 +91,6 @@ private:
     bool EraseSourceMeasure(int measure, int sourceStaffID);
     bool EraseLayer(FCNoteEntryLayer* layer);
     bool EraseCellEntries(int measure, int staffID, bool keepLayer1);
-    bool CanTakeNotes(const FCNoteEntryLayer* source, const FCNoteEntryLayer* destination);
 
     bool TieMergeWalk(std::vector<SourcePart>& parts, FCNoteEntryLayer* target);
     bool AppendParts(const std::vector<SourcePart>& parts, std::size_t first,

@@ -94,7 +94,7 @@ protected:
     // Staff positions of the rests of a layer of measure 1, as the host places them.
     std::vector<int> RestPositions(int layerIndex) {
         std::vector<int> positions;
-        FCNoteEntryLayer layer(layerIndex, 1, 1, 1);
+        FCNoteEntryLayer layer(layerIndex, 1, 1, -1);
         EXPECT_TRUE(layer.Load());
         for (int index = 0; index < layer.GetCount(); ++index) {
             FCNoteEntry* entry = layer.GetItemAt(index);
@@ -206,6 +206,18 @@ TEST_F(LayerSplit, CenteredRestsInsideTheRegionSitInTheMiddleOfTheStaff) {
         EXPECT_EQ(RestPositions(1), (std::vector<int>{-4})) << std::hex << version;
         EXPECT_EQ(finale.ProtocolViolations(), 0) << std::hex << version;
     }
+}
+
+// The new layers are saved before their rests are centred, which then go back to the host
+// frame by frame: every measure with a rest, however the formatter joined them, keeps it centred.
+TEST_F(LayerSplit, CenteredRestsOfEveryMeasureReachTheHost) {
+    finale.Build("staff | <C4 E4>q D4q E4q F4q | <G4 B4>w | <C4 E4>h D4h | <C4 E4 G4>w |");
+    ASSERT_TRUE(SplitAll({false, true, true}));
+    EXPECT_EQ(finale.Notation(),
+              "staff | 4/4 key 0 E4q D4q E4q F4q L2: C4q rq rh L3: rw | B4w L2: G4w L3: rw "
+              "| E4h D4h L2: C4h rh L3: rw | G4w L2: E4w L3: C4w |\n");
+    EXPECT_EQ(RestPositions(1), (std::vector<int>{-4, -4, -4}));
+    EXPECT_EQ(RestPositions(2), (std::vector<int>{-4, -4, -4}));
 }
 
 // A document whose rests the host centres itself keeps them where they are and only lets the

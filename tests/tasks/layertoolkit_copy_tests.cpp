@@ -90,6 +90,18 @@ TEST_F(LayerToolkitTest, MoveEmptiesTheSourceAndCanGoToTheSameLayerOfAnotherStaf
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L2: G4w |\nstaff | C4q D4q E4q F4q |\n");
 }
 
+// The read-only measure's music is copied but stays where it was too.
+TEST_F(LayerToolkitTest, MoveLeavesASourceFrameItMayNotWrite) {
+    EditScope edit;
+    finale.Build("staff | C4w | D4h E4h | F4w |");
+    finale.SetReadOnly(1, 2, 0, true);
+    FCLayerToolkit toolkit;
+    EXPECT_TRUE(toolkit.CopyLayer(
+        Select(1, 1, 1, 3),
+        {.sourceLayer = 1, .destinationLayer = 2, .isMove = true, .overwrite = true}));
+    EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 L2: C4w | D4h E4h L2: D4h E4h | L2: F4w |\n");
+}
+
 // Staff 1 layer 1 goes to layer 2, which holds music in measure 2 only.
 TEST_F(LayerToolkitTest, MovingOnlyNonConflictingMeasuresKeepsTheOthersAsTheyWere) {
     EditScope edit;

@@ -220,6 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         // writes.
         RefusedWriteCase{"Swap", TwoLayerScore, PrepareLayerExpressions,
                          [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
+        // A layer without entries on each staff: the other one moves into its cells.
+        RefusedWriteCase{"SwapWithAnEmptyLayer", CopyScore, PrepareCopy,
+                         [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
         RefusedWriteCase{
             "Remove", TwoLayerScore, PrepareTwoLayers,
             [](const FCMusicRegion& region) { return RemoveLayers(region, 0b0011, true); }},

@@ -427,6 +427,65 @@ TEST_F(StaffMerge, ChordsThatCannotHoldEveryNoteLeaveTheSourceToAFreeLayer) {
     EXPECT_EQ(Line(1), "staff | 4/4 key 0 <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5>w L2: <G5 A5 B5>w |");
 }
 
+// Ten notes and a source of four: only the pitches the chord lacks count, and a pitch the source
+// holds twice is taken once, so the chord takes them all without a free layer.
+TEST_F(StaffMerge, AChordNearlyFullTakesThePitchesItLacksOnce) {
+    struct Case {
+        const char* source;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"<C4 G5 D4 A5>w", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 G5 A5>w"},
+        {"<G5 G5 A5 C4>w", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 G5 A5>w"},
+        {"<G5 A5 B5 C4>w", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5>w L2: <G5 A5 B5 C4>w"},
+    };
+    for (const Case& merge : cases) {
+        finale.NewDocument();
+        finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5>w |\nstaff | " +
+                     std::string(merge.source) + " |");
+        ASSERT_TRUE(Merge(Removing)) << errorText_;
+        EXPECT_EQ(Line(1), "staff | 4/4 key 0 " + std::string(merge.merged) + " |") << merge.source;
+    }
+}
+
+// The merge marks notes with a flag of its own, which no note of the destination keeps, whether
+// it had the flag before or took it from the source: a rest taking the source's notes, a free
+// layer taking the source's layer.
+TEST_F(StaffMerge, NoNoteOfTheDestinationKeepsTheMergeFlag) {
+    constexpr std::uint32_t MergeFlag = 0x20000000;
+    struct Case {
+        const char* score;
+        std::uint16_t flaggedStaff;
+    };
+    const Case cases[] = {
+        {"staff | C5h rh |\nstaff | A4h rh |", 1},
+        {"staff | rh C5h |\nstaff | A4h rh |", 2},
+        {"staff | C5w |\nstaff | A4h B4h |", 2},
+    };
+    for (const Case& merge : cases) {
+        finale.NewDocument();
+        finale.Build(merge.score);
+        host::Bytes entries = finale.Entries(merge.flaggedStaff, 1, 0);
+        std::uint8_t* flags = host::NoteAt(host::EntryAt(entries, 0), 0) + host::notefield::Flags;
+        host::Write32(flags, host::Read32(flags) | MergeFlag);
+        finale.PutEntries(merge.flaggedStaff, 1, 0, entries);
+        ASSERT_TRUE(Merge({})) << errorText_;
+        int flagged = 0;
+        for (int layer = 0; layer < 4; ++layer) {
+            host::Bytes merged = finale.Entries(1, 1, layer);
+            for (int index = 0; index < host::EntryCount(merged); ++index) {
+                const std::uint8_t* entry = host::EntryAt(merged, index);
+                for (int note = 0; note < host::Read16(entry + host::entryfield::NoteCount);
+                     ++note) {
+                    flagged += (host::Read32(host::NoteAt(entry, note) + host::notefield::Flags) &
+                                MergeFlag) != 0;
+                }
+            }
+        }
+        EXPECT_EQ(flagged, 0) << merge.score << ", flagged on staff " << merge.flaggedStaff;
+    }
+}
+
 // The first chord of the placed layer does not fit into the reference chord, so it stays
 // where it was placed instead of turning into a rest.
 TEST_F(StaffMerge, PartialLayersKeepNotesTheReferenceChordCannotHold) {
