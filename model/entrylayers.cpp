@@ -234,12 +234,15 @@ void FCNoteEntryCell::FreeFrames() {
 // ---- FCNoteEntryLayer ----
 
 FCNoteEntryLayer::FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure, int lastMeasure)
+    : FCNoteEntryLayer(layerIndex, staffID, firstMeasure, lastMeasure, ScoreEndMeasure()) {}
+
+FCNoteEntryLayer::FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure, int lastMeasure,
+                                   int scoreEndMeasure)
     : layerIndex_(layerIndex),
       staffID_(staffID),
       firstMeasure_(std::max(firstMeasure, 1)),
       lastMeasure_(lastMeasure) {
-    int limit = ScoreEndMeasure();
-    if (lastMeasure_ == -1 || lastMeasure_ > limit) lastMeasure_ = limit;
+    if (lastMeasure_ == -1 || lastMeasure_ > scoreEndMeasure) lastMeasure_ = scoreEndMeasure;
 }
 
 FCNoteEntryLayer::~FCNoteEntryLayer() { FreeFrames(); }
@@ -692,11 +695,15 @@ bool FCNoteEntryLayer::SaveCopiedTuplets(const FCNoteEntryLayer* source) {
 
 // ---- FCNoteEntryLayers ----
 
+// Nothing the layers do while loading moves the score's end, so the host is asked once.
 bool FCNoteEntryLayers::LoadLayers() {
     ClearAll();
     bool anyLoaded = false;
-    for (int layerIndex = 0; layerIndex < MaximumLayers(); ++layerIndex) {
-        auto* layer = new FCNoteEntryLayer(layerIndex, staffID_, firstMeasure_, lastMeasure_);
+    int scoreEnd = ScoreEndMeasure();
+    int layers = MaximumLayers();
+    for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
+        auto* layer =
+            new FCNoteEntryLayer(layerIndex, staffID_, firstMeasure_, lastMeasure_, scoreEnd);
         layer->SetVisibleOnly(visibleOnly_);
         if (layer->Load()) anyLoaded = true;
         Add(layer);

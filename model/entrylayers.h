@@ -108,6 +108,10 @@ public:
     void FreeFrames();
 
 private:
+    friend class FCNoteEntryLayers;
+    // For a caller that asked the host once how far the score reaches for several layers.
+    FCNoteEntryLayer(int layerIndex, int staffID, int firstMeasure, int lastMeasure,
+                     int scoreEndMeasure);
     int MeasureCount() const { return lastMeasure_ - firstMeasure_ + 1; }
     bool SkipsLayer(int layerIndex) const;
     void BuildEntries();

@@ -1,6 +1,7 @@
 #include "model/noteentry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -296,16 +297,15 @@ void FCNoteEntry::Retarget(void* record, fx::Frame* frame) {
     }
 }
 
+// An entry holds at most twelve notes, so one of the IDs 1 to 13 is free and a mask of the
+// IDs below 64 finds it in one pass. IDs count from 1, so 0 counts as taken.
 std::uint16_t FCNoteEntry::GetFreeNoteID() const {
-    std::uint16_t candidate = 1;
-    for (;;) {
-        bool taken = false;
-        for (int index = 0; index < GetCount() && !taken; ++index) {
-            taken = GetItemAt(index)->GetNoteID() == candidate;
-        }
-        if (!taken) return candidate;
-        ++candidate;
+    std::uint64_t taken = 1;
+    for (int index = 0; index < GetCount(); ++index) {
+        std::uint16_t id = GetItemAt(index)->GetNoteID();
+        if (id < 64) taken |= std::uint64_t{1} << id;
     }
+    return static_cast<std::uint16_t>(std::countr_one(taken));
 }
 
 FCNote* FCNoteEntry::AddNewNote() {

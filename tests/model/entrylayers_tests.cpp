@@ -162,6 +162,13 @@ TEST_F(EntryLoaders, LayerRangeIsClampedToTheScore) {
         ASSERT_TRUE(layer.Load());
         EXPECT_EQ(layer.GetCount(), c.expectedLast - c.expectedFirst + 1);
         EXPECT_EQ(layer.GetItemAt(0)->GetMeasure(), c.expectedFirst);
+
+        FCNoteEntryLayers layers(1, c.first, c.last);
+        ASSERT_TRUE(layers.LoadLayers());
+        for (int index = 0; index < layers.GetCount(); ++index) {
+            EXPECT_EQ(layers.GetItemAt(index)->GetStartMeasure(), c.expectedFirst);
+            EXPECT_EQ(layers.GetItemAt(index)->GetEndMeasure(), c.expectedLast);
+        }
     }
 }
 

@@ -195,6 +195,30 @@ TEST_F(NoteEntryOperations, AddNewNoteTakesTheSmallestFreeIDAndRefusesRestsAndAT
     EXPECT_EQ(frame.NoteCount(2), 12);
 }
 
+// Unnormalized records may hold any 16-bit ID; only the smallest free one from 1 up counts.
+TEST_F(NoteEntryOperations, AddNewNoteSkipsEveryTakenIDWhateverTheOthersHold) {
+    struct Case {
+        std::vector<std::uint16_t> ids;
+        std::uint16_t expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1},          {{3, 2, 1}, 4},      {{1, 64, 2}, 3},
+        {{65, 63, 1}, 2}, {{0xFFFF, 0, 1}, 2}, {{5, 4, 3, 2, 1, 6, 7, 8, 9, 10, 11}, 12},
+    };
+    for (const Case& c : cases) {
+        LocalFrame frame(1);
+        frame.SetEntry(0, 1, 1024, NoteFlag);
+        frame.Put(0, 14, static_cast<std::uint32_t>(c.ids.size()), 2);
+        for (std::size_t note = 0; note < c.ids.size(); ++note) {
+            frame.SetNote(0, static_cast<int>(note), {1, 0, c.ids[note]});
+        }
+        auto entries = frame.MakeEntries();
+        FCNote* added = entries[0]->AddNewNote();
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->GetNoteID(), c.expected) << testing::PrintToString(c.ids);
+    }
+}
+
 TEST_F(NoteEntryOperations, MakeNoteMakeRestAndResetRestNote) {
     LocalFrame frame(3);
     frame.SetEntry(0, 1, 1024, 0x01000000);
