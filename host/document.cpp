@@ -27,10 +27,7 @@ void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
 }  // namespace
 
 const Bytes* Document::Find(const Piece& piece) const {
-    if (IsFrame(piece)) {
-        auto found = frames_.find(piece.key);
-        return found == frames_.end() ? nullptr : found->second;
-    }
+    if (IsFrame(piece)) return frames_.Get(piece.key);
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return nullptr;
     auto found = shelf->second.find(piece.key);
@@ -97,8 +94,8 @@ PieceState Document::Exchange(const Piece& piece, PieceState state) {
 
 PieceState Document::Store(const Piece& piece, Bytes bytes) {
     if (IsFrame(piece)) {
-        if (auto indexed = frames_.find(piece.key); indexed != frames_.end()) {
-            std::swap(*indexed->second, bytes);
+        if (Bytes* indexed = frames_.Get(piece.key)) {
+            std::swap(*indexed, bytes);
             return bytes;
         }
     }
@@ -106,12 +103,12 @@ PieceState Document::Store(const Piece& piece, Bytes bytes) {
     PieceState before;
     if (!added) before = std::move(stored->second);
     stored->second = std::move(bytes);
-    if (IsFrame(piece)) frames_.emplace(piece.key, &stored->second);
+    if (IsFrame(piece)) frames_.Set(piece.key, &stored->second);
     return before;
 }
 
 PieceState Document::Erase(const Piece& piece) {
-    if (IsFrame(piece)) frames_.erase(piece.key);
+    if (IsFrame(piece)) frames_.Set(piece.key, nullptr);
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return std::nullopt;
     auto found = shelf->second.find(piece.key);

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/store.h"
+#include "host/cells.h"
 #include "host/keys.h"
+#include "host/store.h"
 
 namespace host {
 
@@ -105,7 +106,7 @@ private:
     std::vector<Shelf> orderedShelves_;
     // The frames by cell, into their shelf: the one shelf that grows with the score, and every
     // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
-    std::unordered_map<KeyOrder, Bytes*> frames_;
+    CellTable<Bytes*> frames_;
     // How many frames hold each entry number, kept in step by Write (every change of a piece,
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.

@@ -55,7 +55,7 @@ void Finale::NewDocument() {
     state.lastEntryNumber = 0;
     // A new document starts the frame addresses afresh; within a document none comes back.
     state.frames.Clear();
-    state.cellSavedAt.clear();
+    state.cellSavedAt.Clear();
     state.readOnlyFrames.clear();
     state.currentPart = ScorePart;
     state.layerShown = {true, true, true, true};

@@ -121,8 +121,7 @@ bool CheckWritable(HostState& state, const char* function, const LentFrame& lent
 }
 
 bool IsSavedSince(const HostState& state, const LentFrame& lent) {
-    auto saved = state.cellSavedAt.find(lent.cell);
-    return saved != state.cellSavedAt.end() && saved->second > lent.matchedAt;
+    return state.cellSavedAt.Get(lent.cell) > lent.matchedAt;
 }
 
 [[gnu::noinline, gnu::cold]] bool RefuseStale(HostState& state, const char* function,
@@ -144,7 +143,7 @@ bool CheckCurrent(HostState& state, const char* function, const LentFrame& lent)
 
 bool CheckHostFields(HostState& state, const char* function, const LentFrame& lent) {
     const fx::EntryFrame& header = lent.header;
-    const fx::EntryFrame& handedOut = lent.handedOut;
+    const LentFrame::HostFields& handedOut = lent.handedOut;
     const char* field = header.hostField4 != handedOut.hostField4     ? "hostField4"
                         : header.hostField12 != handedOut.hostField12 ? "hostField12"
                         : header.readOnly != handedOut.readOnly       ? "readOnly"
@@ -318,7 +317,7 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->header.readOnly =
         state.readOnlyFrames.contains(FrameOrder(staffID, cellMeasure, layer)) ? 1 : 0;
     Attach(*lent);
-    lent->handedOut = lent->header;
+    lent->handedOut = {lent->header.hostField4, lent->header.hostField12, lent->header.readOnly};
     lent->edit = state.edit ? state.editSerial : 0;
     lent->cell = FrameOrder(staffID, cellMeasure, layer);
     lent->matchedAt = state.saveClock;
@@ -349,7 +348,7 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
                                std::move(entries), tuplets);
     }
     if (!Change(state, function, piece, std::move(after))) return 0;
-    state.cellSavedAt[target] = ++state.saveClock;
+    state.cellSavedAt.Set(target, ++state.saveClock);
     lent->cell = target;
     lent->matchedAt = state.saveClock;
     return 1;

@@ -2,12 +2,15 @@
 // asks it to refresh, as Finale does with its layout cache; so a plug-in that changed an entry
 // and did not ask for a refresh sees the old stem. A filled buffer holds host state until it is
 // freed, and may not be filled again before. The stem direction follows host/stems.h.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "host/bytes.h"
 #include "host/functions.h"
@@ -34,11 +37,55 @@ constexpr int StandardMiddleC[] = {-10, -4, -2, 2, -4};
 
 using EntryPlace = std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>;
 
+// The stems last computed, by entry. An entry lives in one cell, so the host's numbers, counted
+// from 1, index the stems of nearly every entry asked about, side by side as a layer's entries
+// are; a place whose number is taken by another place, or is beyond the bound, is looked up by
+// place instead.
+class RememberedStems {
+public:
+    std::optional<bool> Find(const EntryPlace& place) const {
+        auto [staff, measure, number] = place;
+        if (number < byNumber_.size()) {
+            const Stem& stem = byNumber_[number];
+            if (stem.known && stem.staff == staff && stem.measure == measure) return stem.up;
+        }
+        auto found = byPlace_.find(place);
+        if (found == byPlace_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    void Remember(const EntryPlace& place, bool up) {
+        auto [staff, measure, number] = place;
+        if (number < HighEntryNumber) {
+            if (number >= byNumber_.size()) {
+                byNumber_.resize(std::max<std::size_t>(number + 1, 2 * byNumber_.size()));
+            }
+            Stem& stem = byNumber_[number];
+            if (!stem.known || (stem.staff == staff && stem.measure == measure)) {
+                stem = {staff, measure, true, up};
+                return;
+            }
+        }
+        byPlace_.insert_or_assign(place, up);
+    }
+
+private:
+    struct Stem {
+        std::uint16_t staff = 0;
+        std::uint16_t measure = 0;
+        bool known = false;
+        bool up = false;
+    };
+    static constexpr std::uint32_t HighEntryNumber = 1u << 22;
+    std::vector<Stem> byNumber_;
+    std::map<EntryPlace, bool> byPlace_;
+};
+
 // What outlives one call: the stems last computed and the buffers not yet freed, for one
 // document (a new document starts afresh).
 struct MetricsMemory {
     std::int16_t document = -1;
-    std::map<EntryPlace, bool> stemUp;
+    RememberedStems stems;
     std::set<const void*> filled;
 };
 
@@ -146,13 +193,14 @@ fx::Result16 FillMetrics(const char* function, bool newerLayout, std::int16_t st
     std::optional<bool> computed = ComputeStem(state.document, staff, cellMeasure, number);
     if (!computed) return 0;
     EntryPlace place{staff, cellMeasure, number};
-    auto remembered = memory.stemUp.find(place);
-    if (refresh != 0 || remembered == memory.stemUp.end()) {
-        remembered = memory.stemUp.insert_or_assign(place, *computed).first;
+    std::optional<bool> up = memory.stems.Find(place);
+    if (refresh != 0 || !up) {
+        memory.stems.Remember(place, *computed);
+        up = computed;
     }
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::memset(bytes, 0, newerLayout ? NewerMetricsSize : OlderMetricsSize);
-    bytes[StemFlagsOffset] = remembered->second ? 1 : 0;
+    bytes[StemFlagsOffset] = *up ? 1 : 0;
     memory.filled.insert(buffer);
     return 1;
 }

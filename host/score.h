@@ -25,7 +25,6 @@ constexpr std::uint32_t ClefChangeTag = 0x53444343;
 constexpr int ClefChangeClef = 0;
 constexpr int ClefChangePosition = 2;
 
-constexpr int MaximumLayers = 4;
 constexpr std::int32_t ScorePart = 0;
 // FX_GetNextPartID's answer after the last part.
 constexpr std::int32_t NoMorePart = 0xFFFF;

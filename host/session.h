@@ -27,17 +27,22 @@ constexpr std::uint32_t ApiStamp = NewestHost;
 // A frame the plug-in holds: the header it sees and the buffers its pointers name. The buffers
 // are replaced, never resized, when entries are inserted or deleted, and are exactly their size,
 // so that a stale pointer or a write past the end shows.
+// Every frame lent is new memory, so it holds no more than the checks need.
 struct LentFrame {
     fx::EntryFrame header{};
+    // The host's fields of the header as handed out, to see them changed.
+    struct HostFields {
+        std::uint16_t hostField4 = 0;
+        std::uint16_t hostField12 = 0;
+        std::uint16_t readOnly = 0;
+    } handedOut;
     Bytes entries;
     Bytes tuplets;
     // What makes the frame current: the edit it was lent in (0 for none), the cell it stands
     // for, and the host's save clock when it last matched that cell.
-    std::uint32_t edit = 0;
     KeyOrder cell = 0;
     std::uint64_t matchedAt = 0;
-    // The header as handed out, to see the host's fields changed.
-    fx::EntryFrame handedOut{};
+    std::uint32_t edit = 0;
     // From FX_LoadTGF until FX_FreeTGF.
     bool lent = false;
 };
@@ -130,9 +135,9 @@ struct Finale::State {
     std::uint32_t lastEntryNumber = 0;
     // Frames handed out by FX_LoadTGF, lent until FX_FreeTGF.
     FrameStore frames;
-    // Ticks at every frame save; each cell remembers the tick of its last save.
+    // Ticks at every frame save; each cell remembers the tick of its last save (0: never).
     std::uint64_t saveClock = 0;
-    std::unordered_map<KeyOrder, std::uint64_t> cellSavedAt;
+    CellTable<std::uint64_t> cellSavedAt;
     std::set<KeyOrder> readOnlyFrames;
     std::int32_t currentPart = 0;
     std::array<bool, 4> layerShown{true, true, true, true};

@@ -106,6 +106,9 @@ Outcome CopyModification(FCNote* from, FCNote* to, std::uint32_t tag = 0) {
     if (tag != 0) modification.SetCustomTag(tag);
     if (!modification.LoadForNote(from)) return Outcome::Unchanged;
     if (!modification.SaveForNote(to)) return Outcome::Failed;
+    // The host shows a note's detail only on an entry that carries both of its markers, and the
+    // kinds whose note flag is another bit do not set the entry's.
+    modification.SetEntryFlag(to->GetEntry(), true);
     modification.SetNoteFlag(to, true);
     return Outcome::Changed;
 }

@@ -1,7 +1,5 @@
 #include "tasks/layers/restformatter.h"
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -45,19 +43,6 @@ bool IsComposite(FCTimeSignature* timeSignature) {
 
 std::int32_t MeasureLength(FCTimeSignature* timeSignature) {
     return std::int32_t{timeSignature->GetBeats()} * timeSignature->GetBeatDuration();
-}
-
-// The measures whose frames erasing the layer's zero-duration entries saves, in order.
-std::vector<int> MeasuresToErase(const FCNoteEntryLayer* layer) {
-    std::vector<int> measures;
-    for (int index = 0; index < layer->GetCount(); ++index) {
-        const FCNoteEntry* entry = layer->GetItemAt(index);
-        if (entry->GetDuration() != 0) continue;
-        if (measures.empty() || measures.back() != entry->GetMeasure()) {
-            measures.push_back(entry->GetMeasure());
-        }
-    }
-    return measures;
 }
 
 }  // namespace
@@ -179,29 +164,27 @@ bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion
     if (failed_) return false;
     bool joined = JoinToMeasureSpans(layer, region);
     std::vector<int> finished = finish ? finish(layer) : std::vector<int>{};
-    std::vector<int> erased = joined ? MeasuresToErase(layer) : std::vector<int>{};
-    if (joined && EraseJoined(layer, false)) changed = true;
-    if (!failed_ && !SaveFinished(layer, finished, erased)) failed_ = true;
+    if (joined) {
+        if (EraseJoined(layer, false)) changed = true;
+    } else if (!SaveMeasures(layer, finished)) {
+        failed_ = true;
+    }
     return changed && !failed_;
 }
 
-bool FCRestFormatter::SaveFinished(FCNoteEntryLayer* layer, const std::vector<int>& finished,
-                                   const std::vector<int>& erased) {
-    std::vector<int> unsaved;
-    std::set_difference(finished.begin(), finished.end(), erased.begin(), erased.end(),
-                        std::back_inserter(unsaved));
-    for (int measure : unsaved) {
+bool FCRestFormatter::SaveMeasures(FCNoteEntryLayer* layer, const std::vector<int>& measures) {
+    for (int measure : measures) {
         if (!layer->SaveMeasure(measure)) return false;
     }
     return true;
 }
 
 // Once per pass: erasing and saving after every join made a pass cost the joins times the layer.
-// A join changes only the frame of its rests, which the erase saves; the layer, saved before,
-// needs no save of its own.
+// The save of the whole layer stays: a rest cut in the first pass settles its note ID only at
+// its frame's second save.
 bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
-    failed_ = failed_ || !layer->EraseZeroDurationEntries() || (reload && !layer->Load());
-    return !failed_;
+    failed_ = failed_ || !layer->EraseZeroDurationEntries();
+    return SaveAndReload(layer, reload);
 }
 
 bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {

@@ -53,17 +53,16 @@ public:
     ~FCRestFormatter() override;
     const char* ClassName() const override { return "FCRestFormatter"; }
 
-    // The layer must be loaded, and saved since it last changed: after its joins the formatter
-    // saves only the frames they changed. On return it is saved and may have been loaded
-    // again. Both tell whether anything changed, and give false once the host refused a write,
-    // which ends the work.
+    // The layer must be loaded; on return it is saved and may have been loaded again. Both
+    // tell whether anything changed, and give false once the host refused a write, which ends
+    // the work.
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region);
     // Changes a caller makes in memory to the simplified layer's entries; the measures, in
     // order, whose frames they changed.
     using Finish = std::function<std::vector<int>(FCNoteEntryLayer*)>;
-    // The same, with the finish run before the last joins are erased: their erase saves the
-    // frames it changes with the finish's changes, and only the other frames the finish
-    // changed are saved after it. What the finish changes is the caller's, not counted here.
+    // The same, with the finish run before the last joins are erased, so that the layer's last
+    // save takes the finish's changes too; without joins only the measures the finish changed
+    // are saved. What the finish changes is the caller's, not counted here.
     bool SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion* region, const Finish& finish);
     // Every layer of every staff of the region.
     bool SimplifyRegionRests(const FCMusicRegion* region);
@@ -72,8 +71,7 @@ public:
     bool HasFailed() const { return failed_; }
 
     bool SplitRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
-    // Each join on its own, in a layer saved since it last changed; the layer is saved and
-    // loaded again after it.
+    // Each join on its own, the layer saved and loaded again after it.
     bool CombineRestsInBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest,
                             const FCMusicRegion* region);
     // Joins the rest and those after it into one rest of the target duration when it starts
@@ -95,14 +93,11 @@ private:
                     std::int32_t start, std::int32_t target);
     // Gives the first rest the total duration and the others none; the pass erases them.
     static void JoinRun(FCNoteEntry* rest, int count, std::int32_t total);
-    // Erases the rests the pass joined, which saves their frames, and unless last loads the
-    // layer again.
+    // Erases the rests the pass joined, saves the layer and, unless last, loads it again.
     bool EraseJoined(FCNoteEntryLayer* layer, bool reload);
     // Saves the layer and, unless last, loads it again.
     bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
-    // The measures finished that the erase of the joins did not save.
-    bool SaveFinished(FCNoteEntryLayer* layer, const std::vector<int>& finished,
-                      const std::vector<int>& erased);
+    bool SaveMeasures(FCNoteEntryLayer* layer, const std::vector<int>& measures);
     bool CutRestAtBeat(FCNoteEntryLayer* layer, FCNoteEntry* rest);
     bool IsMeasureRest(const FCNoteEntry* rest);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "model/entrylayers.h"
 #include "model/measures.h"
@@ -275,15 +276,16 @@ bool CanTakeNotes(const FCNoteEntryLayer* source, std::vector<ChordPitches>& cho
 
 // A source of rests only has nothing to add and still counts as merged. The chords take the
 // articulations they lack, which would otherwise go when the sources are removed. True when a
-// chord changed.
-bool JoinLayerNotes(FCNoteEntryLayer* source, std::vector<ChordPitches>& chords) {
+// chord changed; none when the host refused an articulation's save.
+std::optional<bool> JoinLayerNotes(FCNoteEntryLayer* source, std::vector<ChordPitches>& chords) {
     bool changed = false;
     for (int index = 0; index < source->GetCount(); ++index) {
         FCNoteEntry* entry = source->GetItemAt(index);
         ChordPitches& chord = chords[static_cast<std::size_t>(index)];
-        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit) &&
-            chord.Chord()->MergeArticulationsFrom(entry) > 0) {
-            changed = true;
+        if (entry->GetFlagBit(FCNoteEntry::ArticulationBit)) {
+            std::optional<int> added = chord.Chord()->MergeArticulationsFrom(entry);
+            if (!added) return std::nullopt;
+            if (*added > 0) changed = true;
         }
         if (!entry->IsNote()) continue;
         JoinNotes(chord, entry, false);
@@ -691,7 +693,8 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
         KeyMatch keys(cells_);
         std::vector<ChordPitches> chords = ChordsOf(target, keys);
         if (!CanTakeNotes(source, chords)) continue;
-        bool saved = !JoinLayerNotes(source, chords) || target->Save();
+        std::optional<bool> joined = JoinLayerNotes(source, chords);
+        bool saved = joined && (!*joined || target->Save());
         if (!saved || !KeepSourceShapes(source, target)) {
             SetMergeError(WriteFailed, __LINE__);
             return false;
@@ -740,7 +743,8 @@ bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryL
     KeyMatch keys(cells_);
     std::vector<ChordPitches> chords = ChordsOf(destination, keys);
     if (!CanTakeNotes(source, chords)) return false;
-    return !JoinLayerNotes(source, chords) || destination->Save();
+    std::optional<bool> joined = JoinLayerNotes(source, chords);
+    return joined && (!*joined || destination->Save());
 }
 
 bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bytes.h"
@@ -199,6 +200,34 @@ TEST_F(ScoreTest, TheDriverReportsWhatACallerLeftBehind) {
               std::vector<std::string>{"articulation of entry 999: no cell holds the entry"});
     HoldEntries({999});
     EXPECT_TRUE(finale.DanglingAttachments().empty());
+}
+
+// The stem the host reports for an entry of a cell, asked without a refresh.
+bool StemUp(std::int16_t staff, std::int16_t measure, std::uint32_t number) {
+    std::vector<std::uint8_t> metrics(316);
+    EXPECT_EQ(FX_GetEntryMetrics2014(staff, measure, static_cast<std::int32_t>(number),
+                                     metrics.data(), 0, 0, ApiStamp),
+              1);
+    EXPECT_EQ(FX_FreeEntryMetrics(metrics.data(), ApiStamp), 1);
+    return metrics[10] != 0;
+}
+
+// Stems are remembered by cell and entry: one number in two cells, as only the driver can put
+// it, is two entries, with a number the host counts to and with one beyond.
+TEST_F(ScoreTest, StemsAreRememberedForEachCellOfAnEntryNumber) {
+    for (std::uint32_t number : {2u, 0x400000u}) {
+        SCOPED_TRACE(number);
+        for (auto [staff, measure] : {std::pair{1, 1}, std::pair{3, 3}}) {
+            auto staffID = static_cast<std::uint16_t>(staff);
+            auto cell = static_cast<std::uint16_t>(measure);
+            Bytes entries = finale.Entries(staffID, cell, 0);
+            host::Write32(host::EntryAt(entries, 0) + host::entryfield::Number, number);
+            finale.PutEntries(staffID, cell, 0, entries);
+        }
+        EXPECT_FALSE(StemUp(1, 1, number)) << "C5 in treble";
+        EXPECT_TRUE(StemUp(3, 3, number)) << "C3 in bass";
+        EXPECT_FALSE(StemUp(1, 1, number));
+    }
 }
 
 TEST_F(ScoreTest, LayerVisibilityIsTheHostsSetting) {

@@ -220,6 +220,28 @@ TEST_F(LayerSplit, CenteredRestsOfEveryMeasureReachTheHost) {
     EXPECT_EQ(RestPositions(2), (std::vector<int>{-4, -4, -4}));
 }
 
+// The chord before the region leaves a rest in layer 2 of measure 1 while the formatter joins in
+// measure 2 only: its save of the whole layer settles the measure-1 rest's note ID too.
+TEST_F(LayerSplit, SimplifiedRestsWithoutCenteringSaveTheNewLayerWhole) {
+    finale.Build("staff | <C4 E4>h <C4 E4>h | <C4 E4>q D4q E4q F4q |");
+    host::Region selection = host::Region::Measures(1, 1, 1, 2);
+    selection.startPosition = 2048;
+    finale.Select(selection);
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    {
+        EditScope edit;
+        FCSplitLayerProcessor split(&region);
+        split.SetSimplifyRests(true);
+        ASSERT_TRUE(split.Run());
+    }
+    ASSERT_EQ(finale.Notation(),
+              "staff | 4/4 key 0 <C4 E4>h E4h L2: rh C4h | E4q D4q E4q F4q L2: C4q rq rh |\n");
+    host::Bytes entries = finale.Entries(1, 1, 1);
+    const std::uint8_t* rest = host::NoteAt(host::EntryAt(entries, 0), 0);
+    EXPECT_EQ(host::Read16(rest + host::notefield::ID), 1);
+}
+
 // A document whose rests the host centres itself keeps them where they are and only lets the
 // host place them again.
 TEST_F(LayerSplit, ADocumentThatCentersRestsItselfOnlyHasThemPlacedAgain) {
@@ -306,6 +328,20 @@ TEST_F(LayerSplit, NoteDetailsGoWithTheirNotes) {
     EXPECT_EQ(value(NoteheadTag, 1), 77);
     EXPECT_EQ(value(AccidentalTag, 1), 5);
     EXPECT_EQ(value(NoteheadTag, 0), 88);
+}
+
+// A note-level kind whose note flag is not the entry's detail marker still needs that marker on
+// the new layer's entry for the host to show it.
+TEST_F(LayerSplit, AMovedNotesPerformanceIsShownInItsNewLayer) {
+    constexpr std::uint32_t PerformanceMarkers = 0x00420000;
+    finale.Build("staff | <C4 E4>w |");
+    host::Bytes performance(10, 0);
+    bytes::Write16(performance.data(), 0, bytes::Read16(finale.Entries(1, 1, 0).data() + 16, 4));
+    bytes::Write16(performance.data(), 2, 55);
+    PutDetail(PerformanceTag, 1, 1, 0, 0, PerformanceMarkers, performance);
+    ASSERT_TRUE(SplitAll());
+    ASSERT_EQ(finale.Notation(), "staff | 4/4 key 0 E4w L2: C4w |\n");
+    EXPECT_EQ(DetailCount(PerformanceTag, 1, 1, 1, 0), 1);
 }
 
 // On a percussion staff the note drawn lowest goes first, with its sound, whatever its pitch.

@@ -177,6 +177,26 @@ TEST_F(RestFormatter, OnlyRestsOfTheRegionChange) {
     EXPECT_EQ(finale.Notation(), "staff | 4/4 key 0 rq rq rq rq | rw |\n");
 }
 
+// Measure 1 joins its eighths; measure 2 only has its dotted half cut into quarters, whose new
+// rests settle their note IDs at their frame's second save, the save of the whole layer.
+TEST_F(RestFormatter, RestsCutInAMeasureWithoutJoinsAreSavedWithTheLayer) {
+    EditScope edit;
+    finale.Build("staff | re re C4q C4h | C4q rh. |");
+    finale.Select(host::Region::Measures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    FCRestFormatter formatter(false);
+    ASSERT_TRUE(formatter.SimplifyRegionRests(&region));
+    ASSERT_EQ(finale.Notation(), "staff | 4/4 key 0 rq C4q C4h | C4q rq rq rq |\n");
+    host::Bytes entries = finale.Entries(1, 2, 0);
+    std::vector<std::uint16_t> restNoteIDs;
+    for (int index = 1; index < host::EntryCount(entries); ++index) {
+        const std::uint8_t* note = host::NoteAt(host::EntryAt(entries, index), 0);
+        restNoteIDs.push_back(host::Read16(note + host::notefield::ID));
+    }
+    EXPECT_EQ(restNoteIDs, (std::vector<std::uint16_t>{31, 1, 1}));
+}
+
 TEST(PlainOrDottedLength, TakesSingleValuesAndSingleDots) {
     for (std::int32_t length :
          {64, 256, 512, 768, 1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288}) {

@@ -380,6 +380,26 @@ TEST_F(StaffMerge, TheChordsTakeTheArticulationsTheyLack) {
     EXPECT_EQ(owners, std::vector<std::uint32_t>{chord});
 }
 
+// The chord takes the source's accent before the source goes: a refused save of it fails the
+// merge, or the accent would go with the removed source.
+TEST_F(StaffMerge, ARefusedArticulationFailsTheMergeAndChangesNothing) {
+    finale.Build(
+        "staff | C5q D5q E5h |\n"
+        "staff | A4q B4q C5h |");
+    host::Bytes entries = finale.Entries(2, 1, 0);
+    std::uint8_t* first = host::EntryAt(entries, 0);
+    host::Write32(first + host::entryfield::Flags,
+                  host::Read32(first + host::entryfield::Flags) | 0x00200000);
+    finale.PutEntries(2, 1, 0, entries);
+    finale.PutRecord(ArticulationTag, host::EntryDetailKey(host::Read32(first)),
+                     host::Bytes(12, 3));
+    host::Bytes before = Selected(1, 2);
+    finale.FailWrite(1);
+    EXPECT_FALSE(Merge(Removing));
+    finale.FailWrite(0);
+    EXPECT_TRUE(finale.Snapshot() == before) << finale.Notation();
+}
+
 TEST_F(StaffMerge, TiedNotesReportTheirInternalFailuresAndChangeNothing) {
     struct Failure {
         const char* score;
