@@ -49,7 +49,7 @@ public:
     // grace flag.
     static bool HaveSameTiming(const FCNoteEntryLayer* first, const FCNoteEntryLayer* second);
     // Gives the source's notes to the destination's chords; false, with nothing changed, when
-    // some chord could not hold them all.
+    // some chord could not hold them all, and false when the host refused a write.
     bool AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination);
     bool PlaceInFreeLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool ConsolidatePartialLayers(FCNoteEntryLayers* destination);
