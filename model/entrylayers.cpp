@@ -745,6 +745,7 @@ bool FCNoteEntryLayers::LoadLayers() {
         auto* layer =
             new FCNoteEntryLayer(layerIndex, staffID_, firstMeasure_, lastMeasure_, scoreEnd);
         layer->SetVisibleOnly(visibleOnly_);
+        layer->SetLoadFlag(loadFlag_);
         if (layer->Load()) anyLoaded = true;
         Add(layer);
     }

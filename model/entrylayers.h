@@ -161,6 +161,8 @@ public:
 
     const char* ClassName() const override { return "FCNoteEntryLayers"; }
     void SetVisibleOnly(bool visibleOnly) { visibleOnly_ = visibleOnly; }
+    // For every layer loaded: with it clear, an empty layer loads without frames.
+    void SetLoadFlag(bool load) { loadFlag_ = load; }
     [[nodiscard]] bool LoadLayers();
     FCNoteEntryLayer* GetItemAt(int index) const {
         return static_cast<FCNoteEntryLayer*>(__FCCollection::GetItemAt(index));
@@ -171,6 +173,7 @@ private:
     std::int32_t firstMeasure_;
     std::int32_t lastMeasure_;
     bool visibleOnly_ = true;
+    bool loadFlag_ = true;
 };
 
 // Deletes one zero-duration entry, and the zero-duration entries right after it, with their

@@ -418,6 +418,14 @@ bool IsOutOfPitchOrder(const FCNoteEntryLayers* layers) {
     return false;
 }
 
+// The source's shown layers. With the load flag clear the host hands out no frame for an empty
+// layer, which has nothing to merge. Only a measure outside the score fails to load, for every
+// layer alike, so one layer loaded means all did; a host without layers has none to fail.
+bool LoadSourceLayers(FCNoteEntryLayers* sources) {
+    sources->SetLoadFlag(false);
+    return sources->LoadLayers() || sources->GetCount() == 0;
+}
+
 }  // namespace
 
 FCMergeStavesHandler::FCMergeStavesHandler()
@@ -650,7 +658,7 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
         return TakeSourceLayer(&source, destination);
     }
     FCNoteEntryLayers sources(sourceStaffID, measure, measure);
-    if (!LoadSourceLayers(&sources, measure, sourceStaffID)) {
+    if (!LoadSourceLayers(&sources)) {
         SetMergeError(WriteFailed, __LINE__);
         return false;
     }
@@ -660,20 +668,6 @@ bool FCMergeStavesHandler::MergeMeasure(int measure, int sourceStaffID, int dest
     if (mode_ == TiedNotes) {
         LetGoOfDestination();
         fx::ExecuteMenuItem(TieMergeCommand);
-    }
-    return true;
-}
-
-// With the load flag clear the host hands out no frame for an empty layer, which has nothing to
-// merge. Only a measure outside the score fails to load, for every layer alike.
-bool FCMergeStavesHandler::LoadSourceLayers(FCNoteEntryLayers* sources, int measure,
-                                            int sourceStaffID) {
-    int layers = fx::GetMaxLayers();
-    for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
-        auto* layer = new FCNoteEntryLayer(layerIndex, sourceStaffID, measure, measure);
-        sources->Add(layer);
-        layer->SetLoadFlag(false);
-        if (!layer->Load()) return false;
     }
     return true;
 }

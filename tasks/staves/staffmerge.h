@@ -78,8 +78,6 @@ private:
     // a paste may have brought the source's key.
     void LetGoOfDestination();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
-    // The source's shown layers of the measure; false when they could not be loaded.
-    bool LoadSourceLayers(FCNoteEntryLayers* sources, int measure, int sourceStaffID);
     // Merges the source layer and, when the sources go, erases it.
     bool TakeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
     bool MergeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
