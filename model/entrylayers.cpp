@@ -497,37 +497,20 @@ bool FCNoteEntryLayer::KeepSurvivors(const std::vector<bool>& doomed) {
 bool FCNoteEntryLayer::EraseAllEntries() {
     if (!EveryEntryHasNumber()) return false;
     std::vector<fx::Frame*> emptied;
-    bool erased = true;
-    for (int first = 0; first < GetCount() && erased;) {
-        fx::Frame* frame = GetItemAt(first)->GetFrame();
-        int end = first + 1;
-        while (end < GetCount() && GetItemAt(end)->GetFrame() == frame) ++end;
-        if (frame != nullptr && !IsReadOnly(frame)) {
-            erased = EraseEntriesOf(frame, first, end);
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr && frame->entryCount > 0 && !IsReadOnly(frame)) {
             emptied.push_back(frame);
         }
-        first = end;
     }
+    if (!DeleteAllEntries()) return false;
+    bool erased = true;
     for (std::size_t at = 0; at < emptied.size() && erased; ++at) {
         ForgetLoadedRecords(emptied[at]->measure - firstMeasure_);
         erased = SaveEntryFrame(emptied[at]) != 0;
     }
-    // Entries are left only in read-only frames, or after a refusal.
-    if (EntryCountOf(frames_) > 0) {
-        BuildEntries();
-    } else {
-        ClearAll();
-    }
+    // Entries are left only in read-only frames.
+    if (EntryCountOf(frames_) > 0) BuildEntries();
     return erased;
-}
-
-// The entries [first, end) stand for all the frame's records, in their order.
-bool FCNoteEntryLayer::EraseEntriesOf(fx::Frame* frame, int first, int end) {
-    if (end - first != frame->entryCount) return false;
-    for (int position = first; position < end; ++position) {
-        if (!GetItemAt(position)->DeleteAttachments()) return false;
-    }
-    return DeleteRecords(frame, 0, frame->entryCount) != 0;
 }
 
 // A measure whose entries in this layer are all rests loses them.

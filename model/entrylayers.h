@@ -83,9 +83,9 @@ public:
     // since the layer was saved.
     [[nodiscard]] bool SaveMeasure(int measure);
     [[nodiscard]] bool EraseZeroDurationEntries();
-    // What erasing every entry at zero duration does to the host, frame by frame without
-    // looking the entries up again: the attachments and records of each writable frame go and
-    // the frame is saved. False when an entry has no number yet or the host refused.
+    // What erasing every entry at zero duration leaves, without looking the entries up again:
+    // DeleteAllEntries, then each frame it emptied saved. False when an entry has no number yet
+    // or the host refused.
     [[nodiscard]] bool EraseAllEntries();
     // False when no measure was all rests, or when erasing them failed.
     [[nodiscard]] bool RemoveRestMeasures();
@@ -118,7 +118,6 @@ private:
     bool EveryEntryHasNumber() const;
     [[nodiscard]] bool SaveFrame(int slot);
     [[nodiscard]] bool ReloadFrame(int slot);
-    [[nodiscard]] bool EraseEntriesOf(fx::Frame* frame, int first, int end);
     // After an erase, the entries not marked doomed stand for the frames' records.
     [[nodiscard]] bool KeepSurvivors(const std::vector<bool>& doomed);
     // Positions [first, end) of the entries in a frame of the layer.
