@@ -9,6 +9,7 @@
 #include "model/entrylayers.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
+#include "shell/hostinterface.h"
 #include "tasks/layers/outcome.h"
 
 namespace {
@@ -78,27 +79,32 @@ private:
     std::vector<std::size_t> staffEnd_;
 };
 
-// What the merge asks of a staff in the measure, asked once per staff: the measure holds an
-// expression for each layer of each staff.
+// What the merge asks of a staff, asked once per staff and region: every measure holds an
+// expression for each layer of each staff. A staff's layers are read whole, one at a time, in
+// place of each cell's layers: the score's entries are then walked staff by staff, as they lie.
 class StaffFacts {
 public:
-    StaffFacts(int measure, const FCMusicRegion* region) : measure_(measure), region_(region) {}
+    explicit StaffFacts(const FCMusicRegion* region)
+        : region_(region), firstMeasure_(region->GetStartMeasure()) {}
 
     bool IsInRegion(int staffID) {
         Facts& facts = FactsOf(staffID);
         if (facts.inRegion < 0) facts.inRegion = IsRegionStaff(staffID) ? 1 : 0;
         return facts.inRegion == 1;
     }
-    int UsedLayers(int staffID) {
+    int UsedLayers(int measure, int staffID) {
         Facts& facts = FactsOf(staffID);
-        if (facts.usedLayers < 0) facts.usedLayers = UsedLayerMask(measure_, staffID);
-        return facts.usedLayers;
+        if (facts.usedLayers.empty()) facts.usedLayers = ReadUsedLayers(staffID);
+        std::int8_t& used = facts.usedLayers[static_cast<std::size_t>(measure - firstMeasure_)];
+        if (used < 0) used = static_cast<std::int8_t>(UsedLayerMask(measure, staffID));
+        return used;
     }
 
 private:
     struct Facts {
         int inRegion = -1;
-        int usedLayers = -1;
+        // Per measure of the region; -1 until known.
+        std::vector<std::int8_t> usedLayers;
     };
 
     Facts& FactsOf(int staffID) { return facts_[staffID]; }
@@ -106,9 +112,28 @@ private:
         std::int16_t slot = region_->CalcSlotOfStaff(static_cast<std::int16_t>(staffID));
         return slot >= 1 && slot >= region_->GetStartSlot() && slot <= region_->GetEndSlot();
     }
+    // A layer that does not load whole leaves the staff's measures to be asked one by one, so
+    // that a frame the host refuses costs only its own cell.
+    std::vector<std::int8_t> ReadUsedLayers(int staffID) const {
+        auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure_ + 1);
+        std::vector<std::int8_t> used(measures, 0);
+        int layers = std::min<int>(fx::GetMaxLayers(), LayerCount);
+        for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
+            FCNoteEntryLayer layer(layerIndex, staffID, firstMeasure_, region_->GetEndMeasure());
+            layer.SetVisibleOnly(false);
+            if (!layer.Load()) return std::vector<std::int8_t>(measures, -1);
+            auto bit = static_cast<std::int8_t>(LayerBit(layerIndex + 1));
+            for (int index = 0; index < layer.GetCount(); ++index) {
+                auto slot =
+                    static_cast<std::size_t>(layer.GetItemAt(index)->GetMeasure() - firstMeasure_);
+                if (slot < measures) used[slot] |= bit;
+            }
+        }
+        return used;
+    }
 
-    int measure_;
     const FCMusicRegion* region_;
+    int firstMeasure_;
     std::map<int, Facts> facts_;
 };
 
@@ -140,15 +165,14 @@ Outcome MergeCopiesInto(MeasureExpressions& list, int index) {
     return ChangedIf(expression->Save());
 }
 
-Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
+Outcome MergeMeasure(int measure, StaffFacts& staves) {
     MeasureExpressions list(measure);
-    StaffFacts staves(measure, region);
     bool changed = false;
     for (int index = 0; index < list.GetCount(); ++index) {
         FCExpression* expression = list.Live(index);
         if (expression == nullptr || !staves.IsInRegion(expression->GetStaff())) continue;
         if (expression->GetLayerAssignment() == 0) continue;
-        int usedLayers = staves.UsedLayers(expression->GetStaff());
+        int usedLayers = staves.UsedLayers(measure, expression->GetStaff());
         if (usedLayers == 0 || LayersWithoutCopy(list, index, usedLayers) != 0) continue;
         if (!Absorb(MergeCopiesInto(list, index), changed)) return Outcome::Failed;
     }
@@ -159,9 +183,10 @@ Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
 
 bool MergeLayerExpressions(const FCMusicRegion* region) {
     if (region == nullptr || region->IsEmpty()) return false;
+    StaffFacts staves(region);
     bool changed = false;
     for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
-        if (!Absorb(MergeMeasure(measure, region), changed)) return false;
+        if (!Absorb(MergeMeasure(measure, staves), changed)) return false;
     }
     return changed;
 }
