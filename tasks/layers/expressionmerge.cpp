@@ -79,9 +79,13 @@ private:
     std::vector<std::size_t> staffEnd_;
 };
 
-// What the merge asks of a staff, asked once per staff and region: every measure holds an
-// expression for each layer of each staff. A staff's layers are read whole, one at a time, in
-// place of each cell's layers: the score's entries are then walked staff by staff, as they lie.
+// Measures whose used layers are read together, a layer at a time: enough to spare a load of
+// each cell's layers, few enough that the entries read stay in the cache.
+constexpr int MeasuresPerRead = 16;
+constexpr std::int8_t Unknown = -1;
+
+// What the merge asks of a staff, asked once per staff and measure: every measure holds an
+// expression for each layer of each staff.
 class StaffFacts {
 public:
     explicit StaffFacts(const FCMusicRegion* region)
@@ -94,42 +98,51 @@ public:
     }
     int UsedLayers(int measure, int staffID) {
         Facts& facts = FactsOf(staffID);
-        if (facts.usedLayers.empty()) facts.usedLayers = ReadUsedLayers(staffID);
-        std::int8_t& used = facts.usedLayers[static_cast<std::size_t>(measure - firstMeasure_)];
-        if (used < 0) used = static_cast<std::int8_t>(UsedLayerMask(measure, staffID));
-        return used;
+        if (facts.usedLayers.empty()) {
+            auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure_ + 1);
+            facts.usedLayers.assign(measures, Unknown);
+        }
+        if (UsedAt(facts, measure) == Unknown) ReadUsedLayers(staffID, measure, facts);
+        return UsedAt(facts, measure);
     }
 
 private:
     struct Facts {
         int inRegion = -1;
-        // Per measure of the region; -1 until known.
+        // Per measure of the region.
         std::vector<std::int8_t> usedLayers;
     };
 
     Facts& FactsOf(int staffID) { return facts_[staffID]; }
+    std::int8_t& UsedAt(Facts& facts, int measure) const {
+        return facts.usedLayers[static_cast<std::size_t>(measure - firstMeasure_)];
+    }
     bool IsRegionStaff(int staffID) const {
         std::int16_t slot = region_->CalcSlotOfStaff(static_cast<std::int16_t>(staffID));
         return slot >= 1 && slot >= region_->GetStartSlot() && slot <= region_->GetEndSlot();
     }
-    // A layer that does not load whole leaves the staff's measures to be asked one by one, so
-    // that a frame the host refuses costs only its own cell.
-    std::vector<std::int8_t> ReadUsedLayers(int staffID) const {
-        auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure_ + 1);
-        std::vector<std::int8_t> used(measures, 0);
+    // From the measure on. A layer that does not load over those measures leaves each of them to
+    // be asked alone, so that a frame the host refuses costs only its own cell.
+    void ReadUsedLayers(int staffID, int first, Facts& facts) const {
+        int last = std::min<int>(first + MeasuresPerRead - 1, region_->GetEndMeasure());
+        for (int measure = first; measure <= last; ++measure) UsedAt(facts, measure) = 0;
         int layers = std::min<int>(fx::GetMaxLayers(), LayerCount);
         for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
-            FCNoteEntryLayer layer(layerIndex, staffID, firstMeasure_, region_->GetEndMeasure());
+            FCNoteEntryLayer layer(layerIndex, staffID, first, last);
             layer.SetVisibleOnly(false);
-            if (!layer.Load()) return std::vector<std::int8_t>(measures, -1);
+            if (!layer.Load()) {
+                for (int measure = first; measure <= last; ++measure) {
+                    UsedAt(facts, measure) =
+                        static_cast<std::int8_t>(UsedLayerMask(measure, staffID));
+                }
+                return;
+            }
             auto bit = static_cast<std::int8_t>(LayerBit(layerIndex + 1));
             for (int index = 0; index < layer.GetCount(); ++index) {
-                auto slot =
-                    static_cast<std::size_t>(layer.GetItemAt(index)->GetMeasure() - firstMeasure_);
-                if (slot < measures) used[slot] |= bit;
+                int measure = layer.GetItemAt(index)->GetMeasure();
+                if (measure >= first && measure <= last) UsedAt(facts, measure) |= bit;
             }
         }
-        return used;
     }
 
     const FCMusicRegion* region_;
