@@ -1,5 +1,6 @@
 #include "tasks/layers/layermerge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,17 +73,16 @@ bool FCMergeLayersProcessor::Run() {
     return merged;
 }
 
+// Each layer is loaded when the merge first reaches it, so that the first pairs merge without
+// the later layers taking room in memory; nothing a merge writes is in a layer not yet reached.
 Outcome FCMergeLayersProcessor::MergeLayersOfStaff(int staffID, SharedMeasures& shared) {
+    auto count = static_cast<std::size_t>(std::max<int>(fx::GetMaxLayers(), 0));
     std::vector<std::unique_ptr<FCNoteEntryLayer>> layers;
-    for (int index = 0; index < fx::GetMaxLayers(); ++index) {
-        layers.push_back(std::make_unique<FCNoteEntryLayer>(
-            index, staffID, region_->GetStartMeasure(), region_->GetEndMeasure()));
-        // A layer that does not load holds no entries and so matches nothing.
-        static_cast<void>(layers.back()->Load());
-    }
+    if (count > 0) layers.push_back(LoadLayer(0, staffID));
     bool merged = false;
-    for (std::size_t earlier = 0; earlier < layers.size(); ++earlier) {
-        for (std::size_t later = earlier + 1; later < layers.size(); ++later) {
+    for (std::size_t earlier = 0; earlier < count; ++earlier) {
+        for (std::size_t later = earlier + 1; later < count; ++later) {
+            if (later == layers.size()) layers.push_back(LoadLayer(later, staffID));
             if (!Absorb(MergePair(layers[earlier].get(), layers[later].get()), merged)) {
                 return Outcome::Failed;
             }
@@ -112,6 +112,16 @@ FCMergeLayersProcessor::SharedMeasures FCMergeLayersProcessor::MeasuresInSeveral
         }
     }
     return shared;
+}
+
+std::unique_ptr<FCNoteEntryLayer> FCMergeLayersProcessor::LoadLayer(std::size_t layerIndex,
+                                                                    int staffID) const {
+    auto layer =
+        std::make_unique<FCNoteEntryLayer>(static_cast<int>(layerIndex), staffID,
+                                           region_->GetStartMeasure(), region_->GetEndMeasure());
+    // A layer that does not load holds no entries and so matches nothing.
+    static_cast<void>(layer->Load());
+    return layer;
 }
 
 bool FCMergeLayersProcessor::HaveSameRhythm(const FCNoteEntryLayer* first,

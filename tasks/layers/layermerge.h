@@ -67,6 +67,7 @@ private:
     using SharedMeasures = std::vector<bool>;
 
     Outcome MergeLayersOfStaff(int staffID, SharedMeasures& shared);
+    std::unique_ptr<FCNoteEntryLayer> LoadLayer(std::size_t layerIndex, int staffID) const;
     Outcome MergePair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later);
     // The chords of the earlier layer take the later layer's notes and articulations.
     bool AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later, const LayerPlan& plan);
