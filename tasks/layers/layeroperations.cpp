@@ -81,10 +81,24 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
     return true;
 }
 
+// Entries that carry nothing for a copy to take along need only their records copied, and the
+// copy goes as soon as it is saved.
+Outcome MoveBareIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
+    std::unique_ptr<FCNoteEntryLayer> copy(full->CreateBareCopyInto(empty));
+    if (!copy) return Outcome::Unchanged;
+    if (copy->CountRecords() != full->GetCount()) return Outcome::Failed;
+    if (full->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    bool saved = copy->Save();
+    copy.reset();
+    FCEntryMetrics::SetRefreshFlag(true);
+    return ChangedIf(saved && full->EraseAllEntries());
+}
+
 // A layer without entries has nothing to give back: the other layer's copy takes its frames,
 // and the other layer's cells are emptied last, with its records, as a move empties its source,
 // instead of being loaded again for an empty copy.
 Outcome MoveIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
+    if (!full->CarriesDroppedMarkers()) return MoveBareIntoEmptyLayer(full, empty);
     std::unique_ptr<FCNoteEntryLayer> copy(full->CreateCopyInto(empty));
     if (!copy) return Outcome::Unchanged;
     if (copy->GetCount() != full->GetCount()) return Outcome::Failed;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "model/entrylayers.h"
@@ -228,14 +229,13 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
     // An empty destination has nothing left to clear, so the copy may take its frames instead
-    // of loading them again.
+    // of loading them again. A source whose entries carry nothing for the copy to take along
+    // needs only its records copied.
     bool readOnly = destination.HasReadOnlyFrame();
-    std::unique_ptr<FCNoteEntryLayer> copy(
-        destination.GetCount() == 0
-            ? source.CreateCopyInto(&destination)
-            : source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
+    bool bare = !source.CarriesDroppedMarkers();
+    std::unique_ptr<FCNoteEntryLayer> copy(MakeCopy(&source, &destination, slot, bare));
     if (!copy) return Outcome::Unchanged;
-    if (copy->GetCount() != source.GetCount()) {
+    if (copy->CountRecords() != source.GetCount()) {
         return readOnly ? Outcome::Unchanged : Outcome::Failed;
     }
 
@@ -246,6 +246,7 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
             Outcome::Failed) {
         return Outcome::Failed;
     }
+    if (bare) return SaveBareCopy(region, slot, &source, std::move(copy));
     CollectBeamStemMods(&source, copy.get());
     if (!copy->Save()) {
         ClearBuffers();
@@ -254,9 +255,35 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     return CopyAttachments(region, slot, &source, copy.get());
 }
 
-// Expressions, details and shapes follow the saved copy, which has its entry numbers by now.
-Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
-                                        FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+FCNoteEntryLayer* FCLayerToolkit::MakeCopy(FCNoteEntryLayer* source, FCNoteEntryLayer* destination,
+                                           const SlotCopy& slot, bool bare) {
+    int layerIndex = slot.copy.destinationLayer - 1;
+    int first = source->GetStartMeasure();
+    if (destination->GetCount() == 0) {
+        return bare ? source->CreateBareCopyInto(destination) : source->CreateCopyInto(destination);
+    }
+    return bare ? source->CreateBareCopyAt(layerIndex, slot.destinationStaffID, first)
+                : source->CreateCopyAt(layerIndex, slot.destinationStaffID, first);
+}
+
+// Nothing follows a bare copy but the expressions, so it goes as soon as it is saved, before the
+// source is cleared.
+Outcome FCLayerToolkit::SaveBareCopy(const FCMusicRegion& region, const SlotCopy& slot,
+                                     FCNoteEntryLayer* source,
+                                     std::unique_ptr<FCNoteEntryLayer> copy) {
+    if (source->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    bool saved = copy->Save();
+    copy.reset();
+    if (!saved || !FollowWithExpressions(region, slot) ||
+        (slot.copy.isMove && !ClearLayer(source))) {
+        return Outcome::Failed;
+    }
+    FCEntryMetrics::SetRefreshFlag(true);
+    return Outcome::Changed;
+}
+
+// A move takes the source's layer-assigned expressions along; a copy copies them when asked.
+bool FCLayerToolkit::FollowWithExpressions(const FCMusicRegion& region, const SlotCopy& slot) {
     const LayerCopy& options = slot.copy;
     Outcome expressions = Outcome::Unchanged;
     if (options.isMove) {
@@ -266,10 +293,17 @@ Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotC
         expressions = CopyLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
                                            options.destinationLayer, slot.destinationStaffID);
     }
-    bool written = expressions != Outcome::Failed &&
-                   (source->GetCount() == 0 || (CopyEntryDetails(source, copy) &&
-                                                FollowShapes(source, copy, options.isMove))) &&
-                   (!options.isMove || ClearLayer(source));
+    return expressions != Outcome::Failed;
+}
+
+// Expressions, details and shapes follow the saved copy, which has its entry numbers by now.
+Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
+                                        FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+    bool isMove = slot.copy.isMove;
+    bool written = FollowWithExpressions(region, slot) &&
+                   (source->GetCount() == 0 ||
+                    (CopyEntryDetails(source, copy) && FollowShapes(source, copy, isMove))) &&
+                   (!isMove || ClearLayer(source));
     if (!written) {
         ClearBuffers();
         return Outcome::Failed;

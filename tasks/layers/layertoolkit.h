@@ -3,6 +3,8 @@
 // stem modifications and layer-assigned expressions. Layers are numbered 1 to 4.
 #pragma once
 
+#include <memory>
+
 #include "core/base.h"
 #include "model/entrydetails.h"
 #include "tasks/layers/outcome.h"
@@ -52,6 +54,11 @@ private:
 
     Outcome CopyRegion(const FCMusicRegion& region, const LayerCopy& copy);
     Outcome CopySlot(const FCMusicRegion& region, const SlotCopy& slot);
+    FCNoteEntryLayer* MakeCopy(FCNoteEntryLayer* source, FCNoteEntryLayer* destination,
+                               const SlotCopy& slot, bool bare);
+    Outcome SaveBareCopy(const FCMusicRegion& region, const SlotCopy& slot,
+                         FCNoteEntryLayer* source, std::unique_ptr<FCNoteEntryLayer> copy);
+    bool FollowWithExpressions(const FCMusicRegion& region, const SlotCopy& slot);
     Outcome CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
                             FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
