@@ -118,12 +118,34 @@ bool IsEmptyLoadedLayer(const FCNoteEntryLayer* layer) {
     return layer->GetCount() == 0 && layer->GetFrame(layer->GetStartMeasure()) != nullptr;
 }
 
+// Layers whose entries carry nothing for a copy to take along trade their records only; each
+// copy goes as soon as it is saved, and what the host keeps of the originals goes with them.
+Outcome TradeBareLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    int first = a->GetStartMeasure();
+    std::unique_ptr<FCNoteEntryLayer> copyOfA(
+        a->CreateBareCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
+    std::unique_ptr<FCNoteEntryLayer> copyOfB(
+        b->CreateBareCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+    if (!copyOfA || !copyOfB) return Outcome::Unchanged;
+    if (copyOfA->CountRecords() != a->GetCount() || copyOfB->CountRecords() != b->GetCount()) {
+        return Outcome::Failed;
+    }
+    if (a->GetCount() > 0 || b->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    bool written = copyOfA->Save();
+    copyOfA.reset();
+    written = written && copyOfB->Save();
+    copyOfB.reset();
+    FCEntryMetrics::SetRefreshFlag(true);
+    return ChangedIf(written && DeleteAttachmentsOf(a) && DeleteAttachmentsOf(b));
+}
+
 // An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
 // entries in the other's cells and takes its details, shapes and modifications along; then the
 // originals' records go with the originals. Both copies are made before anything is saved.
 Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     if (a->GetCount() > 0 && IsEmptyLoadedLayer(b)) return MoveIntoEmptyLayer(a, b);
     if (b->GetCount() > 0 && IsEmptyLoadedLayer(a)) return MoveIntoEmptyLayer(b, a);
+    if (!a->CarriesDroppedMarkers() && !b->CarriesDroppedMarkers()) return TradeBareLayers(a, b);
     int first = a->GetStartMeasure();
     std::unique_ptr<FCNoteEntryLayer> copyOfA(
         a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
