@@ -66,6 +66,12 @@ bool HasUnnumberedRecord(const fx::Frame* frame) {
     return false;
 }
 
+// A frame left out with the load flag clear is a cell without entries.
+std::span<const std::uint8_t> RecordsOf(const fx::Frame* frame) {
+    if (frame == nullptr) return {};
+    return {frame->entries, static_cast<std::size_t>(frame->entryCount) * fx::EntryRecordSize};
+}
+
 int EntryCountOf(const std::vector<fx::Frame*>& frames) {
     int count = 0;
     for (const fx::Frame* frame : frames) {
@@ -712,12 +718,14 @@ bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Fra
         return true;
     }
     copy->frames_[static_cast<std::size_t>(slot)] = destination;
+    // A layer that did not load has no frames to copy from.
+    if (copyFromFrames_ && slot < static_cast<int>(frames_.size())) {
+        return CopyRecordsInto(RecordsOf(frames_[static_cast<std::size_t>(slot)]), destination);
+    }
     if (auto records = LoadedRecords(slot)) return CopyRecordsInto(*records, destination);
     fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, true);
     if (source == nullptr) return false;
-    bool copied = CopyRecordsInto(
-        {source->entries, static_cast<std::size_t>(source->entryCount) * fx::EntryRecordSize},
-        destination);
+    bool copied = CopyRecordsInto(RecordsOf(source), destination);
     fx::FreeTGF(source);
     return copied;
 }

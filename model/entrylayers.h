@@ -64,6 +64,9 @@ public:
     // For a layer to be copied: Load keeps its records as loaded, so that the copies need not
     // load its frames again.
     void SetKeepLoadedRecords(bool keep) { keepLoadedRecords_ = keep; }
+    // For a layer copied before anything changes or saves its entries: the copies take its
+    // frames' records as they stand, neither kept aside at loading nor loaded again.
+    void SetCopyFromFrames(bool fromFrames) { copyFromFrames_ = fromFrames; }
     int GetLayerIndex() const { return layerIndex_; }
     int GetStaff() const { return staffID_; }
     int GetStartMeasure() const { return firstMeasure_; }
@@ -154,6 +157,7 @@ private:
     bool loadFlag_ = true;
     bool visibleOnly_ = true;
     bool keepLoadedRecords_ = false;
+    bool copyFromFrames_ = false;
     std::vector<fx::Frame*> frames_;
     // The records of every frame as loaded, one block for all.
     struct LoadedCell {

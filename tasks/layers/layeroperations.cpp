@@ -218,8 +218,8 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         if (staffID < 1) continue;
         FCNoteEntryLayer a(indexA, staffID, region.GetStartMeasure(), region.GetEndMeasure());
         FCNoteEntryLayer b(indexB, staffID, region.GetStartMeasure(), region.GetEndMeasure());
-        a.SetKeepLoadedRecords(true);
-        b.SetKeepLoadedRecords(true);
+        a.SetCopyFromFrames(true);
+        b.SetCopyFromFrames(true);
         // Layers that do not load hold no frames and are passed over below.
         static_cast<void>(a.Load());
         static_cast<void>(b.Load());

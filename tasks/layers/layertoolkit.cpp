@@ -224,7 +224,7 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     FCNoteEntryLayer source(options.sourceLayer - 1, slot.sourceStaffID, first, last);
     FCNoteEntryLayer destination(options.destinationLayer - 1, slot.destinationStaffID, first,
                                  last);
-    source.SetKeepLoadedRecords(true);
+    source.SetCopyFromFrames(true);
     if (!source.Load() || !destination.Load()) return Outcome::Unchanged;
     if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
