@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "model/entrylayers.h"
 #include "model/metrics.h"
@@ -36,17 +37,20 @@ Outcome RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, 
     return ChangedIf(cell.EraseZeroDurationEntries());
 }
 
-Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask, bool deleteExpressions,
-                        int staffID) {
+// Null expression measures keep the layers' expressions.
+Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask,
+                        const ExpressionMeasures* expressionMeasures, int staffID) {
     bool changed = false;
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
         if (!Absorb(RemoveFromCell(region, layerMask, staffID, measure), changed)) {
             return Outcome::Failed;
         }
     }
-    for (int layerIndex = 0; deleteExpressions && layerIndex < MaximumLayers(); ++layerIndex) {
+    for (int layerIndex = 0; expressionMeasures != nullptr && layerIndex < MaximumLayers();
+         ++layerIndex) {
         if (!InMask(layerMask, layerIndex) || !IsLayerIndexShown(layerIndex)) continue;
-        if (!Absorb(DeleteLayerExpressions(region, staffID, layerIndex + 1), changed)) {
+        if (!Absorb(DeleteLayerExpressions(*expressionMeasures, staffID, layerIndex + 1),
+                    changed)) {
             return Outcome::Failed;
         }
     }
@@ -192,11 +196,14 @@ int LastLayerIndexOf(int layerMask) {
 }  // namespace
 
 bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpressions) {
+    std::optional<ExpressionMeasures> expressionMeasures;
+    if (deleteExpressions) expressionMeasures.emplace(region);
+    const ExpressionMeasures* deleted = expressionMeasures ? &*expressionMeasures : nullptr;
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        if (!Absorb(RemoveFromStaff(region, layerMask, deleteExpressions, staffID), changed)) {
+        if (!Absorb(RemoveFromStaff(region, layerMask, deleted, staffID), changed)) {
             return false;
         }
     }
@@ -212,6 +219,7 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
     if (indexA == indexB || !IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) {
         return false;
     }
+    const ExpressionMeasures expressionMeasures(region);
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
@@ -227,7 +235,8 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         Outcome traded = TradeLayers(&a, &b);
         if (traded == Outcome::Failed) return false;
         if (traded == Outcome::Unchanged) continue;
-        if (SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1) == Outcome::Failed) {
+        if (SwapLayerExpressions(expressionMeasures, staffID, indexB + 1, indexA + 1) ==
+            Outcome::Failed) {
             return false;
         }
         changed = true;

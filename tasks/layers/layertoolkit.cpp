@@ -175,6 +175,7 @@ struct FCLayerToolkit::SlotCopy {
     LayerCopy copy;
     int sourceStaffID;
     int destinationStaffID;
+    const ExpressionMeasures& expressionMeasures;
 };
 
 bool FCLayerToolkit::CopyLayer(const FCMusicRegion& region, const LayerCopy& copy) {
@@ -196,13 +197,15 @@ bool FCLayerToolkit::MoveNonConflictingMeasures(const FCMusicRegion& region, int
 }
 
 Outcome FCLayerToolkit::CopyRegion(const FCMusicRegion& region, const LayerCopy& copy) {
+    const ExpressionMeasures expressionMeasures(region);
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (sourceStaffID < 1) continue;
         int targetStaffID = copy.destinationStaffID != 0 ? copy.destinationStaffID : sourceStaffID;
         if (targetStaffID == sourceStaffID && copy.sourceLayer == copy.destinationLayer) continue;
-        if (!Absorb(CopySlot(region, SlotCopy{copy, sourceStaffID, targetStaffID}), changed)) {
+        SlotCopy slotCopy{copy, sourceStaffID, targetStaffID, expressionMeasures};
+        if (!Absorb(CopySlot(region, slotCopy), changed)) {
             return Outcome::Failed;
         }
     }
@@ -242,17 +245,17 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     // The copy replaces the destination's entries when it is saved; what is attached to them
     // goes first.
     if (!destination.DeleteEntryAttachments() ||
-        DeleteLayerExpressions(region, slot.destinationStaffID, options.destinationLayer) ==
-            Outcome::Failed) {
+        DeleteLayerExpressions(slot.expressionMeasures, slot.destinationStaffID,
+                               options.destinationLayer) == Outcome::Failed) {
         return Outcome::Failed;
     }
-    if (bare) return SaveBareCopy(region, slot, &source, std::move(copy));
+    if (bare) return SaveBareCopy(slot, &source, std::move(copy));
     CollectBeamStemMods(&source, copy.get());
     if (!copy->Save()) {
         ClearBuffers();
         return Outcome::Failed;
     }
-    return CopyAttachments(region, slot, &source, copy.get());
+    return CopyAttachments(slot, &source, copy.get());
 }
 
 FCNoteEntryLayer* FCLayerToolkit::MakeCopy(FCNoteEntryLayer* source, FCNoteEntryLayer* destination,
@@ -268,14 +271,12 @@ FCNoteEntryLayer* FCLayerToolkit::MakeCopy(FCNoteEntryLayer* source, FCNoteEntry
 
 // Nothing follows a bare copy but the expressions, so it goes as soon as it is saved, before the
 // source is cleared.
-Outcome FCLayerToolkit::SaveBareCopy(const FCMusicRegion& region, const SlotCopy& slot,
-                                     FCNoteEntryLayer* source,
+Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
                                      std::unique_ptr<FCNoteEntryLayer> copy) {
     if (source->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
     bool saved = copy->Save();
     copy.reset();
-    if (!saved || !FollowWithExpressions(region, slot) ||
-        (slot.copy.isMove && !ClearLayer(source))) {
+    if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearLayer(source))) {
         return Outcome::Failed;
     }
     FCEntryMetrics::SetRefreshFlag(true);
@@ -283,24 +284,26 @@ Outcome FCLayerToolkit::SaveBareCopy(const FCMusicRegion& region, const SlotCopy
 }
 
 // A move takes the source's layer-assigned expressions along; a copy copies them when asked.
-bool FCLayerToolkit::FollowWithExpressions(const FCMusicRegion& region, const SlotCopy& slot) {
+bool FCLayerToolkit::FollowWithExpressions(const SlotCopy& slot) {
     const LayerCopy& options = slot.copy;
     Outcome expressions = Outcome::Unchanged;
     if (options.isMove) {
-        expressions = MoveLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
-                                           options.destinationLayer, slot.destinationStaffID);
+        expressions =
+            MoveLayerExpressions(slot.expressionMeasures, slot.sourceStaffID, options.sourceLayer,
+                                 options.destinationLayer, slot.destinationStaffID);
     } else if (options.copyExpressions) {
-        expressions = CopyLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
-                                           options.destinationLayer, slot.destinationStaffID);
+        expressions =
+            CopyLayerExpressions(slot.expressionMeasures, slot.sourceStaffID, options.sourceLayer,
+                                 options.destinationLayer, slot.destinationStaffID);
     }
     return expressions != Outcome::Failed;
 }
 
 // Expressions, details and shapes follow the saved copy, which has its entry numbers by now.
-Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
-                                        FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+Outcome FCLayerToolkit::CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                        FCNoteEntryLayer* copy) {
     bool isMove = slot.copy.isMove;
-    bool written = FollowWithExpressions(region, slot) &&
+    bool written = FollowWithExpressions(slot) &&
                    (source->GetCount() == 0 ||
                     (CopyEntryDetails(source, copy) && FollowShapes(source, copy, isMove))) &&
                    (!isMove || ClearLayer(source));

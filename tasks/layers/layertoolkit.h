@@ -56,11 +56,10 @@ private:
     Outcome CopySlot(const FCMusicRegion& region, const SlotCopy& slot);
     FCNoteEntryLayer* MakeCopy(FCNoteEntryLayer* source, FCNoteEntryLayer* destination,
                                const SlotCopy& slot, bool bare);
-    Outcome SaveBareCopy(const FCMusicRegion& region, const SlotCopy& slot,
-                         FCNoteEntryLayer* source, std::unique_ptr<FCNoteEntryLayer> copy);
-    bool FollowWithExpressions(const FCMusicRegion& region, const SlotCopy& slot);
-    Outcome CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
-                            FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
+    Outcome SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
+                         std::unique_ptr<FCNoteEntryLayer> copy);
+    bool FollowWithExpressions(const SlotCopy& slot);
+    Outcome CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
     void CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target);
     bool HasCollectedMods() const;
