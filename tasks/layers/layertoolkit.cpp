@@ -249,6 +249,8 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
                                options.destinationLayer) == Outcome::Failed) {
         return Outcome::Failed;
     }
+    // Nothing reads the destination again; its entries go while they are at hand.
+    destination.FreeFrames();
     if (bare) return SaveBareCopy(slot, &source, std::move(copy));
     CollectBeamStemMods(&source, copy.get());
     if (!copy->Save()) {
@@ -274,6 +276,8 @@ FCNoteEntryLayer* FCLayerToolkit::MakeCopy(FCNoteEntryLayer* source, FCNoteEntry
 Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
                                      std::unique_ptr<FCNoteEntryLayer> copy) {
     if (source->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    // Only a move reads its source again, to clear it.
+    if (!slot.copy.isMove) source->FreeFrames();
     bool saved = copy->Save();
     copy.reset();
     if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearLayer(source))) {
