@@ -67,6 +67,12 @@ bool HasUnnumberedRecord(const fx::Frame* frame) {
     return false;
 }
 
+// A frame left out with the load flag clear is a cell without entries.
+std::span<const std::uint8_t> RecordsOf(const fx::Frame* frame) {
+    if (frame == nullptr) return {};
+    return {frame->entries, static_cast<std::size_t>(frame->entryCount) * fx::EntryRecordSize};
+}
+
 int EntryCountOf(const std::vector<fx::Frame*>& frames) {
     int count = 0;
     for (const fx::Frame* frame : frames) {
@@ -365,11 +371,12 @@ bool FCNoteEntryLayer::DeleteAllEntries() {
 }
 
 // New records get their numbers from the host's save; a reload shows them to the entries.
-// A failed save leaves the numbers unassigned, so there is nothing to reload then.
+// A failed save leaves the numbers unassigned, so there is nothing to reload then, and a bare
+// copy has no entries to show them to.
 bool FCNoteEntryLayer::SaveFrame(int slot) {
     fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
     if (frame == nullptr || IsReadOnly(frame)) return true;
-    bool hadNewRecords = HasUnnumberedRecord(frame);
+    bool hadNewRecords = GetCount() > 0 && HasUnnumberedRecord(frame);
     ForgetLoadedRecords(slot);
     if (SaveEntryFrame(frame) == 0) return false;
     return !hadNewRecords || ReloadFrame(slot);
@@ -624,20 +631,50 @@ void FCNoteEntryLayer::RetargetAround(FCNoteEntry* before, FCNoteEntry* after, f
 }
 
 FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyAt(int layerIndex, int staffID, int firstMeasure) {
-    return CopyInto(layerIndex, staffID, firstMeasure, nullptr);
+    return CopyInto(layerIndex, staffID, firstMeasure, nullptr, true);
 }
 
 FCNoteEntryLayer* FCNoteEntryLayer::CreateCopyInto(FCNoteEntryLayer* destination) {
+    return CopyIntoLender(destination, true);
+}
+
+bool FCNoteEntryLayer::CarriesDroppedMarkers() const {
+    for (const fx::Frame* frame : frames_) {
+        if (frame == nullptr) continue;
+        for (int index = 0; index < frame->entryCount; ++index) {
+            const std::uint8_t* record = FrameRecord(frame, index);
+            if ((bytes::Read32(record, FlagsOffset) & ~CopiedFlagsMask) != 0 ||
+                (bytes::Read16(record, SecondFlagsOffset) & ~CopiedSecondFlagsMask) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CreateBareCopyAt(int layerIndex, int staffID,
+                                                     int firstMeasure) {
+    return CopyInto(layerIndex, staffID, firstMeasure, nullptr, false);
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CreateBareCopyInto(FCNoteEntryLayer* destination) {
+    return CopyIntoLender(destination, false);
+}
+
+int FCNoteEntryLayer::CountRecords() const { return EntryCountOf(frames_); }
+
+FCNoteEntryLayer* FCNoteEntryLayer::CopyIntoLender(FCNoteEntryLayer* destination,
+                                                   bool buildEntries) {
     // Its entries point into the frames that the copy takes.
     destination->ClearAll();
     FCNoteEntryLayer* copy = CopyInto(destination->layerIndex_, destination->staffID_,
-                                      destination->firstMeasure_, destination);
+                                      destination->firstMeasure_, destination, buildEntries);
     destination->FreeFrames();
     return copy;
 }
 
 FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int firstMeasure,
-                                             FCNoteEntryLayer* lender) {
+                                             FCNoteEntryLayer* lender, bool buildEntries) {
     auto* copy = new FCNoteEntryLayer(layerIndex_, staffID_, firstMeasure_, lastMeasure_);
     copy->SetVisibleOnly(visibleOnly_);
     if (copy->MeasureCount() >= 1) {
@@ -663,7 +700,7 @@ FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int fi
             }
         }
     }
-    copy->BuildEntries();
+    if (buildEntries) copy->BuildEntries();
     return copy;
 }
 
@@ -682,12 +719,14 @@ bool FCNoteEntryLayer::CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Fra
         return true;
     }
     copy->frames_[static_cast<std::size_t>(slot)] = destination;
+    // A layer that did not load has no frames to copy from.
+    if (copyFromFrames_ && slot < static_cast<int>(frames_.size())) {
+        return CopyRecordsInto(RecordsOf(frames_[static_cast<std::size_t>(slot)]), destination);
+    }
     if (auto records = LoadedRecords(slot)) return CopyRecordsInto(*records, destination);
     fx::Frame* source = LoadFrame(sourceStaffID, firstMeasure_ + slot, layerIndex_, true);
     if (source == nullptr) return false;
-    bool copied = CopyRecordsInto(
-        {source->entries, static_cast<std::size_t>(source->entryCount) * fx::EntryRecordSize},
-        destination);
+    bool copied = CopyRecordsInto(RecordsOf(source), destination);
     fx::FreeTGF(source);
     return copied;
 }

@@ -64,6 +64,9 @@ public:
     // For a layer to be copied: Load keeps its records as loaded, so that the copies need not
     // load its frames again.
     void SetKeepLoadedRecords(bool keep) { keepLoadedRecords_ = keep; }
+    // For a layer copied before anything changes or saves its entries: the copies take its
+    // frames' records as they stand, neither kept aside at loading nor loaded again.
+    void SetCopyFromFrames(bool fromFrames) { copyFromFrames_ = fromFrames; }
     int GetLayerIndex() const { return layerIndex_; }
     int GetStaff() const { return staffID_; }
     int GetStartMeasure() const { return firstMeasure_; }
@@ -98,6 +101,16 @@ public:
     // The same copy at the place of a layer loaded over as many measures, whose frames it takes
     // over instead of loading them again; that layer is left without frames.
     [[nodiscard]] FCNoteEntryLayer* CreateCopyInto(FCNoteEntryLayer* destination);
+    // Whether an entry carries a marker that a copy drops (those of detail records, shapes and
+    // modifications). Without one, nothing follows a copy but its records, so a bare copy will
+    // do.
+    bool CarriesDroppedMarkers() const;
+    // The same copies without entry objects, for a caller that only saves them: no entry is
+    // there to see the new numbers, so saving lends no frame again.
+    [[nodiscard]] FCNoteEntryLayer* CreateBareCopyAt(int layerIndex, int staffID, int firstMeasure);
+    [[nodiscard]] FCNoteEntryLayer* CreateBareCopyInto(FCNoteEntryLayer* destination);
+    // The records of the frames held, whether entry objects stand for them or not.
+    int CountRecords() const;
     [[nodiscard]] bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
     // Lends every frame again, its entries pointed at the new records, so that the frames show
     // what the host made of records saved since (tuplet tables).
@@ -127,7 +140,8 @@ private:
                         int count);
     // A lender's frames stand in for loading the copy's.
     FCNoteEntryLayer* CopyInto(int layerIndex, int staffID, int firstMeasure,
-                               FCNoteEntryLayer* lender);
+                               FCNoteEntryLayer* lender, bool buildEntries);
+    FCNoteEntryLayer* CopyIntoLender(FCNoteEntryLayer* destination, bool buildEntries);
     fx::Frame* TakeFrame(int slot);
     bool CopyMeasureInto(FCNoteEntryLayer* copy, int slot, fx::Frame* destination,
                          int sourceStaffID);
@@ -143,6 +157,7 @@ private:
     bool loadFlag_ = true;
     bool visibleOnly_ = true;
     bool keepLoadedRecords_ = false;
+    bool copyFromFrames_ = false;
     std::vector<fx::Frame*> frames_;
     // The records of every frame as loaded, one block for all.
     struct LoadedCell {

@@ -22,9 +22,10 @@ void Reassign(FCExpression* expression, int sourceLayer, int destinationLayer,
 int Other(int layer, int layerA, int layerB) { return layer == layerA ? layerB : layerA; }
 
 template <typename Visit>
-Outcome ForEachMeasure(const FCMusicRegion& region, Visit visit) {
+Outcome ForEachMeasure(const ExpressionMeasures& measures, Visit visit) {
     bool changed = false;
-    for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
+    for (int measure = measures.GetFirst(); measure <= measures.GetLast(); ++measure) {
+        if (!measures.HoldsAny(measure)) continue;
         FCExpressions expressions;
         expressions.LoadAllForItem(static_cast<std::uint16_t>(measure));
         if (!Absorb(visit(expressions, static_cast<std::uint16_t>(measure)), changed)) {
@@ -49,11 +50,20 @@ Outcome SaveEachChanged(FCExpressions& expressions, Change change) {
 
 }  // namespace
 
+ExpressionMeasures::ExpressionMeasures(const FCMusicRegion& region)
+    : first_(region.GetStartMeasure()) {
+    for (int measure = first_; measure <= region.GetEndMeasure(); ++measure) {
+        FCExpressions expressions;
+        expressions.LoadAllForItem(static_cast<std::uint16_t>(measure));
+        holdsAny_.push_back(expressions.GetCount() > 0);
+    }
+}
+
 // Readers of a measure's expressions stop at the first missing increment, and the host does not
 // close the gap a deletion leaves; so the measure's remaining expressions are written anew, in
 // their order, from increment 0 on.
-Outcome DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int layer) {
-    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
+Outcome DeleteLayerExpressions(const ExpressionMeasures& measures, int staffID, int layer) {
+    return ForEachMeasure(measures, [&](FCExpressions& expressions, std::uint16_t measure) {
         bool deleted = false;
         for (int index = expressions.GetCount() - 1; index >= 0; --index) {
             if (IsAssignedTo(expressions.GetItemAt(index), staffID, layer)) {
@@ -66,8 +76,9 @@ Outcome DeleteLayerExpressions(const FCMusicRegion& region, int staffID, int lay
     });
 }
 
-Outcome SwapLayerExpressions(const FCMusicRegion& region, int staffID, int layerA, int layerB) {
-    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
+Outcome SwapLayerExpressions(const ExpressionMeasures& measures, int staffID, int layerA,
+                             int layerB) {
+    return ForEachMeasure(measures, [&](FCExpressions& expressions, std::uint16_t) {
         return SaveEachChanged(expressions, [&](FCExpression* expression) {
             if (expression->GetStaff() != staffID) return false;
             int layer = expression->GetLayerAssignment();
@@ -82,9 +93,9 @@ Outcome SwapLayerExpressions(const FCMusicRegion& region, int staffID, int layer
     });
 }
 
-Outcome MoveLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
+Outcome MoveLayerExpressions(const ExpressionMeasures& measures, int sourceStaffID, int sourceLayer,
                              int destinationLayer, int destinationStaffID) {
-    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t) {
+    return ForEachMeasure(measures, [&](FCExpressions& expressions, std::uint16_t) {
         return SaveEachChanged(expressions, [&](FCExpression* expression) {
             if (!IsAssignedTo(expression, sourceStaffID, sourceLayer)) return false;
             Reassign(expression, sourceLayer, destinationLayer, destinationStaffID);
@@ -93,9 +104,9 @@ Outcome MoveLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int
     });
 }
 
-Outcome CopyLayerExpressions(const FCMusicRegion& region, int sourceStaffID, int sourceLayer,
+Outcome CopyLayerExpressions(const ExpressionMeasures& measures, int sourceStaffID, int sourceLayer,
                              int destinationLayer, int destinationStaffID) {
-    return ForEachMeasure(region, [&](FCExpressions& expressions, std::uint16_t measure) {
+    return ForEachMeasure(measures, [&](FCExpressions& expressions, std::uint16_t measure) {
         bool copied = false;
         for (int index = 0; index < expressions.GetCount(); ++index) {
             FCExpression* expression = expressions.GetItemAt(index);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "model/entrylayers.h"
 #include "model/metrics.h"
@@ -36,17 +37,20 @@ Outcome RemoveFromCell(const FCMusicRegion& region, int layerMask, int staffID, 
     return ChangedIf(cell.EraseZeroDurationEntries());
 }
 
-Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask, bool deleteExpressions,
-                        int staffID) {
+// Null expression measures keep the layers' expressions.
+Outcome RemoveFromStaff(const FCMusicRegion& region, int layerMask,
+                        const ExpressionMeasures* expressionMeasures, int staffID) {
     bool changed = false;
     for (int measure = region.GetStartMeasure(); measure <= region.GetEndMeasure(); ++measure) {
         if (!Absorb(RemoveFromCell(region, layerMask, staffID, measure), changed)) {
             return Outcome::Failed;
         }
     }
-    for (int layerIndex = 0; deleteExpressions && layerIndex < MaximumLayers(); ++layerIndex) {
+    for (int layerIndex = 0; expressionMeasures != nullptr && layerIndex < MaximumLayers();
+         ++layerIndex) {
         if (!InMask(layerMask, layerIndex) || !IsLayerIndexShown(layerIndex)) continue;
-        if (!Absorb(DeleteLayerExpressions(region, staffID, layerIndex + 1), changed)) {
+        if (!Absorb(DeleteLayerExpressions(*expressionMeasures, staffID, layerIndex + 1),
+                    changed)) {
             return Outcome::Failed;
         }
     }
@@ -81,10 +85,24 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
     return true;
 }
 
+// Entries that carry nothing for a copy to take along need only their records copied, and the
+// copy goes as soon as it is saved.
+Outcome MoveBareIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
+    std::unique_ptr<FCNoteEntryLayer> copy(full->CreateBareCopyInto(empty));
+    if (!copy) return Outcome::Unchanged;
+    if (copy->CountRecords() != full->GetCount()) return Outcome::Failed;
+    if (full->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    bool saved = copy->Save();
+    copy.reset();
+    FCEntryMetrics::SetRefreshFlag(true);
+    return ChangedIf(saved && full->EraseAllEntries());
+}
+
 // A layer without entries has nothing to give back: the other layer's copy takes its frames,
 // and the other layer's cells are emptied last, with its records, as a move empties its source,
 // instead of being loaded again for an empty copy.
 Outcome MoveIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
+    if (!full->CarriesDroppedMarkers()) return MoveBareIntoEmptyLayer(full, empty);
     std::unique_ptr<FCNoteEntryLayer> copy(full->CreateCopyInto(empty));
     if (!copy) return Outcome::Unchanged;
     if (copy->GetCount() != full->GetCount()) return Outcome::Failed;
@@ -104,12 +122,34 @@ bool IsEmptyLoadedLayer(const FCNoteEntryLayer* layer) {
     return layer->GetCount() == 0 && layer->GetFrame(layer->GetStartMeasure()) != nullptr;
 }
 
+// Layers whose entries carry nothing for a copy to take along trade their records only; each
+// copy goes as soon as it is saved, and what the host keeps of the originals goes with them.
+Outcome TradeBareLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    int first = a->GetStartMeasure();
+    std::unique_ptr<FCNoteEntryLayer> copyOfA(
+        a->CreateBareCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
+    std::unique_ptr<FCNoteEntryLayer> copyOfB(
+        b->CreateBareCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+    if (!copyOfA || !copyOfB) return Outcome::Unchanged;
+    if (copyOfA->CountRecords() != a->GetCount() || copyOfB->CountRecords() != b->GetCount()) {
+        return Outcome::Failed;
+    }
+    if (a->GetCount() > 0 || b->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    bool written = copyOfA->Save();
+    copyOfA.reset();
+    written = written && copyOfB->Save();
+    copyOfB.reset();
+    FCEntryMetrics::SetRefreshFlag(true);
+    return ChangedIf(written && DeleteAttachmentsOf(a) && DeleteAttachmentsOf(b));
+}
+
 // An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
 // entries in the other's cells and takes its details, shapes and modifications along; then the
 // originals' records go with the originals. Both copies are made before anything is saved.
 Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     if (a->GetCount() > 0 && IsEmptyLoadedLayer(b)) return MoveIntoEmptyLayer(a, b);
     if (b->GetCount() > 0 && IsEmptyLoadedLayer(a)) return MoveIntoEmptyLayer(b, a);
+    if (!a->CarriesDroppedMarkers() && !b->CarriesDroppedMarkers()) return TradeBareLayers(a, b);
     int first = a->GetStartMeasure();
     std::unique_ptr<FCNoteEntryLayer> copyOfA(
         a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
@@ -156,11 +196,14 @@ int LastLayerIndexOf(int layerMask) {
 }  // namespace
 
 bool RemoveLayers(const FCMusicRegion& region, int layerMask, bool deleteExpressions) {
+    std::optional<ExpressionMeasures> expressionMeasures;
+    if (deleteExpressions) expressionMeasures.emplace(region);
+    const ExpressionMeasures* deleted = expressionMeasures ? &*expressionMeasures : nullptr;
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        if (!Absorb(RemoveFromStaff(region, layerMask, deleteExpressions, staffID), changed)) {
+        if (!Absorb(RemoveFromStaff(region, layerMask, deleted, staffID), changed)) {
             return false;
         }
     }
@@ -176,14 +219,15 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
     if (indexA == indexB || !IsLayerIndexShown(indexA) || !IsLayerIndexShown(indexB)) {
         return false;
     }
+    const ExpressionMeasures expressionMeasures(region);
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int staffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
         FCNoteEntryLayer a(indexA, staffID, region.GetStartMeasure(), region.GetEndMeasure());
         FCNoteEntryLayer b(indexB, staffID, region.GetStartMeasure(), region.GetEndMeasure());
-        a.SetKeepLoadedRecords(true);
-        b.SetKeepLoadedRecords(true);
+        a.SetCopyFromFrames(true);
+        b.SetCopyFromFrames(true);
         // Layers that do not load hold no frames and are passed over below.
         static_cast<void>(a.Load());
         static_cast<void>(b.Load());
@@ -191,7 +235,8 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         Outcome traded = TradeLayers(&a, &b);
         if (traded == Outcome::Failed) return false;
         if (traded == Outcome::Unchanged) continue;
-        if (SwapLayerExpressions(region, staffID, indexB + 1, indexA + 1) == Outcome::Failed) {
+        if (SwapLayerExpressions(expressionMeasures, staffID, indexB + 1, indexA + 1) ==
+            Outcome::Failed) {
             return false;
         }
         changed = true;

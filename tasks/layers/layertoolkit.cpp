@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "model/entrylayers.h"
@@ -174,6 +175,7 @@ struct FCLayerToolkit::SlotCopy {
     LayerCopy copy;
     int sourceStaffID;
     int destinationStaffID;
+    const ExpressionMeasures& expressionMeasures;
 };
 
 bool FCLayerToolkit::CopyLayer(const FCMusicRegion& region, const LayerCopy& copy) {
@@ -195,13 +197,15 @@ bool FCLayerToolkit::MoveNonConflictingMeasures(const FCMusicRegion& region, int
 }
 
 Outcome FCLayerToolkit::CopyRegion(const FCMusicRegion& region, const LayerCopy& copy) {
+    const ExpressionMeasures expressionMeasures(region);
     bool changed = false;
     for (int slot = region.GetStartSlot(); slot <= region.GetEndSlot(); ++slot) {
         int sourceStaffID = region.CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (sourceStaffID < 1) continue;
         int targetStaffID = copy.destinationStaffID != 0 ? copy.destinationStaffID : sourceStaffID;
         if (targetStaffID == sourceStaffID && copy.sourceLayer == copy.destinationLayer) continue;
-        if (!Absorb(CopySlot(region, SlotCopy{copy, sourceStaffID, targetStaffID}), changed)) {
+        SlotCopy slotCopy{copy, sourceStaffID, targetStaffID, expressionMeasures};
+        if (!Absorb(CopySlot(region, slotCopy), changed)) {
             return Outcome::Failed;
         }
     }
@@ -223,53 +227,90 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     FCNoteEntryLayer source(options.sourceLayer - 1, slot.sourceStaffID, first, last);
     FCNoteEntryLayer destination(options.destinationLayer - 1, slot.destinationStaffID, first,
                                  last);
-    source.SetKeepLoadedRecords(true);
+    source.SetCopyFromFrames(true);
     if (!source.Load() || !destination.Load()) return Outcome::Unchanged;
     if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
     // An empty destination has nothing left to clear, so the copy may take its frames instead
-    // of loading them again.
+    // of loading them again. A source whose entries carry nothing for the copy to take along
+    // needs only its records copied.
     bool readOnly = destination.HasReadOnlyFrame();
-    std::unique_ptr<FCNoteEntryLayer> copy(
-        destination.GetCount() == 0
-            ? source.CreateCopyInto(&destination)
-            : source.CreateCopyAt(options.destinationLayer - 1, slot.destinationStaffID, first));
+    bool bare = !source.CarriesDroppedMarkers();
+    std::unique_ptr<FCNoteEntryLayer> copy(MakeCopy(&source, &destination, slot, bare));
     if (!copy) return Outcome::Unchanged;
-    if (copy->GetCount() != source.GetCount()) {
+    if (copy->CountRecords() != source.GetCount()) {
         return readOnly ? Outcome::Unchanged : Outcome::Failed;
     }
 
     // The copy replaces the destination's entries when it is saved; what is attached to them
     // goes first.
     if (!destination.DeleteEntryAttachments() ||
-        DeleteLayerExpressions(region, slot.destinationStaffID, options.destinationLayer) ==
-            Outcome::Failed) {
+        DeleteLayerExpressions(slot.expressionMeasures, slot.destinationStaffID,
+                               options.destinationLayer) == Outcome::Failed) {
         return Outcome::Failed;
     }
+    // Nothing reads the destination again; its entries go while they are at hand.
+    destination.FreeFrames();
+    if (bare) return SaveBareCopy(slot, &source, std::move(copy));
     CollectBeamStemMods(&source, copy.get());
     if (!copy->Save()) {
         ClearBuffers();
         return Outcome::Failed;
     }
-    return CopyAttachments(region, slot, &source, copy.get());
+    return CopyAttachments(slot, &source, copy.get());
 }
 
-// Expressions, details and shapes follow the saved copy, which has its entry numbers by now.
-Outcome FCLayerToolkit::CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
-                                        FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
+FCNoteEntryLayer* FCLayerToolkit::MakeCopy(FCNoteEntryLayer* source, FCNoteEntryLayer* destination,
+                                           const SlotCopy& slot, bool bare) {
+    int layerIndex = slot.copy.destinationLayer - 1;
+    int first = source->GetStartMeasure();
+    if (destination->GetCount() == 0) {
+        return bare ? source->CreateBareCopyInto(destination) : source->CreateCopyInto(destination);
+    }
+    return bare ? source->CreateBareCopyAt(layerIndex, slot.destinationStaffID, first)
+                : source->CreateCopyAt(layerIndex, slot.destinationStaffID, first);
+}
+
+// Nothing follows a bare copy but the expressions, so it goes as soon as it is saved, before the
+// source is cleared.
+Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                     std::unique_ptr<FCNoteEntryLayer> copy) {
+    if (source->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    // Only a move reads its source again, to clear it.
+    if (!slot.copy.isMove) source->FreeFrames();
+    bool saved = copy->Save();
+    copy.reset();
+    if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearLayer(source))) {
+        return Outcome::Failed;
+    }
+    FCEntryMetrics::SetRefreshFlag(true);
+    return Outcome::Changed;
+}
+
+// A move takes the source's layer-assigned expressions along; a copy copies them when asked.
+bool FCLayerToolkit::FollowWithExpressions(const SlotCopy& slot) {
     const LayerCopy& options = slot.copy;
     Outcome expressions = Outcome::Unchanged;
     if (options.isMove) {
-        expressions = MoveLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
-                                           options.destinationLayer, slot.destinationStaffID);
+        expressions =
+            MoveLayerExpressions(slot.expressionMeasures, slot.sourceStaffID, options.sourceLayer,
+                                 options.destinationLayer, slot.destinationStaffID);
     } else if (options.copyExpressions) {
-        expressions = CopyLayerExpressions(region, slot.sourceStaffID, options.sourceLayer,
-                                           options.destinationLayer, slot.destinationStaffID);
+        expressions =
+            CopyLayerExpressions(slot.expressionMeasures, slot.sourceStaffID, options.sourceLayer,
+                                 options.destinationLayer, slot.destinationStaffID);
     }
-    bool written = expressions != Outcome::Failed &&
-                   (source->GetCount() == 0 || (CopyEntryDetails(source, copy) &&
-                                                FollowShapes(source, copy, options.isMove))) &&
-                   (!options.isMove || ClearLayer(source));
+    return expressions != Outcome::Failed;
+}
+
+// Expressions, details and shapes follow the saved copy, which has its entry numbers by now.
+Outcome FCLayerToolkit::CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                        FCNoteEntryLayer* copy) {
+    bool isMove = slot.copy.isMove;
+    bool written = FollowWithExpressions(slot) &&
+                   (source->GetCount() == 0 ||
+                    (CopyEntryDetails(source, copy) && FollowShapes(source, copy, isMove))) &&
+                   (!isMove || ClearLayer(source));
     if (!written) {
         ClearBuffers();
         return Outcome::Failed;

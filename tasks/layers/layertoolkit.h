@@ -3,6 +3,8 @@
 // stem modifications and layer-assigned expressions. Layers are numbered 1 to 4.
 #pragma once
 
+#include <memory>
+
 #include "core/base.h"
 #include "model/entrydetails.h"
 #include "tasks/layers/outcome.h"
@@ -52,8 +54,12 @@ private:
 
     Outcome CopyRegion(const FCMusicRegion& region, const LayerCopy& copy);
     Outcome CopySlot(const FCMusicRegion& region, const SlotCopy& slot);
-    Outcome CopyAttachments(const FCMusicRegion& region, const SlotCopy& slot,
-                            FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
+    FCNoteEntryLayer* MakeCopy(FCNoteEntryLayer* source, FCNoteEntryLayer* destination,
+                               const SlotCopy& slot, bool bare);
+    Outcome SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
+                         std::unique_ptr<FCNoteEntryLayer> copy);
+    bool FollowWithExpressions(const SlotCopy& slot);
+    Outcome CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
     void CollectSecondaryBeamMods(FCNoteEntry* source, FCNoteEntry* target);
     bool HasCollectedMods() const;

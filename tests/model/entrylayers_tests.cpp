@@ -453,6 +453,49 @@ TEST_F(EntryLoaders, CreateCopyAtCopiesEntriesToAnotherPlaceWithoutTheirDetailMa
     EXPECT_NE(copy->GetItemAt(0)->GetEntryNumber(), source.GetItemAt(0)->GetEntryNumber());
 }
 
+// Any marker a copy drops, in either flags word and in any measure, calls for a full copy.
+TEST_F(EntryLoaders, CarriesDroppedMarkersSeesEachMarkerACopyLeavesBehind) {
+    EditScope edit;
+    finale.Build("staff | C4q D4q E4h | F4w |");
+    FCNoteEntryLayer layer(0, 1, 1, 2);
+    ASSERT_TRUE(layer.Load());
+    EXPECT_FALSE(layer.CarriesDroppedMarkers());
+    FCNoteEntry* last = layer.GetItemAt(3);
+    for (int bit : {FCNoteEntry::ArticulationBit, FCNoteEntry::TupletStartBit,
+                    FCNoteEntry::BeamStemModBit, FCNoteEntry::DotTieModBit}) {
+        last->SetFlagBit(bit, true);
+        EXPECT_TRUE(layer.CarriesDroppedMarkers()) << "bit " << bit;
+        last->SetFlagBit(bit, false);
+    }
+    last->SetSmartShapeFlag(true);
+    EXPECT_TRUE(layer.CarriesDroppedMarkers());
+}
+
+// A bare copy puts the same music into the host as a full one, with numbers of its own.
+TEST_F(EntryLoaders, CreateBareCopyIntoSavesTheMusicWithoutEntryObjects) {
+    EditScope edit;
+    finale.Build("staff | L1: C4q D4q <E4 G4>h | L1: F4w |");
+    FCNoteEntryLayer source(0, 1, 1, 2);
+    source.SetCopyFromFrames(true);
+    FCNoteEntryLayer destination(1, 1, 1, 2);
+    ASSERT_TRUE(source.Load());
+    ASSERT_TRUE(destination.Load());
+
+    std::unique_ptr<FCNoteEntryLayer> copy(source.CreateBareCopyInto(&destination));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCount(), 0);
+    EXPECT_EQ(copy->CountRecords(), source.GetCount());
+    ASSERT_TRUE(copy->Save());
+    copy.reset();
+
+    EXPECT_EQ(HostPitches(finale, 1, 1, 1), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(HostPitches(finale, 1, 2, 1), (std::vector<int>{3}));
+    for (std::uint32_t number : HostNumbers(finale, 1, 1, 1)) {
+        EXPECT_NE(number, 0u);
+        EXPECT_EQ(source.FindEntryByNumber(number), nullptr);
+    }
+}
+
 // A layer that keeps its loaded records is copied as the host holds it: unsaved changes in
 // memory stay out of the copy, saved ones come along.
 TEST_F(EntryLoaders, CreateCopyAtOfAKeptLayerCopiesWhatTheHostHolds) {
