@@ -7,6 +7,7 @@
 #include "model/entrydetails.h"
 #include "model/entryrecord.h"
 #include "model/records.h"
+#include "model/smartshapes.h"
 #include "shell/hostinterface.h"
 
 namespace {
@@ -115,6 +116,37 @@ bool CopyRecordsInto(std::span<const std::uint8_t> records, fx::Frame* destinati
     bytes::Write16(keys, 4, static_cast<std::uint16_t>(n));
     return fx::SaveEData(tuplet.GetTag(), keys, description, TupletDescriptionSize,
                          tuplet.GetVersionStamp()) != 0;
+}
+
+constexpr bool IsDroppedByCopy(const EntryMarkers& markers) {
+    return (markers.flags & CopiedFlagsMask) == 0 &&
+           (markers.secondFlags & CopiedSecondFlagsMask) == 0;
+}
+
+// What lets a record without an entry object be passed over when its attachments go.
+static_assert(IsDroppedByCopy(FCTuplet::Markers) && IsDroppedByCopy(FCArticulation::Markers) &&
+              IsDroppedByCopy(FCLyricSyllable::Markers) &&
+              IsDroppedByCopy(FCEntryAlterMod::Markers) && IsDroppedByCopy(FCBeamMod::Markers) &&
+              IsDroppedByCopy(FCBrokenBeamMod::Markers) &&
+              IsDroppedByCopy(FCSecondaryBeamBreakMod::Markers) &&
+              IsDroppedByCopy(FCStemMod::Markers) && IsDroppedByCopy(FCCustomStemMod::Markers) &&
+              IsDroppedByCopy(FCDotMod::Markers) && IsDroppedByCopy(FCTieMod::Markers) &&
+              IsDroppedByCopy(FCAccidentalMod::Markers) &&
+              IsDroppedByCopy(FCNoteheadMod::Markers) &&
+              IsDroppedByCopy(FCPercussionNoteMod::Markers) &&
+              IsDroppedByCopy(FCPerformanceMod::Markers) &&
+              IsDroppedByCopy(FCSmartShapeEntryMark::Markers));
+
+bool CarriesDroppedMarker(const std::uint8_t* record) {
+    return (bytes::Read32(record, FlagsOffset) & ~CopiedFlagsMask) != 0 ||
+           (bytes::Read16(record, SecondFlagsOffset) & ~CopiedSecondFlagsMask) != 0;
+}
+
+// Every kind of attachment marks its entry with a marker a copy drops, so a note without one
+// holds none; a rest may hold records whose markers making it a rest cleared.
+bool MayHoldAttachments(const std::uint8_t* record) {
+    constexpr std::uint32_t NoteEntryFlag = std::uint32_t{1} << FCNoteEntry::NoteEntryBit;
+    return CarriesDroppedMarker(record) || (bytes::Read32(record, FlagsOffset) & NoteEntryFlag) == 0;
 }
 
 // Deletes what is attached to the record at index through the entry object standing for it,
@@ -282,6 +314,25 @@ bool FCNoteEntryLayer::Load() {
     BuildEntries();
     return true;
 }
+
+bool FCNoteEntryLayer::LoadFrames() {
+    FreeFrames();
+    if (MeasureCount() < 1) return false;
+    frames_.assign(static_cast<std::size_t>(MeasureCount()), nullptr);
+    if (SkipsLayer(layerIndex_)) return true;
+    for (int slot = 0; slot < MeasureCount(); ++slot) {
+        fx::Frame* frame = LoadFrame(staffID_, firstMeasure_ + slot, layerIndex_, loadFlag_);
+        if (frame == nullptr && loadFlag_) {
+            FreeFrames();
+            return false;
+        }
+        frames_[static_cast<std::size_t>(slot)] = frame;
+    }
+    KeepLoadedRecords();
+    return true;
+}
+
+void FCNoteEntryLayer::BuildEntriesOfFrames() { BuildEntries(); }
 
 void FCNoteEntryLayer::KeepLoadedRecords() {
     if (!keepLoadedRecords_ || SkipsLayer(layerIndex_)) return;
@@ -521,6 +572,39 @@ bool FCNoteEntryLayer::EraseAllEntries() {
     return erased;
 }
 
+bool FCNoteEntryLayer::EraseAllRecords() {
+    for (const fx::Frame* frame : frames_) {
+        if (frame != nullptr && HasUnnumberedRecord(frame)) return false;
+    }
+    if (!DeleteRecordAttachments()) return false;
+    std::vector<fx::Frame*> emptied;
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || frame->entryCount == 0 || IsReadOnly(frame)) continue;
+        if (DeleteRecords(frame, 0, frame->entryCount) == 0) return false;
+        emptied.push_back(frame);
+    }
+    for (fx::Frame* frame : emptied) {
+        ForgetLoadedRecords(frame->measure - firstMeasure_);
+        if (SaveEntryFrame(frame) == 0) return false;
+    }
+    return true;
+}
+
+// A passing entry stands for each record that may hold any, so that a rest's hidden records
+// are probed as an entry's would be.
+bool FCNoteEntryLayer::DeleteRecordAttachments() {
+    for (fx::Frame* frame : frames_) {
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        for (int index = 0; index < frame->entryCount; ++index) {
+            if (MayHoldAttachments(FrameRecord(frame, index)) &&
+                !DeleteAttachmentsOfRecord(frame, index, nullptr)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // A measure whose entries in this layer are all rests loses them.
 bool FCNoteEntryLayer::RemoveRestMeasures() {
     if (!EveryEntryHasNumber()) return false;
@@ -642,11 +726,7 @@ bool FCNoteEntryLayer::CarriesDroppedMarkers() const {
     for (const fx::Frame* frame : frames_) {
         if (frame == nullptr) continue;
         for (int index = 0; index < frame->entryCount; ++index) {
-            const std::uint8_t* record = FrameRecord(frame, index);
-            if ((bytes::Read32(record, FlagsOffset) & ~CopiedFlagsMask) != 0 ||
-                (bytes::Read16(record, SecondFlagsOffset) & ~CopiedSecondFlagsMask) != 0) {
-                return true;
-            }
+            if (CarriesDroppedMarker(FrameRecord(frame, index))) return true;
         }
     }
     return false;

@@ -81,6 +81,11 @@ public:
     [[nodiscard]] bool DeleteAllEntries();
 
     [[nodiscard]] bool Load();
+    // Load without entry objects, for a caller that may need no more than the records (a bare
+    // copy); GetCount() is 0 until BuildEntriesOfFrames.
+    [[nodiscard]] bool LoadFrames();
+    // The entry objects for the frames held, for a layer loaded by LoadFrames.
+    void BuildEntriesOfFrames();
     [[nodiscard]] bool Save();
     // The frame of one measure of the layer's range alone, for a caller that changed no other
     // since the layer was saved.
@@ -90,6 +95,11 @@ public:
     // DeleteAllEntries, then each frame it emptied saved. False when an entry has no number yet
     // or the host refused.
     [[nodiscard]] bool EraseAllEntries();
+    // EraseAllEntries for a layer loaded by LoadFrames, with no entry object built: the records
+    // of the writable frames go with what may be attached to them, in the same order of writes.
+    [[nodiscard]] bool EraseAllRecords();
+    // DeleteEntryAttachments for a layer loaded by LoadFrames.
+    [[nodiscard]] bool DeleteRecordAttachments();
     // False when no measure was all rests, or when erasing them failed.
     [[nodiscard]] bool RemoveRestMeasures();
     [[nodiscard]] FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);

@@ -86,16 +86,16 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
 }
 
 // Entries that carry nothing for a copy to take along need only their records copied, and the
-// copy goes as soon as it is saved.
+// copy goes as soon as it is saved; no entry object stands for them.
 Outcome MoveBareIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
     std::unique_ptr<FCNoteEntryLayer> copy(full->CreateBareCopyInto(empty));
     if (!copy) return Outcome::Unchanged;
-    if (copy->CountRecords() != full->GetCount()) return Outcome::Failed;
-    if (full->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (copy->CountRecords() != full->CountRecords()) return Outcome::Failed;
+    if (full->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
     bool saved = copy->Save();
     copy.reset();
     FCEntryMetrics::SetRefreshFlag(true);
-    return ChangedIf(saved && full->EraseAllEntries());
+    return ChangedIf(saved && full->EraseAllRecords());
 }
 
 // A layer without entries has nothing to give back: the other layer's copy takes its frames,
@@ -103,6 +103,7 @@ Outcome MoveBareIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) 
 // instead of being loaded again for an empty copy.
 Outcome MoveIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
     if (!full->CarriesDroppedMarkers()) return MoveBareIntoEmptyLayer(full, empty);
+    full->BuildEntriesOfFrames();
     std::unique_ptr<FCNoteEntryLayer> copy(full->CreateCopyInto(empty));
     if (!copy) return Outcome::Unchanged;
     if (copy->GetCount() != full->GetCount()) return Outcome::Failed;
@@ -119,7 +120,7 @@ Outcome MoveIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
 
 // A layer that did not load has no frames to lend.
 bool IsEmptyLoadedLayer(const FCNoteEntryLayer* layer) {
-    return layer->GetCount() == 0 && layer->GetFrame(layer->GetStartMeasure()) != nullptr;
+    return layer->CountRecords() == 0 && layer->GetFrame(layer->GetStartMeasure()) != nullptr;
 }
 
 // Layers whose entries carry nothing for a copy to take along trade their records only; each
@@ -131,25 +132,29 @@ Outcome TradeBareLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     std::unique_ptr<FCNoteEntryLayer> copyOfB(
         b->CreateBareCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
     if (!copyOfA || !copyOfB) return Outcome::Unchanged;
-    if (copyOfA->CountRecords() != a->GetCount() || copyOfB->CountRecords() != b->GetCount()) {
+    if (copyOfA->CountRecords() != a->CountRecords() ||
+        copyOfB->CountRecords() != b->CountRecords()) {
         return Outcome::Failed;
     }
-    if (a->GetCount() > 0 || b->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (a->CountRecords() > 0 || b->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
     bool written = copyOfA->Save();
     copyOfA.reset();
     written = written && copyOfB->Save();
     copyOfB.reset();
     FCEntryMetrics::SetRefreshFlag(true);
-    return ChangedIf(written && DeleteAttachmentsOf(a) && DeleteAttachmentsOf(b));
+    return ChangedIf(written && a->DeleteRecordAttachments() && b->DeleteRecordAttachments());
 }
 
 // An entry number lives in one cell, so the layers trade copies: each layer's music becomes new
 // entries in the other's cells and takes its details, shapes and modifications along; then the
 // originals' records go with the originals. Both copies are made before anything is saved.
+// The layers come without entry objects, which only copies that take attachments along need.
 Outcome TradeLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
-    if (a->GetCount() > 0 && IsEmptyLoadedLayer(b)) return MoveIntoEmptyLayer(a, b);
-    if (b->GetCount() > 0 && IsEmptyLoadedLayer(a)) return MoveIntoEmptyLayer(b, a);
+    if (a->CountRecords() > 0 && IsEmptyLoadedLayer(b)) return MoveIntoEmptyLayer(a, b);
+    if (b->CountRecords() > 0 && IsEmptyLoadedLayer(a)) return MoveIntoEmptyLayer(b, a);
     if (!a->CarriesDroppedMarkers() && !b->CarriesDroppedMarkers()) return TradeBareLayers(a, b);
+    a->BuildEntriesOfFrames();
+    b->BuildEntriesOfFrames();
     int first = a->GetStartMeasure();
     std::unique_ptr<FCNoteEntryLayer> copyOfA(
         a->CreateCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
@@ -229,8 +234,8 @@ bool SwapLayers(const FCMusicRegion& region, int layerMask) {
         a.SetCopyFromFrames(true);
         b.SetCopyFromFrames(true);
         // Layers that do not load hold no frames and are passed over below.
-        static_cast<void>(a.Load());
-        static_cast<void>(b.Load());
+        static_cast<void>(a.LoadFrames());
+        static_cast<void>(b.LoadFrames());
         if (a.HasReadOnlyFrame() || b.HasReadOnlyFrame()) continue;
         Outcome traded = TradeLayers(&a, &b);
         if (traded == Outcome::Failed) return false;

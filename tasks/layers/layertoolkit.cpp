@@ -33,6 +33,11 @@ bool ClearLayer(FCNoteEntryLayer* layer) {
     return layer->GetCount() == 0 || layer->EraseAllEntries();
 }
 
+// For a source loaded without entry objects.
+bool ClearRecords(FCNoteEntryLayer* layer) {
+    return layer->CountRecords() == 0 || layer->EraseAllRecords();
+}
+
 // Loads the source entry's record of one kind, if it shows one, into the buffer, aimed at the
 // target entry.
 template <typename Mod>
@@ -228,17 +233,18 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     FCNoteEntryLayer destination(options.destinationLayer - 1, slot.destinationStaffID, first,
                                  last);
     source.SetCopyFromFrames(true);
-    if (!source.Load() || !destination.Load()) return Outcome::Unchanged;
+    if (!source.LoadFrames() || !destination.Load()) return Outcome::Unchanged;
     if (!options.overwrite && destination.GetCount() > 0) return Outcome::Unchanged;
 
     // An empty destination has nothing left to clear, so the copy may take its frames instead
     // of loading them again. A source whose entries carry nothing for the copy to take along
-    // needs only its records copied.
+    // needs only its records copied, and no entry objects at all.
     bool readOnly = destination.HasReadOnlyFrame();
     bool bare = !source.CarriesDroppedMarkers();
+    if (!bare) source.BuildEntriesOfFrames();
     std::unique_ptr<FCNoteEntryLayer> copy(MakeCopy(&source, &destination, slot, bare));
     if (!copy) return Outcome::Unchanged;
-    if (copy->CountRecords() != source.GetCount()) {
+    if (copy->CountRecords() != source.CountRecords()) {
         return readOnly ? Outcome::Unchanged : Outcome::Failed;
     }
 
@@ -275,12 +281,12 @@ FCNoteEntryLayer* FCLayerToolkit::MakeCopy(FCNoteEntryLayer* source, FCNoteEntry
 // source is cleared.
 Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
                                      std::unique_ptr<FCNoteEntryLayer> copy) {
-    if (source->GetCount() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (source->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
     // Only a move reads its source again, to clear it.
     if (!slot.copy.isMove) source->FreeFrames();
     bool saved = copy->Save();
     copy.reset();
-    if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearLayer(source))) {
+    if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearRecords(source))) {
         return Outcome::Failed;
     }
     FCEntryMetrics::SetRefreshFlag(true);
