@@ -144,7 +144,7 @@ bool CarriesDroppedMarker(const std::uint8_t* record) {
 
 // Every kind of attachment marks its entry with a marker a copy drops, so a note without one
 // holds none; a rest may hold records whose markers making it a rest cleared.
-bool MayHoldAttachments(const std::uint8_t* record) {
+bool RecordMayHoldAttachments(const std::uint8_t* record) {
     constexpr std::uint32_t NoteEntryFlag = std::uint32_t{1} << FCNoteEntry::NoteEntryBit;
     return CarriesDroppedMarker(record) || (bytes::Read32(record, FlagsOffset) & NoteEntryFlag) == 0;
 }
@@ -596,13 +596,23 @@ bool FCNoteEntryLayer::DeleteRecordAttachments() {
     for (fx::Frame* frame : frames_) {
         if (frame == nullptr || IsReadOnly(frame)) continue;
         for (int index = 0; index < frame->entryCount; ++index) {
-            if (MayHoldAttachments(FrameRecord(frame, index)) &&
+            if (RecordMayHoldAttachments(FrameRecord(frame, index)) &&
                 !DeleteAttachmentsOfRecord(frame, index, nullptr)) {
                 return false;
             }
         }
     }
     return true;
+}
+
+bool FCNoteEntryLayer::MayHoldAttachments() const {
+    for (const fx::Frame* frame : frames_) {
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        for (int index = 0; index < frame->entryCount; ++index) {
+            if (RecordMayHoldAttachments(FrameRecord(frame, index))) return true;
+        }
+    }
+    return false;
 }
 
 // A measure whose entries in this layer are all rests loses them.

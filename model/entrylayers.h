@@ -100,6 +100,9 @@ public:
     [[nodiscard]] bool EraseAllRecords();
     // DeleteEntryAttachments for a layer loaded by LoadFrames.
     [[nodiscard]] bool DeleteRecordAttachments();
+    // Whether a record of a writable frame may hold attachments (it carries a marker a copy
+    // drops, or is a rest); without one, DeleteRecordAttachments deletes nothing.
+    bool MayHoldAttachments() const;
     // False when no measure was all rests, or when erasing them failed.
     [[nodiscard]] bool RemoveRestMeasures();
     [[nodiscard]] FCNoteEntry* InsertEntriesAfter(FCNoteEntry* entry, int count);

@@ -124,19 +124,24 @@ bool IsEmptyLoadedLayer(const FCNoteEntryLayer* layer) {
 }
 
 // Layers whose entries carry nothing for a copy to take along trade their records only; each
-// copy goes as soon as it is saved, and what the host keeps of the originals goes with them.
+// copy goes as soon as it is saved, and what the host keeps of the originals goes with them. Once
+// copied, an original with nothing attached is not read again: a lends its frames to b's copy
+// instead of them being loaded again, and b goes before the copies are saved.
 Outcome TradeBareLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
     int first = a->GetStartMeasure();
+    int recordsOfA = a->CountRecords();
+    int recordsOfB = b->CountRecords();
     std::unique_ptr<FCNoteEntryLayer> copyOfA(
         a->CreateBareCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
     std::unique_ptr<FCNoteEntryLayer> copyOfB(
-        b->CreateBareCopyAt(a->GetLayerIndex(), a->GetStaff(), first));
+        a->MayHoldAttachments() ? b->CreateBareCopyAt(a->GetLayerIndex(), a->GetStaff(), first)
+                                : b->CreateBareCopyInto(a));
     if (!copyOfA || !copyOfB) return Outcome::Unchanged;
-    if (copyOfA->CountRecords() != a->CountRecords() ||
-        copyOfB->CountRecords() != b->CountRecords()) {
+    if (copyOfA->CountRecords() != recordsOfA || copyOfB->CountRecords() != recordsOfB) {
         return Outcome::Failed;
     }
-    if (a->CountRecords() > 0 || b->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (recordsOfA > 0 || recordsOfB > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (!b->MayHoldAttachments()) b->FreeFrames();
     bool written = copyOfA->Save();
     copyOfA.reset();
     written = written && copyOfB->Save();
