@@ -124,18 +124,15 @@ constexpr bool IsDroppedByCopy(const EntryMarkers& markers) {
 }
 
 // What lets a record without an entry object be passed over when its attachments go.
-static_assert(IsDroppedByCopy(FCTuplet::Markers) && IsDroppedByCopy(FCArticulation::Markers) &&
-              IsDroppedByCopy(FCLyricSyllable::Markers) &&
-              IsDroppedByCopy(FCEntryAlterMod::Markers) && IsDroppedByCopy(FCBeamMod::Markers) &&
-              IsDroppedByCopy(FCBrokenBeamMod::Markers) &&
-              IsDroppedByCopy(FCSecondaryBeamBreakMod::Markers) &&
-              IsDroppedByCopy(FCStemMod::Markers) && IsDroppedByCopy(FCCustomStemMod::Markers) &&
-              IsDroppedByCopy(FCDotMod::Markers) && IsDroppedByCopy(FCTieMod::Markers) &&
-              IsDroppedByCopy(FCAccidentalMod::Markers) &&
-              IsDroppedByCopy(FCNoteheadMod::Markers) &&
-              IsDroppedByCopy(FCPercussionNoteMod::Markers) &&
-              IsDroppedByCopy(FCPerformanceMod::Markers) &&
-              IsDroppedByCopy(FCSmartShapeEntryMark::Markers));
+static_assert(
+    IsDroppedByCopy(FCTuplet::Markers) && IsDroppedByCopy(FCArticulation::Markers) &&
+    IsDroppedByCopy(FCLyricSyllable::Markers) && IsDroppedByCopy(FCEntryAlterMod::Markers) &&
+    IsDroppedByCopy(FCBeamMod::Markers) && IsDroppedByCopy(FCBrokenBeamMod::Markers) &&
+    IsDroppedByCopy(FCSecondaryBeamBreakMod::Markers) && IsDroppedByCopy(FCStemMod::Markers) &&
+    IsDroppedByCopy(FCCustomStemMod::Markers) && IsDroppedByCopy(FCDotMod::Markers) &&
+    IsDroppedByCopy(FCTieMod::Markers) && IsDroppedByCopy(FCAccidentalMod::Markers) &&
+    IsDroppedByCopy(FCNoteheadMod::Markers) && IsDroppedByCopy(FCPercussionNoteMod::Markers) &&
+    IsDroppedByCopy(FCPerformanceMod::Markers) && IsDroppedByCopy(FCSmartShapeEntryMark::Markers));
 
 bool CarriesDroppedMarker(const std::uint8_t* record) {
     return (bytes::Read32(record, FlagsOffset) & ~CopiedFlagsMask) != 0 ||
@@ -146,7 +143,8 @@ bool CarriesDroppedMarker(const std::uint8_t* record) {
 // holds none; a rest may hold records whose markers making it a rest cleared.
 bool RecordMayHoldAttachments(const std::uint8_t* record) {
     constexpr std::uint32_t NoteEntryFlag = std::uint32_t{1} << FCNoteEntry::NoteEntryBit;
-    return CarriesDroppedMarker(record) || (bytes::Read32(record, FlagsOffset) & NoteEntryFlag) == 0;
+    return CarriesDroppedMarker(record) ||
+           (bytes::Read32(record, FlagsOffset) & NoteEntryFlag) == 0;
 }
 
 // Deletes what is attached to the record at index through the entry object standing for it,
