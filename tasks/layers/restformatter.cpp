@@ -37,6 +37,19 @@ bool ContinuesRun(FCNoteEntry* first, FCNoteEntry* next, const FCMusicRegion* re
            !HasArticulations(next) && !next->GetSmartShapeFlag();
 }
 
+// In order, the measures of the layer's entries of no duration, which an erase saves.
+std::vector<int> MeasuresWithErasures(const FCNoteEntryLayer* layer) {
+    std::vector<int> measures;
+    for (int index = 0; index < layer->GetCount(); ++index) {
+        const FCNoteEntry* entry = layer->GetItemAt(index);
+        if (entry->GetDuration() != 0) continue;
+        if (measures.empty() || measures.back() != entry->GetMeasure()) {
+            measures.push_back(entry->GetMeasure());
+        }
+    }
+    return measures;
+}
+
 bool IsComposite(FCTimeSignature* timeSignature) {
     return timeSignature->GetCompositeTop() || timeSignature->GetCompositeBottom();
 }
@@ -159,13 +172,14 @@ bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion
                                     const Finish& finish) {
     bool changed = false;
     failed_ = false;
-    if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
+    bool cut = CutAtBeats(layer, region);
+    if (cut && SaveAndReload(layer, true)) changed = true;
     if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
     if (failed_) return false;
     bool joined = JoinToMeasureSpans(layer, region);
     std::vector<int> finished = finish ? finish(layer) : std::vector<int>{};
     if (joined) {
-        if (EraseJoined(layer, false)) changed = true;
+        if (cut ? EraseJoined(layer, false) : EraseLastJoined(layer)) changed = true;
     } else if (!SaveMeasures(layer, finished)) {
         failed_ = true;
     }
@@ -185,6 +199,22 @@ bool FCRestFormatter::SaveMeasures(FCNoteEntryLayer* layer, const std::vector<in
 bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
     failed_ = failed_ || !layer->EraseZeroDurationEntries();
     return SaveAndReload(layer, reload);
+}
+
+// The erase saves the frames it erased from; saving them again would change nothing, since the
+// caller saved the layer before. The others are saved as the whole layer would be: a rest made
+// since a frame's last save settles its note ID only at a later one.
+bool FCRestFormatter::EraseLastJoined(FCNoteEntryLayer* layer) {
+    std::vector<int> erasedMeasures = MeasuresWithErasures(layer);
+    failed_ = failed_ || !layer->EraseZeroDurationEntries();
+    auto erased = erasedMeasures.begin();
+    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure() && !failed_;
+         ++measure) {
+        while (erased != erasedMeasures.end() && *erased < measure) ++erased;
+        if (erased != erasedMeasures.end() && *erased == measure) continue;
+        failed_ = !layer->SaveMeasure(measure);
+    }
+    return !failed_;
 }
 
 bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {
