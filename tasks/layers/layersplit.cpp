@@ -222,6 +222,8 @@ LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusi
         bool included = region->IsEntryIncluded(entry);
         places.included.push_back(included);
         if (entry->GetFlagBit(FCNoteEntry::TupletStartBit)) places.anyTuplet = true;
+        places.withNoteDetails.push_back(FCEntryAlterMod::Markers.AreAllOn(entry) ||
+                                         MayHaveNoteDetails(entry));
         if (!included || entry->GetFlagBit(FCNoteEntry::ArticulationBit) ||
             entry->GetSmartShapeFlag()) {
             places.withAttachments.push_back(position);
@@ -307,6 +309,7 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
             failed_ = true;
         }
     }
+    if (!failed_) KeepTopNotesOfChords();
     if (!failed_ && centerRests_) CenterSplitRests(layerOne_);
     if (!failed_ && !layerOne_->Save()) failed_ = true;
     layerOne_ = nullptr;
@@ -353,42 +356,89 @@ Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
     return CopyTakenNoteDetails(copy, taken);
 }
 
-// A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord
-// whose markers promise no details gives up its note at once, so that the layer is walked once
-// and not again for the details. The walk runs from the end, where the copy, just built from its
-// first measure on, is still in the cache; the details still go in the layer's order.
+// A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord whose
+// markers promise no details is read from the copy, itself a copy of the chord as stored: the
+// copy drops the notes the layers above took, and layer 1 gives them up only once every layer
+// is made, so that it is not walked again for each layer. A chord with details gives up its note
+// to each layer in turn, once its details are copied. The walk runs from the end, where the copy,
+// just built from its first measure on, is still in the cache; the details still go in the
+// layer's order.
 std::vector<FCSplitLayerProcessor::TakenNote> FCSplitLayerProcessor::TakeChordNotes(
     FCNoteEntryLayer* copy) {
     int layerIndex = copy->GetLayerIndex();
     std::vector<TakenNote> withDetails;
-    for (int position = layerOne_->GetCount() - 1; position >= 0; --position) {
-        FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
+    for (int position = copy->GetCount() - 1; position >= 0; --position) {
         FCNoteEntry* copied = copy->GetItemAt(position);
-        int notes = chord->GetCount();
-        FCNote* taken = nullptr;
-        bool moved = layerIndex < notes;
-        if (moved) {
-            taken = IsPercussionAt(position) ? chord->FindLowestStaffNote()
-                                             : chord->FindNextHigherNote(nullptr);
-            if (taken == nullptr) continue;
-            copied->SetToSingleNote(taken);
-        } else if (duplicateUnisons_ && notes == 1) {
-            copied->CopyNotesFrom(chord);
-            taken = chord->GetItemAt(0);
-        } else {
-            // A rest left in the new layer shows no alteration: its markers are cleared.
-            copied->MakeRest();
+        if (!copied->IsNote() || !IsIncludedAt(position)) continue;
+        if (places_.withNoteDetails[static_cast<std::size_t>(position)]) {
+            bool moved = false;
+            FCNote* taken = TakeNoteWithDetails(copied, layerIndex, position, moved);
+            if (taken != nullptr) withDetails.push_back(TakenNote{position, taken, moved});
             continue;
         }
-        if (FCEntryAlterMod::Markers.AreAllOn(chord) || MayHaveNoteDetails(chord)) {
-            withDetails.push_back(TakenNote{position, taken, moved});
-        } else if (moved) {
-            chord->DeleteNote(taken);
+        int stored = copied->GetCount();
+        if (layerIndex < stored) {
+            TakeNoteFromCopy(copied, position, stored - 1 - layerIndex);
+        } else if (!duplicateUnisons_ || stored != 1) {
+            // A rest left in the new layer shows no alteration: its markers are cleared.
+            copied->MakeRest();
         }
     }
     std::reverse(withDetails.begin(), withDetails.end());
     return withDetails;
+}
+
+FCNote* FCSplitLayerProcessor::TakeNoteWithDetails(FCNoteEntry* copied, int layerIndex,
+                                                   int position, bool& moved) {
+    FCNoteEntry* chord = layerOne_->GetItemAt(position);
+    int notes = chord->GetCount();
+    moved = layerIndex < notes;
+    if (moved) {
+        FCNote* taken = LowestNoteAt(chord, position);
+        if (taken != nullptr) copied->SetToSingleNote(taken);
+        return taken;
+    }
+    if (duplicateUnisons_ && notes == 1) {
+        copied->CopyNotesFrom(chord);
+        return chord->GetItemAt(0);
+    }
+    copied->MakeRest();
+    return nullptr;
+}
+
+// The layers above took the lowest notes, one each.
+void FCSplitLayerProcessor::TakeNoteFromCopy(FCNoteEntry* copied, int position,
+                                             int notesTakenAbove) {
+    for (int dropped = 0;; ++dropped) {
+        FCNote* lowest = LowestNoteAt(copied, position);
+        if (lowest == nullptr) return;
+        if (dropped == notesTakenAbove) {
+            copied->SetToSingleNote(lowest);
+            return;
+        }
+        copied->DeleteNote(lowest);
+    }
+}
+
+// Every layer up to the largest chord's was made, so each chord gave up all but its top note.
+void FCSplitLayerProcessor::KeepTopNotesOfChords() {
+    for (int position = 0; position < layerOne_->GetCount(); ++position) {
+        FCNoteEntry* chord = layerOne_->GetItemAt(position);
+        if (!chord->IsNote() || !IsIncludedAt(position) ||
+            places_.withNoteDetails[static_cast<std::size_t>(position)]) {
+            continue;
+        }
+        while (chord->GetCount() > 1) {
+            FCNote* lowest = LowestNoteAt(chord, position);
+            if (lowest == nullptr) break;
+            chord->DeleteNote(lowest);
+        }
+    }
+}
+
+FCNote* FCSplitLayerProcessor::LowestNoteAt(FCNoteEntry* entry, int position) {
+    return IsPercussionAt(position) ? entry->FindLowestStaffNote()
+                                    : entry->FindNextHigherNote(nullptr);
 }
 
 Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,

@@ -23,6 +23,9 @@ struct LayerOnePlaces {
     // The positions outside the region or with articulations or smart shapes, in order: the
     // only ones whose copies take more than their notes.
     std::vector<int> withAttachments;
+    // By position: whether the entry's markers promise details of its notes or an alteration,
+    // which the notes taken from it keep.
+    std::vector<bool> withNoteDetails;
     // Whether some entry starts a tuplet.
     bool anyTuplet = false;
 };
@@ -83,6 +86,12 @@ private:
         bool moved;
     };
     std::vector<TakenNote> TakeChordNotes(FCNoteEntryLayer* copy);
+    // Null when the chord's note is not to be taken.
+    FCNote* TakeNoteWithDetails(FCNoteEntry* copied, int layerIndex, int position, bool& moved);
+    void TakeNoteFromCopy(FCNoteEntry* copied, int position, int notesTakenAbove);
+    // Layer 1 gives up the notes the layers took from their copies once all are made.
+    void KeepTopNotesOfChords();
+    FCNote* LowestNoteAt(FCNoteEntry* entry, int position);
     Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken);
     // False when a write failed.
     bool CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position, bool moved,
