@@ -37,19 +37,6 @@ bool ContinuesRun(FCNoteEntry* first, FCNoteEntry* next, const FCMusicRegion* re
            !HasArticulations(next) && !next->GetSmartShapeFlag();
 }
 
-// In order, the measures of the layer's entries of no duration, which an erase saves.
-std::vector<int> MeasuresWithErasures(const FCNoteEntryLayer* layer) {
-    std::vector<int> measures;
-    for (int index = 0; index < layer->GetCount(); ++index) {
-        const FCNoteEntry* entry = layer->GetItemAt(index);
-        if (entry->GetDuration() != 0) continue;
-        if (measures.empty() || measures.back() != entry->GetMeasure()) {
-            measures.push_back(entry->GetMeasure());
-        }
-    }
-    return measures;
-}
-
 bool IsComposite(FCTimeSignature* timeSignature) {
     return timeSignature->GetCompositeTop() || timeSignature->GetCompositeBottom();
 }
@@ -205,15 +192,7 @@ bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
 // caller saved the layer before. The others are saved as the whole layer would be: a rest made
 // since a frame's last save settles its note ID only at a later one.
 bool FCRestFormatter::EraseLastJoined(FCNoteEntryLayer* layer) {
-    std::vector<int> erasedMeasures = MeasuresWithErasures(layer);
-    failed_ = failed_ || !layer->EraseZeroDurationEntries();
-    auto erased = erasedMeasures.begin();
-    for (int measure = layer->GetStartMeasure(); measure <= layer->GetEndMeasure() && !failed_;
-         ++measure) {
-        while (erased != erasedMeasures.end() && *erased < measure) ++erased;
-        if (erased != erasedMeasures.end() && *erased == measure) continue;
-        failed_ = !layer->SaveMeasure(measure);
-    }
+    failed_ = failed_ || !layer->EraseZeroDurationEntriesAndSave();
     return !failed_;
 }
 
