@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int LargestSplitChord = 4;
 constexpr std::int16_t CenteredRestPosition = -4;
 constexpr std::int16_t OutsideRestPosition = 4;
 constexpr std::uint32_t DocumentOptionHostVersion = 0x12000000;
@@ -48,7 +47,7 @@ bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
 
 bool HasSplitChord(const FCNoteEntryLayer* layer) {
     int chord = FCSplitLayerProcessor::LargestChord(layer);
-    return chord >= 2 && chord <= LargestSplitChord;
+    return chord >= 2 && chord <= FCSplitLayerProcessor::LargestSplitChord;
 }
 
 // The layers of the staff over the region's measures, by layer index, when layer 1 holds entries
@@ -302,6 +301,7 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     layerOne_ = layers.front().get();
     places_ = ReadLayerOnePlaces(layerOne_, region_);
     percussion_.clear();
+    notesUpward_.clear();
     // One for all the staff's layers: they share its measures' beats.
     FCRestFormatter formatter(true);
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
@@ -406,34 +406,60 @@ FCNote* FCSplitLayerProcessor::TakeNoteWithDetails(FCNoteEntry* copied, int laye
     return nullptr;
 }
 
-// The layers above took the lowest notes, one each.
+// The layers above took the lowest notes, one each: by pitch, twins in their order, as the
+// chord's walk from the bottom gives them, or on a percussion staff as drawn.
 void FCSplitLayerProcessor::TakeNoteFromCopy(FCNoteEntry* copied, int position,
                                              int notesTakenAbove) {
-    for (int dropped = 0;; ++dropped) {
-        FCNote* lowest = LowestNoteAt(copied, position);
-        if (lowest == nullptr) return;
-        if (dropped == notesTakenAbove) {
-            copied->SetToSingleNote(lowest);
-            return;
+    if (IsPercussionAt(position)) {
+        for (int dropped = 0; dropped < notesTakenAbove; ++dropped) {
+            if (!copied->DeleteNote(copied->FindLowestStaffNote())) return;
         }
-        copied->DeleteNote(lowest);
+        FCNote* lowest = copied->FindLowestStaffNote();
+        if (lowest != nullptr) copied->SetToSingleNote(lowest);
+        return;
     }
+    copied->SetToSingleNote(copied->GetItemAt(NoteIndexUpward(copied, position, notesTakenAbove)));
 }
 
 // Every layer up to the largest chord's was made, so each chord gave up all but its top note.
 void FCSplitLayerProcessor::KeepTopNotesOfChords() {
     for (int position = 0; position < layerOne_->GetCount(); ++position) {
         FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        if (!chord->IsNote() || !IsIncludedAt(position) ||
+        if (!chord->IsNote() || !IsIncludedAt(position) || chord->GetCount() < 2 ||
             places_.withNoteDetails[static_cast<std::size_t>(position)]) {
             continue;
         }
-        while (chord->GetCount() > 1) {
-            FCNote* lowest = LowestNoteAt(chord, position);
-            if (lowest == nullptr) break;
-            chord->DeleteNote(lowest);
+        if (IsPercussionAt(position)) {
+            while (chord->GetCount() > 1) {
+                if (!chord->DeleteNote(chord->FindLowestStaffNote())) break;
+            }
+            continue;
+        }
+        FCNote* top = chord->GetItemAt(NoteIndexUpward(chord, position, chord->GetCount() - 1));
+        for (int index = 0; index < chord->GetCount(); ++index) {
+            if (chord->GetItemAt(index) != top) chord->GetItemAt(index)->MarkForDeletion(true);
+        }
+        chord->RemoveMarkedNotes();
+    }
+}
+
+int FCSplitLayerProcessor::NoteIndexUpward(const FCNoteEntry* asStored, int position, int steps) {
+    if (notesUpward_.empty()) {
+        std::array<std::int8_t, LargestSplitChord> unknown;
+        unknown.fill(Unknown);
+        notesUpward_.assign(static_cast<std::size_t>(layerOne_->GetCount()), unknown);
+    }
+    std::array<std::int8_t, LargestSplitChord>& upward =
+        notesUpward_[static_cast<std::size_t>(position)];
+    if (upward[0] == Unknown) {
+        int step = 0;
+        for (const FCNote* note = asStored->FindNextHigherNote(nullptr);
+             note != nullptr && step < LargestSplitChord;
+             note = asStored->FindNextHigherNote(note)) {
+            upward[static_cast<std::size_t>(step++)] = static_cast<std::int8_t>(note->GetIndex());
         }
     }
+    return upward[static_cast<std::size_t>(steps)];
 }
 
 FCNote* FCSplitLayerProcessor::LowestNoteAt(FCNoteEntry* entry, int position) {
@@ -583,16 +609,14 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
     return !failed_;
 }
 
+// The launches go before the erase, so that its saves of the frames it erases from take them.
 bool FCSplitVoicesProcessor::KeepVoiceOne(FCNoteEntryLayer* layerOne) {
     for (int index = 0; index < layerOne->GetCount(); ++index) {
         FCNoteEntry* entry = layerOne->GetItemAt(index);
         if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) entry->SetDuration(0);
+        entry->SetFlagBit(FCNoteEntry::Voice2LaunchBit, false);
     }
-    if (!layerOne->EraseZeroDurationEntries()) return false;
-    for (int index = 0; index < layerOne->GetCount(); ++index) {
-        layerOne->GetItemAt(index)->SetFlagBit(FCNoteEntry::Voice2LaunchBit, false);
-    }
-    return layerOne->Save();
+    return layerOne->EraseZeroDurationEntriesAndSave();
 }
 
 // Voice 2 sounds from the entry that launches it; voice-1 entries under a passage go, those
