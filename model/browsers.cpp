@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "model/entrylayers.h"
 #include "model/measures.h"
@@ -85,14 +86,18 @@ int __FCBrowserRegionBase::ForEach(FCIteratorHandler* handler) {
     return ForEachCell(handler, &region);
 }
 
-// An empty region has measure 0 at both ends; there is no such measure to walk.
+// An empty region has measure 0 at both ends; there is no such measure to walk. No handler moves
+// staves between slots, so each slot's staff is asked for once, not once per measure.
 int __FCBrowserRegionBase::ForEachCell(FCIteratorHandler* handler, const FCMusicRegion* region) {
     if (region == nullptr || region->IsEmpty()) return 0;
+    std::vector<std::int16_t> staves;
+    for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
+        staves.push_back(
+            fx::SlotToInst(static_cast<std::int16_t>(slot), region->GetStartStaffList()));
+    }
     int processed = 0;
     for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
-        for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
-            std::int16_t staffID =
-                fx::SlotToInst(static_cast<std::int16_t>(slot), region->GetStartStaffList());
+        for (std::int16_t staffID : staves) {
             FCCell cell(measure, staffID);
             if (!ProcessCell(&cell, handler, region)) return processed;
             ++processed;

@@ -9,6 +9,7 @@
 #include "model/entrylayers.h"
 #include "model/region.h"
 #include "model/smartshapes.h"
+#include "shell/hostinterface.h"
 #include "tasks/layers/outcome.h"
 
 namespace {
@@ -78,37 +79,74 @@ private:
     std::vector<std::size_t> staffEnd_;
 };
 
-// What the merge asks of a staff in the measure, asked once per staff: the measure holds an
+// Measures whose used layers are read together, a layer at a time: enough to spare a load of
+// each cell's layers, few enough that the entries read stay in the cache.
+constexpr int MeasuresPerRead = 16;
+constexpr std::int8_t Unknown = -1;
+
+// What the merge asks of a staff, asked once per staff and measure: every measure holds an
 // expression for each layer of each staff.
 class StaffFacts {
 public:
-    StaffFacts(int measure, const FCMusicRegion* region) : measure_(measure), region_(region) {}
+    explicit StaffFacts(const FCMusicRegion* region)
+        : region_(region), firstMeasure_(region->GetStartMeasure()) {}
 
     bool IsInRegion(int staffID) {
         Facts& facts = FactsOf(staffID);
         if (facts.inRegion < 0) facts.inRegion = IsRegionStaff(staffID) ? 1 : 0;
         return facts.inRegion == 1;
     }
-    int UsedLayers(int staffID) {
+    int UsedLayers(int measure, int staffID) {
         Facts& facts = FactsOf(staffID);
-        if (facts.usedLayers < 0) facts.usedLayers = UsedLayerMask(measure_, staffID);
-        return facts.usedLayers;
+        if (facts.usedLayers.empty()) {
+            auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure_ + 1);
+            facts.usedLayers.assign(measures, Unknown);
+        }
+        if (UsedAt(facts, measure) == Unknown) ReadUsedLayers(staffID, measure, facts);
+        return UsedAt(facts, measure);
     }
 
 private:
     struct Facts {
         int inRegion = -1;
-        int usedLayers = -1;
+        // Per measure of the region.
+        std::vector<std::int8_t> usedLayers;
     };
 
     Facts& FactsOf(int staffID) { return facts_[staffID]; }
+    std::int8_t& UsedAt(Facts& facts, int measure) const {
+        return facts.usedLayers[static_cast<std::size_t>(measure - firstMeasure_)];
+    }
     bool IsRegionStaff(int staffID) const {
         std::int16_t slot = region_->CalcSlotOfStaff(static_cast<std::int16_t>(staffID));
         return slot >= 1 && slot >= region_->GetStartSlot() && slot <= region_->GetEndSlot();
     }
+    // From the measure on. A layer that does not load over those measures leaves each of them to
+    // be asked alone, so that a frame the host refuses costs only its own cell.
+    void ReadUsedLayers(int staffID, int first, Facts& facts) const {
+        int last = std::min<int>(first + MeasuresPerRead - 1, region_->GetEndMeasure());
+        for (int measure = first; measure <= last; ++measure) UsedAt(facts, measure) = 0;
+        int layers = std::min<int>(fx::GetMaxLayers(), LayerCount);
+        for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
+            FCNoteEntryLayer layer(layerIndex, staffID, first, last);
+            layer.SetVisibleOnly(false);
+            if (!layer.Load()) {
+                for (int measure = first; measure <= last; ++measure) {
+                    UsedAt(facts, measure) =
+                        static_cast<std::int8_t>(UsedLayerMask(measure, staffID));
+                }
+                return;
+            }
+            auto bit = static_cast<std::int8_t>(LayerBit(layerIndex + 1));
+            for (int index = 0; index < layer.GetCount(); ++index) {
+                int measure = layer.GetItemAt(index)->GetMeasure();
+                if (measure >= first && measure <= last) UsedAt(facts, measure) |= bit;
+            }
+        }
+    }
 
-    int measure_;
     const FCMusicRegion* region_;
+    int firstMeasure_;
     std::map<int, Facts> facts_;
 };
 
@@ -140,15 +178,14 @@ Outcome MergeCopiesInto(MeasureExpressions& list, int index) {
     return ChangedIf(expression->Save());
 }
 
-Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
+Outcome MergeMeasure(int measure, StaffFacts& staves) {
     MeasureExpressions list(measure);
-    StaffFacts staves(measure, region);
     bool changed = false;
     for (int index = 0; index < list.GetCount(); ++index) {
         FCExpression* expression = list.Live(index);
         if (expression == nullptr || !staves.IsInRegion(expression->GetStaff())) continue;
         if (expression->GetLayerAssignment() == 0) continue;
-        int usedLayers = staves.UsedLayers(expression->GetStaff());
+        int usedLayers = staves.UsedLayers(measure, expression->GetStaff());
         if (usedLayers == 0 || LayersWithoutCopy(list, index, usedLayers) != 0) continue;
         if (!Absorb(MergeCopiesInto(list, index), changed)) return Outcome::Failed;
     }
@@ -159,9 +196,10 @@ Outcome MergeMeasure(int measure, const FCMusicRegion* region) {
 
 bool MergeLayerExpressions(const FCMusicRegion* region) {
     if (region == nullptr || region->IsEmpty()) return false;
+    StaffFacts staves(region);
     bool changed = false;
     for (int measure = region->GetStartMeasure(); measure <= region->GetEndMeasure(); ++measure) {
-        if (!Absorb(MergeMeasure(measure, region), changed)) return false;
+        if (!Absorb(MergeMeasure(measure, staves), changed)) return false;
     }
     return changed;
 }

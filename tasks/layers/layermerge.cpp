@@ -1,5 +1,6 @@
 #include "tasks/layers/layermerge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,13 +54,6 @@ bool IsSameRhythmicEntry(const FCNoteEntry* first, const FCNoteEntry* second) {
            IsSamePlace(first, second);
 }
 
-bool HasAttachedSmartShape(const FCNoteEntryLayer* layer) {
-    for (int index = 0; index < layer->GetCount(); ++index) {
-        if (layer->GetItemAt(index)->GetSmartShapeFlag()) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool FCMergeLayersProcessor::Run() {
@@ -68,32 +62,66 @@ bool FCMergeLayersProcessor::Run() {
     for (int slot = region_->GetStartSlot(); slot <= region_->GetEndSlot(); ++slot) {
         std::int16_t staffID = region_->CalcStaffInSlot(static_cast<std::int16_t>(slot));
         if (staffID < 1) continue;
-        if (!Absorb(MergeLayersOfStaff(staffID), merged)) return false;
+        SharedMeasures shared;
+        if (!Absorb(MergeLayersOfStaff(staffID, shared), merged)) return false;
         // Once anything merged, every later staff of the region is tidied as well.
-        if (merged && centerOneLayerRests_ && CenterRestsOfStaff(staffID) == Outcome::Failed) {
+        if (merged && centerOneLayerRests_ &&
+            CenterRestsOfStaff(staffID, shared) == Outcome::Failed) {
             return false;
         }
     }
     return merged;
 }
 
-Outcome FCMergeLayersProcessor::MergeLayersOfStaff(int staffID) {
+// Each layer is loaded when the merge first reaches it, so that the first pairs merge without
+// the later layers taking room in memory; nothing a merge writes is in a layer not yet reached.
+Outcome FCMergeLayersProcessor::MergeLayersOfStaff(int staffID, SharedMeasures& shared) {
+    auto count = static_cast<std::size_t>(std::max<int>(fx::GetMaxLayers(), 0));
     std::vector<std::unique_ptr<FCNoteEntryLayer>> layers;
-    for (int index = 0; index < fx::GetMaxLayers(); ++index) {
-        layers.push_back(std::make_unique<FCNoteEntryLayer>(
-            index, staffID, region_->GetStartMeasure(), region_->GetEndMeasure()));
-        // A layer that does not load holds no entries and so matches nothing.
-        static_cast<void>(layers.back()->Load());
-    }
+    if (count > 0) layers.push_back(LoadLayer(0, staffID));
     bool merged = false;
-    for (std::size_t earlier = 0; earlier < layers.size(); ++earlier) {
-        for (std::size_t later = earlier + 1; later < layers.size(); ++later) {
+    for (std::size_t earlier = 0; earlier < count; ++earlier) {
+        for (std::size_t later = earlier + 1; later < count; ++later) {
+            if (later == layers.size()) layers.push_back(LoadLayer(later, staffID));
             if (!Absorb(MergePair(layers[earlier].get(), layers[later].get()), merged)) {
                 return Outcome::Failed;
             }
         }
     }
+    if (centerOneLayerRests_) shared = MeasuresInSeveralLayers(layers);
     return merged ? Outcome::Changed : Outcome::Unchanged;
+}
+
+// Read from the layers already in memory, so that the centring need not load those cells again.
+// A layer that did not load, or the host hides, counts as empty: such a cell is loaded and
+// looked at as before.
+FCMergeLayersProcessor::SharedMeasures FCMergeLayersProcessor::MeasuresInSeveralLayers(
+    const std::vector<std::unique_ptr<FCNoteEntryLayer>>& layers) const {
+    int firstMeasure = region_->GetStartMeasure();
+    auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure + 1);
+    std::vector<int> layersHolding(measures, 0);
+    SharedMeasures shared(measures, false);
+    for (const auto& layer : layers) {
+        int lastCounted = -1;
+        for (int index = 0; index < layer->GetCount(); ++index) {
+            int slot = layer->GetItemAt(index)->GetMeasure() - firstMeasure;
+            if (slot == lastCounted || slot < 0 || slot >= static_cast<int>(measures)) continue;
+            lastCounted = slot;
+            auto at = static_cast<std::size_t>(slot);
+            if (++layersHolding[at] > 1) shared[at] = true;
+        }
+    }
+    return shared;
+}
+
+std::unique_ptr<FCNoteEntryLayer> FCMergeLayersProcessor::LoadLayer(std::size_t layerIndex,
+                                                                    int staffID) const {
+    auto layer =
+        std::make_unique<FCNoteEntryLayer>(static_cast<int>(layerIndex), staffID,
+                                           region_->GetStartMeasure(), region_->GetEndMeasure());
+    // A layer that does not load holds no entries and so matches nothing.
+    static_cast<void>(layer->Load());
+    return layer;
 }
 
 bool FCMergeLayersProcessor::HaveSameRhythm(const FCNoteEntryLayer* first,
@@ -105,33 +133,36 @@ bool FCMergeLayersProcessor::HaveSameRhythm(const FCNoteEntryLayer* first,
     return true;
 }
 
-bool FCMergeLayersProcessor::WouldLoseMusic(const FCNoteEntryLayer* earlier,
-                                            const FCNoteEntryLayer* later) {
-    return earlier->HasReadOnlyFrame() || later->HasReadOnlyFrame() || HasAttachedSmartShape(later);
-}
-
 bool FCMergeLayersProcessor::MergeLayerPair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later) {
     return MergePair(earlier, later) == Outcome::Changed;
 }
 
 // The earlier layer is written whole before the later one is emptied, so that a refused write
 // never leaves the later layer's music in neither.
+// A frame that cannot be written would keep the later layer's music from being cleared.
 Outcome FCMergeLayersProcessor::MergePair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later) {
-    if (!HaveSameRhythm(earlier, later) || WouldLoseMusic(earlier, later)) {
+    if (earlier->GetCount() == 0 || earlier->GetCount() != later->GetCount() ||
+        earlier->HasReadOnlyFrame() || later->HasReadOnlyFrame()) {
         return Outcome::Unchanged;
     }
-    std::vector<ChordPlan> plan;
+    LayerPlan plan;
     if (!PlanLayerPair(earlier, later, plan)) return Outcome::Unchanged;
     return ChangedIf(AddLaterLayer(earlier, later, plan) && earlier->Save() && ClearLayer(later) &&
                      later->Save());
 }
 
+std::span<FCNote* const> FCMergeLayersProcessor::LayerPlan::NotesOf(std::size_t chord) const {
+    std::size_t first = chord == 0 ? 0 : chords[chord - 1].end;
+    return std::span<FCNote* const>(notes).subspan(first, chords[chord].end - first);
+}
+
 bool FCMergeLayersProcessor::AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later,
-                                           const std::vector<ChordPlan>& plan) {
+                                           const LayerPlan& plan) {
     for (int index = 0; index < earlier->GetCount(); ++index) {
         FCNoteEntry* chord = earlier->GetItemAt(index);
         FCNoteEntry* source = later->GetItemAt(index);
-        if (chord->IsNote() && !AddNotes(chord, plan[static_cast<std::size_t>(index)])) {
+        auto at = static_cast<std::size_t>(index);
+        if (chord->IsNote() && !AddNotes(chord, plan.NotesOf(at), plan.chords[at].percussion)) {
             return false;
         }
         // The later layer's articulations would go with it; the chord takes those it lacks.
@@ -144,39 +175,44 @@ bool FCMergeLayersProcessor::AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntr
 }
 
 bool FCMergeLayersProcessor::PlanLayerPair(const FCNoteEntryLayer* earlier,
-                                           const FCNoteEntryLayer* later,
-                                           std::vector<ChordPlan>& plan) const {
-    plan.assign(static_cast<std::size_t>(earlier->GetCount()), ChordPlan{});
+                                           const FCNoteEntryLayer* later, LayerPlan& plan) const {
+    plan.chords.reserve(static_cast<std::size_t>(earlier->GetCount()));
     for (int index = 0; index < earlier->GetCount(); ++index) {
         FCNoteEntry* chord = earlier->GetItemAt(index);
-        if (!chord->IsNote()) continue;
-        ChordPlan& chordPlan = plan[static_cast<std::size_t>(index)];
-        chordPlan = PlanChord(chord, later->GetItemAt(index));
+        FCNoteEntry* source = later->GetItemAt(index);
+        if (!IsSameRhythmicEntry(chord, source) || source->GetSmartShapeFlag()) return false;
+        if (!chord->IsNote()) {
+            plan.chords.push_back(ChordPlan{plan.notes.size(), false});
+            continue;
+        }
+        PlanChord(chord, source, plan);
         // A chord that cannot take every note would drop some of them with the later layer.
-        int notes = chord->GetCount() + static_cast<int>(chordPlan.notes.size());
-        if (notes > FCNoteEntry::MaximumNotes) return false;
+        std::size_t joining = plan.NotesOf(plan.chords.size() - 1).size();
+        if (chord->GetCount() + static_cast<int>(joining) > FCNoteEntry::MaximumNotes) {
+            return false;
+        }
     }
     return true;
 }
 
-FCMergeLayersProcessor::ChordPlan FCMergeLayersProcessor::PlanChord(FCNoteEntry* earlier,
-                                                                    FCNoteEntry* later) const {
-    ChordPlan plan;
+void FCMergeLayersProcessor::PlanChord(FCNoteEntry* earlier, FCNoteEntry* later,
+                                       LayerPlan& plan) const {
     FCCurrentStaffSpec staffSpec;
     bool loaded = staffSpec.LoadForEntry(later);
-    plan.percussion = loaded && staffSpec.IsPercussion();
-    bool pitchUnisons = !plan.percussion && !(loaded && staffSpec.HasFlag(FCStaff::LeftAloneFlag));
+    bool percussion = loaded && staffSpec.IsPercussion();
+    bool pitchUnisons = !percussion && !(loaded && staffSpec.HasFlag(FCStaff::LeftAloneFlag));
+    std::size_t first = plan.notes.size();
     for (int index = 0; index < later->GetCount(); ++index) {
         FCNote* note = later->GetItemAt(index);
         // The chord grows as notes join it, so a note is also measured against those that
         // joined before it.
+        auto kept = std::span<FCNote* const>(plan.notes).subspan(first);
         bool unison = removeUnisons_ &&
-                      (FindUnisonInChord(earlier, note, plan.percussion, pitchUnisons) != nullptr ||
-                       ((plan.percussion || pitchUnisons) &&
-                        IsUnisonOfKept(note, plan.notes, plan.percussion)));
+                      (FindUnisonInChord(earlier, note, percussion, pitchUnisons) != nullptr ||
+                       ((percussion || pitchUnisons) && IsUnisonOfKept(note, kept, percussion)));
         if (!unison) plan.notes.push_back(note);
     }
-    return plan;
+    plan.chords.push_back(ChordPlan{plan.notes.size(), percussion});
 }
 
 FCNote* FCMergeLayersProcessor::FindUnisonInChord(FCNoteEntry* chord, FCNote* note, bool percussion,
@@ -186,7 +222,7 @@ FCNote* FCMergeLayersProcessor::FindUnisonInChord(FCNoteEntry* chord, FCNote* no
     return nullptr;
 }
 
-bool FCMergeLayersProcessor::IsUnisonOfKept(FCNote* note, const std::vector<FCNote*>& kept,
+bool FCMergeLayersProcessor::IsUnisonOfKept(FCNote* note, std::span<FCNote* const> kept,
                                             bool percussion) const {
     for (FCNote* held : kept) {
         if (SoundsAsUnison(held, note, percussion)) return true;
@@ -194,15 +230,16 @@ bool FCMergeLayersProcessor::IsUnisonOfKept(FCNote* note, const std::vector<FCNo
     return false;
 }
 
-bool FCMergeLayersProcessor::AddNotes(FCNoteEntry* earlier, const ChordPlan& plan) {
-    for (FCNote* note : plan.notes) {
+bool FCMergeLayersProcessor::AddNotes(FCNoteEntry* earlier, std::span<FCNote* const> notes,
+                                      bool percussion) {
+    for (FCNote* note : notes) {
         FCNote* added = earlier->AddNewNote();
         // The plan leaves room for every note; a refusal adds nothing and copies nothing.
         if (added == nullptr) break;
         added->SetDisplacement(note->GetDisplacement());
         added->SetRaiseLower(note->GetRaiseLower());
         added->SetTie(note->GetTie());
-        if (CopyNoteDetails(note, added, plan.percussion) == Outcome::Failed) return false;
+        if (CopyNoteDetails(note, added, percussion) == Outcome::Failed) return false;
     }
     earlier->MarkForUpdate();
     return true;
@@ -242,9 +279,12 @@ bool FCMergeLayersProcessor::HasSeveralLayers(const FCNoteEntryCell* cell) {
     return false;
 }
 
-Outcome FCMergeLayersProcessor::CenterRestsOfStaff(int staffID) {
+Outcome FCMergeLayersProcessor::CenterRestsOfStaff(int staffID, const SharedMeasures& shared) {
     bool changed = false;
-    for (int measure = region_->GetStartMeasure(); measure <= region_->GetEndMeasure(); ++measure) {
+    int firstMeasure = region_->GetStartMeasure();
+    for (int measure = firstMeasure; measure <= region_->GetEndMeasure(); ++measure) {
+        auto slot = static_cast<std::size_t>(measure - firstMeasure);
+        if (slot < shared.size() && shared[slot]) continue;
         FCNoteEntryCell cell(measure, staffID);
         cell.SetLayerSelection(FCNoteEntryCell::AllLayers);
         if (!cell.Load() || HasSeveralLayers(&cell) || !CenterRestsOfCell(&cell)) continue;

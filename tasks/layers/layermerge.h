@@ -2,6 +2,9 @@
 // as an earlier one gives its notes to the earlier layer's chords and is emptied.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "core/base.h"
@@ -45,30 +48,46 @@ public:
     static bool HasSeveralLayers(const FCNoteEntryCell* cell);
 
 private:
-    // The later entry's notes that join the earlier chord at one position, in order.
+    // The later layer's notes that join the earlier layer's chords, in order: each entry's
+    // notes follow those of the entry before it in one list, so that planning a layer does not
+    // allocate per entry.
     struct ChordPlan {
-        std::vector<FCNote*> notes;
+        std::size_t end = 0;
         bool percussion = false;
     };
+    struct LayerPlan {
+        std::vector<FCNote*> notes;
+        std::vector<ChordPlan> chords;
 
-    Outcome MergeLayersOfStaff(int staffID);
+        std::span<FCNote* const> NotesOf(std::size_t chord) const;
+    };
+
+    // The measures of the region, from its first, that held entries in more than one layer
+    // once the staff was merged: the rest centring leaves those alone.
+    using SharedMeasures = std::vector<bool>;
+
+    Outcome MergeLayersOfStaff(int staffID, SharedMeasures& shared);
+    std::unique_ptr<FCNoteEntryLayer> LoadLayer(std::size_t layerIndex, int staffID) const;
     Outcome MergePair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later);
     // The chords of the earlier layer take the later layer's notes and articulations.
-    bool AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later,
-                       const std::vector<ChordPlan>& plan);
-    Outcome CenterRestsOfStaff(int staffID);
+    bool AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later, const LayerPlan& plan);
+    SharedMeasures MeasuresInSeveralLayers(
+        const std::vector<std::unique_ptr<FCNoteEntryLayer>>& layers) const;
+    Outcome CenterRestsOfStaff(int staffID, const SharedMeasures& shared);
     bool CenterRestsOfCell(FCNoteEntryCell* cell);
-    // Whether clearing the later layer would take music with it that the merge does not carry
-    // over: a frame that cannot be written, or an entry that a smart shape is attached to.
-    static bool WouldLoseMusic(const FCNoteEntryLayer* earlier, const FCNoteEntryLayer* later);
-    ChordPlan PlanChord(FCNoteEntry* earlier, FCNoteEntry* later) const;
-    // False when some chord would grow beyond the notes an entry can hold.
+    // Adds the later entry's notes that join the earlier chord to the plan.
+    void PlanChord(FCNoteEntry* earlier, FCNoteEntry* later, LayerPlan& plan) const;
+    // In one walk over both layers, as each walk over a large layer costs its load from memory:
+    // false when the rhythms differ, when clearing the later layer would take a smart shape
+    // attached to one of its entries with it, or when some chord would grow beyond the notes an
+    // entry can hold.
     bool PlanLayerPair(const FCNoteEntryLayer* earlier, const FCNoteEntryLayer* later,
-                       std::vector<ChordPlan>& plan) const;
-    bool IsUnisonOfKept(FCNote* note, const std::vector<FCNote*>& kept, bool percussion) const;
+                       LayerPlan& plan) const;
+    bool IsUnisonOfKept(FCNote* note, std::span<FCNote* const> kept, bool percussion) const;
     FCNote* FindUnisonInChord(FCNoteEntry* chord, FCNote* note, bool percussion,
                               bool pitchUnisons) const;
-    [[nodiscard]] static bool AddNotes(FCNoteEntry* earlier, const ChordPlan& plan);
+    [[nodiscard]] static bool AddNotes(FCNoteEntry* earlier, std::span<FCNote* const> notes,
+                                       bool percussion);
 
     FCMusicRegion* region_;
     bool removeUnisons_ = false;

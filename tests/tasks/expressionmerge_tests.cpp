@@ -137,6 +137,24 @@ TEST_F(ExpressionMerge, OnlyStavesOfTheRegionAreMerged) {
     EXPECT_EQ(HostExpressions(), (std::vector<Expression>{{1, 1}, {1, 2}, {2, 0}}));
 }
 
+// Each measure is judged by its own layers, hidden ones too, in a region that starts later on.
+TEST_F(ExpressionMerge, EachMeasureOfTheRegionHasItsOwnUsedLayers) {
+    EditScope edit;
+    finale.Build("staff | C4w L2: E4w | C4w L2: E4w | C4w L3: G4w |");
+    finale.ShowLayer(2, false);
+    for (std::uint16_t measure : {1, 2, 3}) {
+        for (std::uint16_t inci : {0, 1}) {
+            finale.PutRecord(ExpressionTag, host::OtherKey(measure, inci),
+                             ExpressionRecord({1, inci + 1}));
+        }
+    }
+    finale.Select(host::Region::Measures(1, 1, 2, 3));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    EXPECT_TRUE(MergeLayerExpressions(&region));
+    EXPECT_EQ(HostExpressions(), (std::vector<Expression>{{1, 1}, {1, 2}, {1, 0}, {1, 1}, {1, 2}}));
+}
+
 TEST_F(ExpressionMerge, UsedLayersIncludeHiddenOnes) {
     finale.Build("staff | C4w L3: E4w | L2: rw L4: C4w |");
     finale.ShowLayer(2, false);

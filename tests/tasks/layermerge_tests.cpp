@@ -293,6 +293,26 @@ TEST_F(RestCentring, RestsOfMeasuresLeftWithOneLayerAreCentred) {
     EXPECT_NE(twoLayers[0], -4) << "the fixture's rests are not centred already";
 }
 
+// Which measures keep several layers is read from the merged layers, measure by measure of a
+// region that starts later on.
+TEST_F(RestCentring, OnlyTheMeasuresLeftWithOneLayerAreCentredInALaterRegion) {
+    EditScope edit;
+    finale.AddDefaultPreferences();
+    finale.Build("staff | C4h rh L2: E4h rh | C4h rh L2: E4h rh L3: rh G4h | C4h rh L2: E4h rh |");
+    std::vector<int> first = RestPositions(1, 1);
+    std::vector<int> second = RestPositions(1, 2);
+    finale.Select(host::Region::Measures(1, 1, 2, 3));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    FCMergeLayersProcessor merge(&region);
+    merge.SetCenterOneLayerRests(true);
+    EXPECT_TRUE(merge.Run());
+    EXPECT_EQ(RestPositions(1, 1), first) << "outside the region";
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(RestPositions(1, 2), (std::vector<int>{second[0], second[2]}));
+    EXPECT_EQ(RestPositions(1, 3), std::vector<int>{-4});
+}
+
 TEST_F(RestCentring, NothingIsCentredWithoutAMergeOrWithTheOptionOff) {
     struct Case {
         std::string score;
