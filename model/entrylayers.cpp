@@ -466,6 +466,22 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
     return erased;
 }
 
+bool FCNoteEntryLayer::EraseZeroDurationEntriesAndSave() {
+    std::vector<bool> savedByErase(frames_.size(), false);
+    for (int position = 0; position < GetCount(); ++position) {
+        const FCNoteEntry* entry = GetItemAt(position);
+        int slot = entry->GetMeasure() - firstMeasure_;
+        if (entry->GetDuration() == 0 && slot >= 0 && slot < static_cast<int>(frames_.size())) {
+            savedByErase[static_cast<std::size_t>(slot)] = true;
+        }
+    }
+    if (!EraseZeroDurationEntries() || frames_.empty()) return false;
+    for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
+        if (!savedByErase[static_cast<std::size_t>(slot)] && !SaveFrame(slot)) return false;
+    }
+    return true;
+}
+
 // The deletions gave the erased frames new buffers; the entries left there are pointed at their
 // records again instead of the whole layer being rebuilt. False, the entries then to be rebuilt,
 // when a frame's records do not match the entries left of it.

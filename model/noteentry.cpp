@@ -168,7 +168,8 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
       frame_(frame),
       measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
       staffID_(staffID),
-      previous_(previous) {
+      previous_(previous),
+      mayHideClearedDetails_(GetEntryNumber() != 0) {
     LendItemArray(noteItems_, ItemArrayInEntry);
     SetItemStorage(noteStorage_, sizeof noteStorage_);
     if (previous != nullptr) previous->SetNext(this);
@@ -223,6 +224,7 @@ void FCNoteEntry::SetFlagBit(int bit, bool on) {
     std::uint32_t flags = bytes::Read32(record_, FlagsOffset);
     std::uint32_t mask = std::uint32_t{1} << bit;
     bytes::Write32(record_, FlagsOffset, on ? flags | mask : flags & ~mask);
+    if (on && (mask & RestClearedDetailMask) != 0) mayHideClearedDetails_ = true;
 }
 
 bool FCNoteEntry::GetSmartShapeFlag() const {

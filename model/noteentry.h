@@ -113,6 +113,11 @@ public:
     // the entry.
     static constexpr std::array<int, 3> RestClearedDetailBits{NoteDetailBit, DotTieModBit,
                                                               ArticulationBit};
+    static constexpr std::uint32_t RestClearedDetailMask = [] {
+        std::uint32_t mask = 0;
+        for (int bit : RestClearedDetailBits) mask |= std::uint32_t{1} << bit;
+        return mask;
+    }();
 
     // A null record stands for an entry that has no record in the host (entry number 0).
     // The entry takes its measure and staff from the frame and joins the chain after previous.
@@ -132,6 +137,9 @@ public:
     bool IsNote() const { return GetFlagBit(NoteEntryBit); }
     bool IsRest() const { return !IsNote(); }
     bool IsGrace() const { return GetFlagBit(GraceBit); }
+    // Whether records may hide behind markers MakeRest cleared: an entry built over a numbered
+    // record may have had any, one built before the host numbered it only those marked since.
+    bool MayHideClearedDetails() const { return mayHideClearedDetails_; }
 
     // Bits of the flags word (bit 0 the lowest); the bit constants above name them.
     bool GetFlagBit(int bit) const;
@@ -248,6 +256,7 @@ private:
     std::int16_t staffID_;
     FCNoteEntry* previous_;
     FCNoteEntry* next_ = nullptr;
+    bool mayHideClearedDetails_;
     std::unique_ptr<__FCBase> attachment_;
     __FCBase* noteItems_[ItemArrayInEntry];
     alignas(FCNote) std::byte noteStorage_[NotesInEntry][sizeof(FCNote)];

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/entrydetails.h"
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "tests/model/entrylayers_scores.h"
@@ -324,6 +325,30 @@ TEST_F(EntryLoaders, ErasingAWholeMeasureLeavesTheOthersLinked) {
         EXPECT_EQ(layer.GetItemAt(position + 1)->GetPrevious(), layer.GetItemAt(position));
     }
     EXPECT_EQ(layer.GetItemAt(2)->GetNext(), nullptr);
+}
+
+// An entry made before the host numbered it hides nothing at first; an articulation saved
+// once it has its number hides behind the rest it becomes, and the erase must still find it
+// (the teardown looks for records left at erased entries).
+TEST_F(EntryLoaders, ErasingARestMadeOfANewEntryTakesTheRecordsItHid) {
+    EditScope edit;
+    finale.Build("staff | C4h D4h |");
+    FCNoteEntryLayer layer(0, 1, 1, 1);
+    ASSERT_TRUE(layer.Load());
+    layer.GetItemAt(0)->SetDuration(1024);
+    FCNoteEntry* created = layer.InsertEntriesAfter(layer.GetItemAt(0), 1);
+    ASSERT_NE(created, nullptr);
+    created->SetDuration(1024);
+    created->MakeNote();
+    ASSERT_TRUE(layer.Save());
+    FCArticulation articulation;
+    articulation.SetDefinitionNumber(1);
+    ASSERT_TRUE(articulation.SaveNewAt(created, 0));
+    created->MakeRest();
+    created->SetDuration(0);
+    layer.GetItemAt(0)->SetDuration(2048);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+    EXPECT_EQ(HostDurations(finale, 1, 1, 0), (std::vector<int>{2048, 2048}));
 }
 
 TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
