@@ -12,7 +12,7 @@ bool __FCBase::LoadFromXML(tinyxml2::XMLElement*) { return false; }
 
 __FCCollection::~__FCCollection() {
     ClearAll();
-    if (items_ != lentItems_) delete[] items_;
+    if (!itemsLent_) delete[] items_;
 }
 
 void __FCCollection::SetItemStorage(const void* begin, std::size_t size) {
@@ -24,7 +24,7 @@ void __FCCollection::LendItemArray(__FCBase** items, int capacity) {
     if (items_ != nullptr) return;
     for (int index = 0; index < capacity; ++index) items[index] = nullptr;
     items_ = items;
-    lentItems_ = items;
+    itemsLent_ = true;
     capacity_ = capacity;
 }
 
@@ -73,8 +73,9 @@ void __FCCollection::Grow(int additional) {
     int capacity = (count_ + additional + 10) / 10 * 10;
     auto** items = new __FCBase*[capacity]();
     for (int index = 0; index < count_; ++index) items[index] = items_[index];
-    if (items_ != lentItems_) delete[] items_;
+    if (!itemsLent_) delete[] items_;
     items_ = items;
+    itemsLent_ = false;
     capacity_ = capacity;
 }
 

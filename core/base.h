@@ -101,9 +101,10 @@ private:
     int count_ = 0;
     int capacity_ = 0;
     __FCBase** items_ = nullptr;
-    __FCBase** lentItems_ = nullptr;
     std::uintptr_t storageBegin_ = 0;
     std::uintptr_t storageEnd_ = 0;
+    // Last, so that a subclass's small fields fill the padding behind it.
+    bool itemsLent_ = false;
 };
 
 // A boxed signed 32-bit value.
