@@ -164,12 +164,12 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous)
 
 FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
                          std::int16_t staffID)
-    : record_(static_cast<std::uint8_t*>(record)),
-      frame_(frame),
-      measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
+    : measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
       staffID_(staffID),
+      record_(static_cast<std::uint8_t*>(record)),
+      frame_(frame),
       previous_(previous) {
-    LendItemArray(noteItems_, ItemArrayInEntry);
+    LendItemArray(noteItems_, NotesInEntry);
     SetItemStorage(noteStorage_, sizeof noteStorage_);
     if (previous != nullptr) previous->SetNext(this);
     BuildNotes();
@@ -594,11 +594,38 @@ bool FCNoteEntry::IsBeamGroupStart() const {
     return IsNote() ? NoteEntryStartsBeamGroup() : RestStartsBeamGroup();
 }
 
+__FCNoteEntryCollection::~__FCNoteEntryCollection() { ClearAll(); }
+
+void __FCNoteEntryCollection::ClearEntries() {
+    ClearAll();
+    SetItemStorage(nullptr, 0);
+    entrySlots_.reset();
+    slotCount_ = 0;
+    slotsUsed_ = 0;
+}
+
+void __FCNoteEntryCollection::PrepareEntries(int count) {
+    ClearEntries();
+    if (count <= 0) return;
+    Reserve(count);
+    entrySlots_.reset(new EntrySlot[static_cast<std::size_t>(count)]);
+    slotCount_ = count;
+    SetItemStorage(entrySlots_.get(), sizeof(EntrySlot) * static_cast<std::size_t>(count));
+}
+
+void* __FCNoteEntryCollection::NextEntrySlot() {
+    if (slotsUsed_ >= slotCount_) return nullptr;
+    return entrySlots_[static_cast<std::size_t>(slotsUsed_++)].bytes;
+}
+
 // The frame's entries share its staff, so the host is asked once.
 FCNoteEntry* __FCNoteEntryCollection::AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous) {
     std::int16_t staffID = StaffOfFrame(frame);
     for (int index = 0; index < frame->entryCount; ++index) {
-        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous, staffID);
+        void* slot = NextEntrySlot();
+        std::uint8_t* record = FrameRecord(frame, index);
+        auto* entry = slot != nullptr ? new (slot) FCNoteEntry(record, frame, previous, staffID)
+                                      : new FCNoteEntry(record, frame, previous, staffID);
         Add(entry);
         previous = entry;
     }

@@ -222,8 +222,8 @@ public:
 
 private:
     // Most entries hold a few notes: those live in the entry, the others each in a heap block.
+    // A layer holds thousands of entries, so every byte of one counts in the cache.
     static constexpr int NotesInEntry = 4;
-    static constexpr int ItemArrayInEntry = 10;
 
     // The loaders give the staff, which all entries of a frame share.
     FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous, std::int16_t staffID);
@@ -242,20 +242,25 @@ private:
     bool NoteEntryStartsBeamGroup() const;
     bool RestStartsBeamGroup() const;
 
-    std::uint8_t* record_;
-    fx::Frame* frame_;
+    // First, in the padding behind the collection's fields.
     std::int16_t measure_;
     std::int16_t staffID_;
+    std::uint8_t* record_;
+    fx::Frame* frame_;
     FCNoteEntry* previous_;
     FCNoteEntry* next_ = nullptr;
     std::unique_ptr<__FCBase> attachment_;
-    __FCBase* noteItems_[ItemArrayInEntry];
+    __FCBase* noteItems_[NotesInEntry];
     alignas(FCNote) std::byte noteStorage_[NotesInEntry][sizeof(FCNote)];
 };
 
 // The common base of the loaders: entries in frame order.
 class __FCNoteEntryCollection : public __FCCollection {
 public:
+    __FCNoteEntryCollection() = default;
+    // The entries go while their storage still exists.
+    ~__FCNoteEntryCollection() override;
+
     const char* ClassName() const override { return "__FCNoteEntryCollection"; }
     FCNoteEntry* GetItemAt(int index) const {
         return static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(index));
@@ -263,8 +268,25 @@ public:
     FCNoteEntry* FindEntryByNumber(std::uint32_t number) const;
 
 protected:
+    // Clears the entries and makes room for the given number, built side by side in one block:
+    // a layer holds thousands, and one heap block each cost their making and freeing as much as
+    // the rest of a load, and spread them over the cache.
+    void PrepareEntries(int count);
+    // Clears the entries and gives their block back.
+    void ClearEntries();
     // Appends one entry per record of the frame, chained after previous; gives the last one.
     FCNoteEntry* AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous);
+
+private:
+    struct EntrySlot {
+        alignas(FCNoteEntry) std::byte bytes[sizeof(FCNoteEntry)];
+    };
+    // The next free slot of the block; null once it is full, the entry then a heap block.
+    void* NextEntrySlot();
+
+    std::unique_ptr<EntrySlot[]> entrySlots_;
+    int slotCount_ = 0;
+    int slotsUsed_ = 0;
 };
 
 // The fix-up before a frame goes back to the host: unique note IDs 1 to 31 mirrored into the
