@@ -20,9 +20,9 @@ void __FCCollection::SetItemStorage(const void* begin, std::size_t size) {
     storageEnd_ = storageBegin_ + size;
 }
 
+// Nothing reads a slot past the count, so the lent slots are not cleared first.
 void __FCCollection::LendItemArray(__FCBase** items, int capacity) {
     if (items_ != nullptr) return;
-    for (int index = 0; index < capacity; ++index) items[index] = nullptr;
     items_ = items;
     itemsLent_ = true;
     capacity_ = capacity;
@@ -116,6 +116,14 @@ void __FCCollection::ClearItemsMarked(const std::vector<bool>& marked) {
 void __FCCollection::ClearAll() {
     for (int index = 0; index < count_; ++index) {
         Dispose(items_[index]);
+        items_[index] = nullptr;
+    }
+    count_ = 0;
+}
+
+void __FCCollection::ClearAllLeavingStoredItems() {
+    for (int index = 0; index < count_; ++index) {
+        if (!InItemStorage(items_[index])) delete items_[index];
         items_[index] = nullptr;
     }
     count_ = 0;

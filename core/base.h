@@ -92,6 +92,9 @@ protected:
     void LendItemArray(__FCBase** items, int capacity);
     // Deletes the items at the positions marked and closes the gaps, in one pass.
     void ClearItemsMarked(const std::vector<bool>& marked);
+    // As ClearAll, for a subclass whose stored items hold nothing to free: those are left to
+    // their storage instead of destroyed one by one, which would read each of them once more.
+    void ClearAllLeavingStoredItems();
 
 private:
     void Grow(int additional);
