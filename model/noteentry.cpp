@@ -172,11 +172,12 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
     LendItemArray(noteItems_, NotesInEntry);
     SetItemStorage(noteStorage_, sizeof noteStorage_);
     if (previous != nullptr) previous->SetNext(this);
-    BuildNotes();
+    AddRecordNotes();
 }
 
-// The notes go while their storage still exists.
-FCNoteEntry::~FCNoteEntry() { ClearAll(); }
+// The notes go while their storage still exists; those in it are plain views on the record,
+// with nothing to free.
+FCNoteEntry::~FCNoteEntry() { ClearAllLeavingStoredItems(); }
 
 std::uint32_t FCNoteEntry::GetEntryNumber() const {
     if (record_ == nullptr) return 0;
@@ -282,6 +283,10 @@ void* FCNoteEntry::FreeNoteSlot(int index) {
 
 void FCNoteEntry::BuildNotes() {
     ClearAll();
+    AddRecordNotes();
+}
+
+void FCNoteEntry::AddRecordNotes() {
     int count = NoteCount();
     Reserve(count);
     for (int index = 0; index < count; ++index) {

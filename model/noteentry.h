@@ -229,6 +229,8 @@ private:
     FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous, std::int16_t staffID);
     friend class __FCNoteEntryCollection;
 
+    // One note per note record, for an entry that holds none yet.
+    void AddRecordNotes();
     // In the slot given, or in a heap block of its own without one.
     FCNote* CreateNoteIn(void* slot, int index);
     void* FreeNoteSlot(int index);
