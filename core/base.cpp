@@ -124,7 +124,6 @@ void __FCCollection::ClearAll() {
 void __FCCollection::ClearAllLeavingStoredItems() {
     for (int index = 0; index < count_; ++index) {
         if (!InItemStorage(items_[index])) delete items_[index];
-        items_[index] = nullptr;
     }
     count_ = 0;
 }
