@@ -179,6 +179,12 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
 // with nothing to free.
 FCNoteEntry::~FCNoteEntry() { ClearAllLeavingStoredItems(); }
 
+void FCNoteEntry::operator delete(FCNoteEntry* entry, std::destroying_delete_t) {
+    bool builtInBlock = entry->builtInBlock_;
+    entry->~FCNoteEntry();
+    if (!builtInBlock) ::operator delete(entry);
+}
+
 std::uint32_t FCNoteEntry::GetEntryNumber() const {
     if (record_ == nullptr) return 0;
     return bytes::Read32(record_, NumberOffset);
@@ -603,24 +609,31 @@ __FCNoteEntryCollection::~__FCNoteEntryCollection() { ClearAll(); }
 
 void __FCNoteEntryCollection::ClearEntries() {
     ClearAll();
-    SetItemStorage(nullptr, 0);
-    entrySlots_.reset();
-    slotCount_ = 0;
-    slotsUsed_ = 0;
+    entryBlocks_.clear();
+    nextSlot_ = nullptr;
+    slotsLeft_ = 0;
+    entriesToPlace_ = 0;
 }
 
 void __FCNoteEntryCollection::PrepareEntries(int count) {
     ClearEntries();
     if (count <= 0) return;
     Reserve(count);
-    entrySlots_.reset(new EntrySlot[static_cast<std::size_t>(count)]);
-    slotCount_ = count;
-    SetItemStorage(entrySlots_.get(), sizeof(EntrySlot) * static_cast<std::size_t>(count));
+    entriesToPlace_ = count;
+    entryBlocks_.reserve(static_cast<std::size_t>((count + EntriesPerBlock - 1) / EntriesPerBlock));
 }
 
 void* __FCNoteEntryCollection::NextEntrySlot() {
-    if (slotsUsed_ >= slotCount_) return nullptr;
-    return entrySlots_[static_cast<std::size_t>(slotsUsed_++)].bytes;
+    if (slotsLeft_ == 0) {
+        if (entriesToPlace_ <= 0) return nullptr;
+        int size = std::min(entriesToPlace_, EntriesPerBlock);
+        entryBlocks_.emplace_back(new EntrySlot[static_cast<std::size_t>(size)]);
+        nextSlot_ = entryBlocks_.back().get();
+        slotsLeft_ = size;
+        entriesToPlace_ -= size;
+    }
+    --slotsLeft_;
+    return (nextSlot_++)->bytes;
 }
 
 // The frame's entries share its staff, so the host is asked once.
@@ -629,8 +642,13 @@ FCNoteEntry* __FCNoteEntryCollection::AppendFrameEntries(fx::Frame* frame, FCNot
     for (int index = 0; index < frame->entryCount; ++index) {
         void* slot = NextEntrySlot();
         std::uint8_t* record = FrameRecord(frame, index);
-        auto* entry = slot != nullptr ? new (slot) FCNoteEntry(record, frame, previous, staffID)
-                                      : new FCNoteEntry(record, frame, previous, staffID);
+        FCNoteEntry* entry = nullptr;
+        if (slot != nullptr) {
+            entry = new (slot) FCNoteEntry(record, frame, previous, staffID);
+            entry->builtInBlock_ = true;
+        } else {
+            entry = new FCNoteEntry(record, frame, previous, staffID);
+        }
         Add(entry);
         previous = entry;
     }

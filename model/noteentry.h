@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "core/base.h"
 #include "shell/finaleapi.h"
@@ -118,6 +120,9 @@ public:
     // The entry takes its measure and staff from the frame and joins the chain after previous.
     FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous);
     ~FCNoteEntry() override;
+    // An entry that its loader built in one of its blocks is only destroyed: the loader frees
+    // the block once all its entries are gone.
+    static void operator delete(FCNoteEntry* entry, std::destroying_delete_t);
 
     const char* ClassName() const override { return "FCNoteEntry"; }
 
@@ -247,6 +252,7 @@ private:
     // First, in the padding behind the collection's fields.
     std::int16_t measure_;
     std::int16_t staffID_;
+    bool builtInBlock_ = false;
     std::uint8_t* record_;
     fx::Frame* frame_;
     FCNoteEntry* previous_;
@@ -270,25 +276,30 @@ public:
     FCNoteEntry* FindEntryByNumber(std::uint32_t number) const;
 
 protected:
-    // Clears the entries and makes room for the given number, built side by side in one block:
-    // a layer holds thousands, and one heap block each cost their making and freeing as much as
+    // Clears the entries and makes room for the given number, built side by side in blocks: a
+    // layer holds thousands, and one heap block each cost their making and freeing as much as
     // the rest of a load, and spread them over the cache.
     void PrepareEntries(int count);
-    // Clears the entries and gives their block back.
+    // Clears the entries and gives their blocks back.
     void ClearEntries();
     // Appends one entry per record of the frame, chained after previous; gives the last one.
     FCNoteEntry* AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous);
 
 private:
+    // A block stays below the size from which the heap hands freed memory back to the system,
+    // so that the next loader's entries reuse it instead of touching fresh pages.
+    static constexpr int EntriesPerBlock = 256;
     struct EntrySlot {
         alignas(FCNoteEntry) std::byte bytes[sizeof(FCNoteEntry)];
     };
-    // The next free slot of the block; null once it is full, the entry then a heap block.
+    // The next free slot of the blocks; null once the number prepared is built, the entry then
+    // a heap block of its own.
     void* NextEntrySlot();
 
-    std::unique_ptr<EntrySlot[]> entrySlots_;
-    int slotCount_ = 0;
-    int slotsUsed_ = 0;
+    std::vector<std::unique_ptr<EntrySlot[]>> entryBlocks_;
+    EntrySlot* nextSlot_ = nullptr;
+    int slotsLeft_ = 0;
+    int entriesToPlace_ = 0;
 };
 
 // The fix-up before a frame goes back to the host: unique note IDs 1 to 31 mirrored into the
