@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "model/entrydetails.h"
 #include "model/entryrecord.h"
@@ -731,6 +732,29 @@ bool FCNoteEntryLayers::LoadLayers() {
         Add(layer);
     }
     return anyLoaded;
+}
+
+// An empty layer's object is loaded again as the next layer, so that the empty layers of a cell
+// cost one object and one frames vector rather than one each.
+bool FCNoteEntryLayers::LoadLayersWithEntries() {
+    ClearAll();
+    bool loaded = true;
+    int scoreEnd = ScoreEndMeasure();
+    int layers = MaximumLayers();
+    std::unique_ptr<FCNoteEntryLayer> layer;
+    for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
+        if (layer) {
+            layer->layerIndex_ = layerIndex;
+        } else {
+            layer = std::unique_ptr<FCNoteEntryLayer>(
+                new FCNoteEntryLayer(layerIndex, staffID_, firstMeasure_, lastMeasure_, scoreEnd));
+            layer->SetVisibleOnly(visibleOnly_);
+            layer->SetLoadFlag(loadFlag_);
+        }
+        if (!layer->Load()) loaded = false;
+        if (layer->GetCount() > 0) Add(layer.release());
+    }
+    return loaded;
 }
 
 // ---- _FCNoteEntryErase ----

@@ -163,6 +163,10 @@ public:
     // For every layer loaded: with it clear, an empty layer loads without frames.
     void SetLoadFlag(bool load) { loadFlag_ = load; }
     [[nodiscard]] bool LoadLayers();
+    // Only the layers that hold entries, in layer order, for a caller with nothing to do in an
+    // empty one; the items' indexes are then not their layer indexes. False when a layer did
+    // not load.
+    [[nodiscard]] bool LoadLayersWithEntries();
     FCNoteEntryLayer* GetItemAt(int index) const {
         return static_cast<FCNoteEntryLayer*>(__FCCollection::GetItemAt(index));
     }

@@ -245,14 +245,20 @@ FCCell::FCCell(std::int32_t measure, std::int32_t staffID) : measure_(measure), 
 FCCell::~FCCell() = default;
 
 FCKeySignature* FCCell::GetKeySignature() {
+    FCMeasure measure;
+    return GetKeySignature(measure);
+}
+
+FCKeySignature* FCCell::GetKeySignature(FCMeasure& measure) {
     if (keySignature_) return keySignature_.get();
     std::uint16_t keyWord = 0;
     if (auto detail = LoadIndependentDetail(this, FCStaff::CellKeysAllowed,
                                             FCIndependentCellDetail::OwnKeyFlag)) {
         keyWord = detail->GetKeyWord();
     } else {
-        FCMeasure measure;
-        if (!measure.Load(static_cast<std::uint16_t>(measure_))) return nullptr;
+        auto number = static_cast<std::uint16_t>(measure_);
+        bool held = measure.IsLoaded() && measure.GetItemNo() == number;
+        if (!held && !measure.Load(number)) return nullptr;
         keyWord = measure.GetKeyWord();
     }
     keySignature_ = std::make_unique<FCKeySignature>();

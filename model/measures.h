@@ -209,6 +209,9 @@ public:
 
     // Null when neither the cell nor its measure give one; the cell owns them.
     FCKeySignature* GetKeySignature();
+    // The same, reading the measure's record into the measure given unless it holds it already,
+    // so that the cells of one measure read it once.
+    FCKeySignature* GetKeySignature(FCMeasure& measure);
     FCTimeSignature* GetTimeSignature();
 
 private:

@@ -75,11 +75,12 @@ bool IsPlainLength(const FCNoteEntry* entry) {
 }
 
 // Whether a chord's and a source's pitch fields count from one key. Each cell's key is read once
-// into the cells the handler keeps, and the last pair's answer is remembered: reading a key costs
-// more than joining two entries.
+// into the cells the handler keeps, the measure's record once for all its cells, and the last
+// pair's answer is remembered: reading a key costs more than joining two entries.
 class KeyMatch {
 public:
-    explicit KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells) : cells_(cells) {}
+    KeyMatch(std::vector<std::unique_ptr<FCCell>>& cells, FCMeasure& measure)
+        : cells_(cells), measure_(measure) {}
 
     bool Shared(const FCNoteEntry* chord, const FCNoteEntry* source) {
         if (chord->GetCount() == 0 || source->GetCount() == 0) return true;
@@ -107,8 +108,10 @@ private:
         if (pair.firstMeasure == pair.secondMeasure && pair.firstStaff == pair.secondStaff) {
             return true;
         }
-        FCKeySignature* mine = CellAt(pair.firstMeasure, pair.firstStaff)->GetKeySignature();
-        FCKeySignature* theirs = CellAt(pair.secondMeasure, pair.secondStaff)->GetKeySignature();
+        FCKeySignature* mine =
+            CellAt(pair.firstMeasure, pair.firstStaff)->GetKeySignature(measure_);
+        FCKeySignature* theirs =
+            CellAt(pair.secondMeasure, pair.secondStaff)->GetKeySignature(measure_);
         return mine != nullptr && mine->IsSameKey(theirs);
     }
 
@@ -121,6 +124,7 @@ private:
     }
 
     std::vector<std::unique_ptr<FCCell>>& cells_;
+    FCMeasure& measure_;
     CellPair pair_{};
     bool known_ = false;
     bool shared_ = false;
@@ -418,12 +422,11 @@ bool IsOutOfPitchOrder(const FCNoteEntryLayers* layers) {
     return false;
 }
 
-// The source's shown layers. With the load flag clear the host hands out no frame for an empty
-// layer, which has nothing to merge. Only a measure outside the score fails to load, for every
-// layer alike, so one layer loaded means all did; a host without layers has none to fail.
+// The source's shown layers that hold music: an empty one has nothing to merge, and with the
+// load flag clear the host hands out no frame for it.
 bool LoadSourceLayers(FCNoteEntryLayers* sources) {
     sources->SetLoadFlag(false);
-    return sources->LoadLayers() || sources->GetCount() == 0;
+    return sources->LoadLayersWithEntries();
 }
 
 }  // namespace
@@ -491,6 +494,12 @@ FCNoteEntryLayers* FCMergeStavesHandler::DestinationLayers(int measure, int dest
 void FCMergeStavesHandler::LetGoOfDestination() {
     destination_.reset();
     cells_.clear();
+    keyMeasure_.reset();
+}
+
+FCMeasure& FCMergeStavesHandler::KeyMeasure() {
+    if (!keyMeasure_) keyMeasure_ = std::make_unique<FCMeasure>();
+    return *keyMeasure_;
 }
 
 // Hidden layers count: a paste replaces every layer of the cell, so a measure whose music is
@@ -684,7 +693,7 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
         if (!TakesMusic(target) || !HaveSameTiming(source, target)) continue;
-        KeyMatch keys(cells_);
+        KeyMatch keys(cells_, KeyMeasure());
         std::vector<ChordPitches> chords = ChordsOf(target, keys);
         if (!CanTakeNotes(source, chords)) continue;
         std::optional<bool> joined = JoinLayerNotes(source, chords);
@@ -734,7 +743,7 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
 
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
     if (!HaveSameTiming(source, destination)) return false;
-    KeyMatch keys(cells_);
+    KeyMatch keys(cells_, KeyMeasure());
     std::vector<ChordPitches> chords = ChordsOf(destination, keys);
     if (!CanTakeNotes(source, chords)) return false;
     std::optional<bool> joined = JoinLayerNotes(source, chords);
@@ -789,7 +798,7 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
             continue;
         }
         bool layerChanged = false;
-        KeyMatch keys(cells_);
+        KeyMatch keys(cells_, KeyMeasure());
         for (int position = 0; position < layer->GetCount(); ++position) {
             FCNoteEntry* entry = layer->GetItemAt(position);
             FCNoteEntry* partner = FindPartner(reference, entry);
@@ -990,7 +999,7 @@ bool FCMergeStavesHandler::CutTargetInTwo(FCNoteEntryLayer* target, FCNoteEntry*
 }
 
 bool FCMergeStavesHandler::AddPartNotes(const SourcePart& part, FCNoteEntry* target) {
-    KeyMatch keys(cells_);
+    KeyMatch keys(cells_, KeyMeasure());
     ChordPitches pitches(target, keys);
     if (ChordCanTake(pitches, part.entry)) {
         JoinNotes(pitches, part.entry, part.tiedOn);

@@ -12,6 +12,7 @@
 #include "tasks/layers/outcome.h"
 
 class FCCell;
+class FCMeasure;
 class FCMusicRegion;
 class FCNoteEntry;
 class FCNoteEntryLayer;
@@ -77,6 +78,7 @@ private:
     // The host changed the destination measure itself: the kept layers no longer show it, and
     // a paste may have brought the source's key.
     void LetGoOfDestination();
+    FCMeasure& KeyMeasure();
     bool MergeStaffPair(int measure, int sourceStaffID, int destinationStaffID);
     // Merges the source layer and, when the sources go, erases it.
     bool TakeSourceLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination);
@@ -106,6 +108,8 @@ private:
     std::unique_ptr<FCNoteEntryLayers> destination_;
     // The cells of the measure whose keys the pitch comparisons read, each read once.
     std::vector<std::unique_ptr<FCCell>> cells_;
+    // The record of their measure, read once for all of them.
+    std::unique_ptr<FCMeasure> keyMeasure_;
     FCString errorText_;
     FCString errorCaption_;
     std::int32_t mode_;

@@ -218,6 +218,32 @@ TEST_F(EntryLoaders, HiddenLayersAreSkippedByVisibleOnlyLoads) {
     EXPECT_EQ(layers.GetItemAt(3)->GetLayerIndex(), 3);
 }
 
+// The object of an empty layer is loaded again as the next one: it must not keep the frames or
+// entries of the layer before.
+TEST_F(EntryLoaders, LayersWithEntriesLeaveOutEmptyAndHiddenLayers) {
+    finale.Build("staff | L1: C4w L3: E4w L4: G4w | L3: F4w |");
+    finale.ShowLayer(3, false);
+    for (bool loadFlag : {false, true}) {
+        SCOPED_TRACE(loadFlag ? "load flag set" : "load flag clear");
+        for (int measure : {1, 2}) {
+            FCNoteEntryLayers layers(1, measure, measure);
+            layers.SetLoadFlag(loadFlag);
+            ASSERT_TRUE(layers.LoadLayersWithEntries());
+            std::vector<int> indexes;
+            for (int index = 0; index < layers.GetCount(); ++index) {
+                indexes.push_back(layers.GetItemAt(index)->GetLayerIndex());
+                ExpectEntriesMatchFrames(*layers.GetItemAt(index));
+            }
+            EXPECT_EQ(indexes, (measure == 1 ? std::vector<int>{0, 2} : std::vector<int>{2}));
+            EXPECT_EQ(Pitches(*layers.GetItemAt(layers.GetCount() - 1)),
+                      (std::vector<int>{measure == 1 ? 2 : 3}));
+        }
+    }
+    FCNoteEntryLayers outside(1, 3, 3);
+    EXPECT_FALSE(outside.LoadLayersWithEntries());
+    EXPECT_EQ(outside.GetCount(), 0);
+}
+
 TEST_F(EntryLoaders, SaveGivesNewEntriesTheNumbersTheHostAssigned) {
     EditScope edit;
     finale.Build("staff | C4w | rw |");
