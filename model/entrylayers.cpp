@@ -209,8 +209,7 @@ bool FCNoteEntryCell::Load() {
 
 // Each layer has a chain of its own.
 void FCNoteEntryCell::BuildEntries() {
-    ClearAll();
-    Reserve(EntryCountOf(frames_));
+    PrepareEntries(EntryCountOf(frames_));
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) AppendFrameEntries(frame, nullptr);
     }
@@ -261,7 +260,7 @@ bool FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
 }
 
 void FCNoteEntryCell::FreeFrames() {
-    ClearAll();
+    ClearEntries();
     for (fx::Frame*& frame : frames_) {
         if (frame != nullptr) fx::FreeTGF(frame);
         frame = nullptr;
@@ -368,8 +367,7 @@ void FCNoteEntryLayer::ForgetLoadedRecords(int slot) {
 
 // One chain through all measures.
 void FCNoteEntryLayer::BuildEntries() {
-    ClearAll();
-    Reserve(EntryCountOf(frames_));
+    PrepareEntries(EntryCountOf(frames_));
     FCNoteEntry* previous = nullptr;
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) previous = AppendFrameEntries(frame, previous);
@@ -377,7 +375,7 @@ void FCNoteEntryLayer::BuildEntries() {
 }
 
 void FCNoteEntryLayer::FreeFrames() {
-    ClearAll();
+    ClearEntries();
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) fx::FreeTGF(frame);
     }
@@ -513,6 +511,22 @@ bool FCNoteEntryLayer::EraseZeroDurationEntries() {
     }
     if (!erased || !KeepSurvivors(doomed)) BuildEntries();
     return erased;
+}
+
+bool FCNoteEntryLayer::EraseZeroDurationEntriesAndSave() {
+    std::vector<bool> savedByErase(frames_.size(), false);
+    for (int position = 0; position < GetCount(); ++position) {
+        const FCNoteEntry* entry = GetItemAt(position);
+        int slot = entry->GetMeasure() - firstMeasure_;
+        if (entry->GetDuration() == 0 && slot >= 0 && slot < static_cast<int>(frames_.size())) {
+            savedByErase[static_cast<std::size_t>(slot)] = true;
+        }
+    }
+    if (!EraseZeroDurationEntries() || frames_.empty()) return false;
+    for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
+        if (!savedByErase[static_cast<std::size_t>(slot)] && !SaveFrame(slot)) return false;
+    }
+    return true;
 }
 
 // The deletions gave the erased frames new buffers; the entries left there are pointed at their

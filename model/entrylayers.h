@@ -91,6 +91,9 @@ public:
     // since the layer was saved.
     [[nodiscard]] bool SaveMeasure(int measure);
     [[nodiscard]] bool EraseZeroDurationEntries();
+    // The erase followed by a save of the whole layer, each frame saved once: the erase saves
+    // those it erased from.
+    [[nodiscard]] bool EraseZeroDurationEntriesAndSave();
     // What erasing every entry at zero duration leaves, without looking the entries up again:
     // DeleteAllEntries, then each frame it emptied saved. False when an entry has no number yet
     // or the host refused.

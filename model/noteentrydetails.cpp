@@ -29,17 +29,13 @@ bool NotesCorrespond(const FCNoteEntry* source, const FCNoteEntry* destination) 
     return source->IsNote() && source->GetCount() == destination->GetCount();
 }
 
-constexpr std::uint32_t MarkersMakeRestClears = [] {
-    std::uint32_t mask = 0;
-    for (int bit : FCNoteEntry::RestClearedDetailBits) mask |= std::uint32_t{1} << bit;
-    return mask;
-}();
-
-// Erasing must reach hidden records too: any marker of a kind counts, and a rest counts as
-// carrying those MakeRest may have cleared.
+// Erasing must reach hidden records too: any marker of a kind counts, and a rest that may hide
+// records counts as carrying the markers MakeRest cleared.
 EntryMarkers MarkersToErase(const FCNoteEntry* entry) {
     EntryMarkers carried = EntryMarkers::CarriedBy(entry);
-    if (entry->IsRest()) carried.flags |= MarkersMakeRestClears;
+    if (entry->IsRest() && entry->MayHideClearedDetails()) {
+        carried.flags |= FCNoteEntry::RestClearedDetailMask;
+    }
     return carried;
 }
 

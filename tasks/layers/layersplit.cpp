@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int LargestSplitChord = 4;
 constexpr std::int16_t CenteredRestPosition = -4;
 constexpr std::int16_t OutsideRestPosition = 4;
 constexpr std::uint32_t DocumentOptionHostVersion = 0x12000000;
@@ -48,7 +47,7 @@ bool HasVoiceTwoEntry(const FCNoteEntryLayer* layer) {
 
 bool HasSplitChord(const FCNoteEntryLayer* layer) {
     int chord = FCSplitLayerProcessor::LargestChord(layer);
-    return chord >= 2 && chord <= LargestSplitChord;
+    return chord >= 2 && chord <= FCSplitLayerProcessor::LargestSplitChord;
 }
 
 // The layers of the staff over the region's measures, by layer index, when layer 1 holds entries
@@ -222,6 +221,8 @@ LayerOnePlaces ReadLayerOnePlaces(const FCNoteEntryLayer* layerOne, const FCMusi
         bool included = region->IsEntryIncluded(entry);
         places.included.push_back(included);
         if (entry->GetFlagBit(FCNoteEntry::TupletStartBit)) places.anyTuplet = true;
+        places.withNoteDetails.push_back(FCEntryAlterMod::Markers.AreAllOn(entry) ||
+                                         MayHaveNoteDetails(entry));
         if (!included || entry->GetFlagBit(FCNoteEntry::ArticulationBit) ||
             entry->GetSmartShapeFlag()) {
             places.withAttachments.push_back(position);
@@ -300,6 +301,7 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     layerOne_ = layers.front().get();
     places_ = ReadLayerOnePlaces(layerOne_, region_);
     percussion_.clear();
+    notesUpward_.clear();
     // One for all the staff's layers: they share its measures' beats.
     FCRestFormatter formatter(true);
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
@@ -307,6 +309,7 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
             failed_ = true;
         }
     }
+    if (!failed_) KeepTopNotesOfChords();
     if (!failed_ && centerRests_) CenterSplitRests(layerOne_);
     if (!failed_ && !layerOne_->Save()) failed_ = true;
     layerOne_ = nullptr;
@@ -353,42 +356,115 @@ Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
     return CopyTakenNoteDetails(copy, taken);
 }
 
-// A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord
-// whose markers promise no details gives up its note at once, so that the layer is walked once
-// and not again for the details. The walk runs from the end, where the copy, just built from its
-// first measure on, is still in the cache; the details still go in the layer's order.
+// A note taken from a chord of several leaves it; a unison is duplicated and stays. A chord whose
+// markers promise no details is read from the copy, itself a copy of the chord as stored: the
+// copy drops the notes the layers above took, and layer 1 gives them up only once every layer
+// is made, so that it is not walked again for each layer. A chord with details gives up its note
+// to each layer in turn, once its details are copied. The walk runs from the end, where the copy,
+// just built from its first measure on, is still in the cache; the details still go in the
+// layer's order.
 std::vector<FCSplitLayerProcessor::TakenNote> FCSplitLayerProcessor::TakeChordNotes(
     FCNoteEntryLayer* copy) {
     int layerIndex = copy->GetLayerIndex();
     std::vector<TakenNote> withDetails;
-    for (int position = layerOne_->GetCount() - 1; position >= 0; --position) {
-        FCNoteEntry* chord = layerOne_->GetItemAt(position);
-        if (!chord->IsNote() || !IsIncludedAt(position)) continue;
+    for (int position = copy->GetCount() - 1; position >= 0; --position) {
         FCNoteEntry* copied = copy->GetItemAt(position);
-        int notes = chord->GetCount();
-        FCNote* taken = nullptr;
-        bool moved = layerIndex < notes;
-        if (moved) {
-            taken = IsPercussionAt(position) ? chord->FindLowestStaffNote()
-                                             : chord->FindNextHigherNote(nullptr);
-            if (taken == nullptr) continue;
-            copied->SetToSingleNote(taken);
-        } else if (duplicateUnisons_ && notes == 1) {
-            copied->CopyNotesFrom(chord);
-            taken = chord->GetItemAt(0);
-        } else {
-            // A rest left in the new layer shows no alteration: its markers are cleared.
-            copied->MakeRest();
+        if (!copied->IsNote() || !IsIncludedAt(position)) continue;
+        if (places_.withNoteDetails[static_cast<std::size_t>(position)]) {
+            bool moved = false;
+            FCNote* taken = TakeNoteWithDetails(copied, layerIndex, position, moved);
+            if (taken != nullptr) withDetails.push_back(TakenNote{position, taken, moved});
             continue;
         }
-        if (FCEntryAlterMod::Markers.AreAllOn(chord) || MayHaveNoteDetails(chord)) {
-            withDetails.push_back(TakenNote{position, taken, moved});
-        } else if (moved) {
-            chord->DeleteNote(taken);
+        int stored = copied->GetCount();
+        if (layerIndex < stored) {
+            TakeNoteFromCopy(copied, position, stored - 1 - layerIndex);
+        } else if (!duplicateUnisons_ || stored != 1) {
+            // A rest left in the new layer shows no alteration: its markers are cleared.
+            copied->MakeRest();
         }
     }
     std::reverse(withDetails.begin(), withDetails.end());
     return withDetails;
+}
+
+FCNote* FCSplitLayerProcessor::TakeNoteWithDetails(FCNoteEntry* copied, int layerIndex,
+                                                   int position, bool& moved) {
+    FCNoteEntry* chord = layerOne_->GetItemAt(position);
+    int notes = chord->GetCount();
+    moved = layerIndex < notes;
+    if (moved) {
+        FCNote* taken = LowestNoteAt(chord, position);
+        if (taken != nullptr) copied->SetToSingleNote(taken);
+        return taken;
+    }
+    if (duplicateUnisons_ && notes == 1) {
+        copied->CopyNotesFrom(chord);
+        return chord->GetItemAt(0);
+    }
+    copied->MakeRest();
+    return nullptr;
+}
+
+// The layers above took the lowest notes, one each: by pitch, twins in their order, as the
+// chord's walk from the bottom gives them, or on a percussion staff as drawn.
+void FCSplitLayerProcessor::TakeNoteFromCopy(FCNoteEntry* copied, int position,
+                                             int notesTakenAbove) {
+    if (IsPercussionAt(position)) {
+        for (int dropped = 0; dropped < notesTakenAbove; ++dropped) {
+            if (!copied->DeleteNote(copied->FindLowestStaffNote())) return;
+        }
+        FCNote* lowest = copied->FindLowestStaffNote();
+        if (lowest != nullptr) copied->SetToSingleNote(lowest);
+        return;
+    }
+    copied->SetToSingleNote(copied->GetItemAt(NoteIndexUpward(copied, position, notesTakenAbove)));
+}
+
+// Every layer up to the largest chord's was made, so each chord gave up all but its top note.
+void FCSplitLayerProcessor::KeepTopNotesOfChords() {
+    for (int position = 0; position < layerOne_->GetCount(); ++position) {
+        FCNoteEntry* chord = layerOne_->GetItemAt(position);
+        if (!chord->IsNote() || !IsIncludedAt(position) || chord->GetCount() < 2 ||
+            places_.withNoteDetails[static_cast<std::size_t>(position)]) {
+            continue;
+        }
+        if (IsPercussionAt(position)) {
+            while (chord->GetCount() > 1) {
+                if (!chord->DeleteNote(chord->FindLowestStaffNote())) break;
+            }
+            continue;
+        }
+        FCNote* top = chord->GetItemAt(NoteIndexUpward(chord, position, chord->GetCount() - 1));
+        for (int index = 0; index < chord->GetCount(); ++index) {
+            if (chord->GetItemAt(index) != top) chord->GetItemAt(index)->MarkForDeletion(true);
+        }
+        chord->RemoveMarkedNotes();
+    }
+}
+
+int FCSplitLayerProcessor::NoteIndexUpward(const FCNoteEntry* asStored, int position, int steps) {
+    if (notesUpward_.empty()) {
+        std::array<std::int8_t, LargestSplitChord> unknown;
+        unknown.fill(Unknown);
+        notesUpward_.assign(static_cast<std::size_t>(layerOne_->GetCount()), unknown);
+    }
+    std::array<std::int8_t, LargestSplitChord>& upward =
+        notesUpward_[static_cast<std::size_t>(position)];
+    if (upward[0] == Unknown) {
+        int step = 0;
+        for (const FCNote* note = asStored->FindNextHigherNote(nullptr);
+             note != nullptr && step < LargestSplitChord;
+             note = asStored->FindNextHigherNote(note)) {
+            upward[static_cast<std::size_t>(step++)] = static_cast<std::int8_t>(note->GetIndex());
+        }
+    }
+    return upward[static_cast<std::size_t>(steps)];
+}
+
+FCNote* FCSplitLayerProcessor::LowestNoteAt(FCNoteEntry* entry, int position) {
+    return IsPercussionAt(position) ? entry->FindLowestStaffNote()
+                                    : entry->FindNextHigherNote(nullptr);
 }
 
 Outcome FCSplitLayerProcessor::CopyTakenNoteDetails(FCNoteEntryLayer* copy,
@@ -533,16 +609,14 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
     return !failed_;
 }
 
+// The launches go before the erase, so that its saves of the frames it erases from take them.
 bool FCSplitVoicesProcessor::KeepVoiceOne(FCNoteEntryLayer* layerOne) {
     for (int index = 0; index < layerOne->GetCount(); ++index) {
         FCNoteEntry* entry = layerOne->GetItemAt(index);
         if (entry->GetFlagBit(FCNoteEntry::Voice2Bit)) entry->SetDuration(0);
+        entry->SetFlagBit(FCNoteEntry::Voice2LaunchBit, false);
     }
-    if (!layerOne->EraseZeroDurationEntries()) return false;
-    for (int index = 0; index < layerOne->GetCount(); ++index) {
-        layerOne->GetItemAt(index)->SetFlagBit(FCNoteEntry::Voice2LaunchBit, false);
-    }
-    return layerOne->Save();
+    return layerOne->EraseZeroDurationEntriesAndSave();
 }
 
 // Voice 2 sounds from the entry that launches it; voice-1 entries under a passage go, those

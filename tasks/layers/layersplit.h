@@ -3,6 +3,7 @@
 // region's measures take part.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct LayerOnePlaces {
     // The positions outside the region or with articulations or smart shapes, in order: the
     // only ones whose copies take more than their notes.
     std::vector<int> withAttachments;
+    // By position: whether the entry's markers promise details of its notes or an alteration,
+    // which the notes taken from it keep.
+    std::vector<bool> withNoteDetails;
     // Whether some entry starts a tuplet.
     bool anyTuplet = false;
 };
@@ -41,6 +45,9 @@ bool TransferSplitAttachments(FCNoteEntryLayer* layerOne, FCNoteEntryLayer* copy
 
 class FCSplitLayerProcessor : public __FCBase {
 public:
+    // Larger chords are left as they are.
+    static constexpr int LargestSplitChord = 4;
+
     explicit FCSplitLayerProcessor(FCMusicRegion* region) : region_(region) {}
 
     const char* ClassName() const override { return "FCSplitLayerProcessor"; }
@@ -83,6 +90,15 @@ private:
         bool moved;
     };
     std::vector<TakenNote> TakeChordNotes(FCNoteEntryLayer* copy);
+    // Null when the chord's note is not to be taken.
+    FCNote* TakeNoteWithDetails(FCNoteEntry* copied, int layerIndex, int position, bool& moved);
+    void TakeNoteFromCopy(FCNoteEntry* copied, int position, int notesTakenAbove);
+    // Layer 1 gives up the notes the layers took from their copies once all are made.
+    void KeepTopNotesOfChords();
+    FCNote* LowestNoteAt(FCNoteEntry* entry, int position);
+    // The index of the chord's note that many steps up from its lowest, by pitch and twins in
+    // their order; read once from an entry that holds the chord as stored.
+    int NoteIndexUpward(const FCNoteEntry* asStored, int position, int steps);
     Outcome CopyTakenNoteDetails(FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken);
     // False when a write failed.
     bool CopyNoteDetailsOf(FCNote* note, FCNoteEntry* copied, int position, bool moved,
@@ -98,6 +114,7 @@ private:
     FCNoteEntryLayer* layerOne_ = nullptr;
     LayerOnePlaces places_;
     std::vector<std::int8_t> percussion_;
+    std::vector<std::array<std::int8_t, LargestSplitChord>> notesUpward_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;
     bool simplifyRests_ = false;

@@ -159,13 +159,14 @@ bool FCRestFormatter::SimplifyRests(FCNoteEntryLayer* layer, const FCMusicRegion
                                     const Finish& finish) {
     bool changed = false;
     failed_ = false;
-    if (CutAtBeats(layer, region) && SaveAndReload(layer, true)) changed = true;
+    bool cut = CutAtBeats(layer, region);
+    if (cut && SaveAndReload(layer, true)) changed = true;
     if (!failed_ && JoinWithinBeats(layer, region) && EraseJoined(layer, true)) changed = true;
     if (failed_) return false;
     bool joined = JoinToMeasureSpans(layer, region);
     std::vector<int> finished = finish ? finish(layer) : std::vector<int>{};
     if (joined) {
-        if (EraseJoined(layer, false)) changed = true;
+        if (cut ? EraseJoined(layer, false) : EraseLastJoined(layer)) changed = true;
     } else if (!SaveMeasures(layer, finished)) {
         failed_ = true;
     }
@@ -185,6 +186,14 @@ bool FCRestFormatter::SaveMeasures(FCNoteEntryLayer* layer, const std::vector<in
 bool FCRestFormatter::EraseJoined(FCNoteEntryLayer* layer, bool reload) {
     failed_ = failed_ || !layer->EraseZeroDurationEntries();
     return SaveAndReload(layer, reload);
+}
+
+// The erase saves the frames it erased from; saving them again would change nothing, since the
+// caller saved the layer before. The others are saved as the whole layer would be: a rest made
+// since a frame's last save settles its note ID only at a later one.
+bool FCRestFormatter::EraseLastJoined(FCNoteEntryLayer* layer) {
+    failed_ = failed_ || !layer->EraseZeroDurationEntriesAndSave();
+    return !failed_;
 }
 
 bool FCRestFormatter::SaveAndReload(FCNoteEntryLayer* layer, bool reload) {

@@ -95,6 +95,8 @@ private:
     static void JoinRun(FCNoteEntry* rest, int count, std::int32_t total);
     // Erases the rests the pass joined, saves the layer and, unless last, loads it again.
     bool EraseJoined(FCNoteEntryLayer* layer, bool reload);
+    // The last erase when nothing was cut: the frames it saved are not saved again.
+    bool EraseLastJoined(FCNoteEntryLayer* layer);
     // Saves the layer and, unless last, loads it again.
     bool SaveAndReload(FCNoteEntryLayer* layer, bool reload);
     bool SaveMeasures(FCNoteEntryLayer* layer, const std::vector<int>& measures);

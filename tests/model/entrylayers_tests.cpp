@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/entrydetails.h"
 #include "model/entrylayers.h"
 #include "model/records.h"
 #include "tests/model/entrylayers_scores.h"
@@ -324,6 +325,73 @@ TEST_F(EntryLoaders, ErasingAWholeMeasureLeavesTheOthersLinked) {
         EXPECT_EQ(layer.GetItemAt(position + 1)->GetPrevious(), layer.GetItemAt(position));
     }
     EXPECT_EQ(layer.GetItemAt(2)->GetNext(), nullptr);
+}
+
+// An entry made before the host numbered it hides nothing at first; an articulation saved
+// once it has its number hides behind the rest it becomes, and the erase must still find it
+// (the teardown looks for records left at erased entries).
+TEST_F(EntryLoaders, ErasingARestMadeOfANewEntryTakesTheRecordsItHid) {
+    EditScope edit;
+    finale.Build("staff | C4h D4h |");
+    FCNoteEntryLayer layer(0, 1, 1, 1);
+    ASSERT_TRUE(layer.Load());
+    layer.GetItemAt(0)->SetDuration(1024);
+    FCNoteEntry* created = layer.InsertEntriesAfter(layer.GetItemAt(0), 1);
+    ASSERT_NE(created, nullptr);
+    created->SetDuration(1024);
+    created->MakeNote();
+    ASSERT_TRUE(layer.Save());
+    FCArticulation articulation;
+    articulation.SetDefinitionNumber(1);
+    ASSERT_TRUE(articulation.SaveNewAt(created, 0));
+    created->MakeRest();
+    created->SetDuration(0);
+    layer.GetItemAt(0)->SetDuration(2048);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+    EXPECT_EQ(HostDurations(finale, 1, 1, 0), (std::vector<int>{2048, 2048}));
+}
+
+// The loader builds its entries in blocks of a few hundred: entries on either side of a block's
+// end, and one made after the load, are erased, inserted and chained like any others, and the
+// sanitizers see each destroyed once and no block freed under a live entry.
+TEST_F(EntryLoaders, ALayerOfMoreEntriesThanOneBlockErasesAndInsertsAcrossBlocks) {
+    EditScope edit;
+    std::string score = "staff |";
+    for (int measure = 0; measure < 80; ++measure) score += " C4q D4q E4q F4q |";
+    finale.Build(score);
+    FCNoteEntryLayer layer(0, 1, 1, 80);
+    ASSERT_TRUE(layer.Load());
+    ASSERT_EQ(layer.GetCount(), 320);
+    for (int position : {255, 256, 319}) layer.GetItemAt(position)->SetDuration(0);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+    ASSERT_EQ(layer.GetCount(), 317);
+    std::vector<int> pitches = Pitches(layer);
+    EXPECT_EQ(std::vector<int>(pitches.begin() + 252, pitches.begin() + 258),
+              (std::vector<int>{0, 1, 2, 1, 2, 3}));
+    ASSERT_NE(layer.InsertEntriesAfter(layer.GetItemAt(300), 1), nullptr);
+    ASSERT_EQ(layer.GetCount(), 318);
+    ExpectEntriesMatchFrames(layer);
+    for (int position = 0; position + 1 < layer.GetCount(); ++position) {
+        EXPECT_EQ(layer.GetItemAt(position)->GetNext(), layer.GetItemAt(position + 1));
+        EXPECT_EQ(layer.GetItemAt(position + 1)->GetPrevious(), layer.GetItemAt(position));
+    }
+    // The inserted entry gets its number from the save.
+    ASSERT_TRUE(layer.Save());
+    layer.GetItemAt(301)->SetDuration(0);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+    EXPECT_EQ(layer.GetCount(), 317);
+    ExpectEntriesMatchFrames(layer);
+}
+
+// Entries built in a loader's blocks die with it, so another collection cannot take them over.
+TEST_F(EntryLoaders, ALoadersEntriesDoNotChangeOwner) {
+    finale.Build("staff | C4h D4h |");
+    FCNoteEntryLayer layer(0, 1, 1, 1);
+    ASSERT_TRUE(layer.Load());
+    FCNoteEntryLayer other(1, 1, 1, 1);
+    EXPECT_EQ(other.TransferFrom(&layer), 0);
+    EXPECT_EQ(layer.GetCount(), 2);
+    EXPECT_EQ(other.GetCount(), 0);
 }
 
 TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {

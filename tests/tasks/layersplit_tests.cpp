@@ -369,6 +369,15 @@ TEST_F(LayerSplit, OnAPercussionStaffTheLowestDrawnNoteGoesDownWithItsSound) {
     EXPECT_EQ(sound.GetNoteType(), 0x0001);
 }
 
+// A chord without details gives each layer its note from the layer's own copy of it, which
+// must answer for the percussion staff as layer 1 does.
+TEST_F(LayerSplit, APercussionChordWithoutDetailsGivesEachLayerItsNote) {
+    finale.Build("staff percussion | <C4 E4 G4>w |");
+    host::PutPercussionStaff(finale, 1, 0x4453, 7, 21);
+    ASSERT_TRUE(SplitAll());
+    EXPECT_EQ(finale.Notation(), "staff percussion | 4/4 key 0 G4w L2: E4w L3: C4w |\n");
+}
+
 // A hidden layer reads as empty and takes no copy: splitting towards it would lose notes.
 TEST_F(LayerSplit, AHiddenLayerThatWouldTakeNotesLeavesTheStaffAlone) {
     finale.Build("staff | <C4 E4 G4>w |");
