@@ -613,7 +613,8 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
         return false;
     }
     static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-    failed_ = formatter.HasFailed() || !layerOne->Save();
+    // Layer 1 was saved whole by its erase and has not changed since.
+    failed_ = formatter.HasFailed();
     if (!failed_ && keepStemDirection_) {
         failed_ = !ApplyStemDirections(voiceOne, 0, staffID, first, last) ||
                   !ApplyStemDirections(voiceTwo, 1, staffID, first, last);
