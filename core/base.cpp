@@ -12,7 +12,7 @@ bool __FCBase::LoadFromXML(tinyxml2::XMLElement*) { return false; }
 
 __FCCollection::~__FCCollection() {
     ClearAll();
-    if (items_ != lentItems_) delete[] items_;
+    if (!itemsLent_) delete[] items_;
 }
 
 void __FCCollection::SetItemStorage(const void* begin, std::size_t size) {
@@ -20,11 +20,11 @@ void __FCCollection::SetItemStorage(const void* begin, std::size_t size) {
     storageEnd_ = storageBegin_ + size;
 }
 
+// Nothing reads a slot past the count, so the lent slots are not cleared first.
 void __FCCollection::LendItemArray(__FCBase** items, int capacity) {
     if (items_ != nullptr) return;
-    for (int index = 0; index < capacity; ++index) items[index] = nullptr;
     items_ = items;
-    lentItems_ = items;
+    itemsLent_ = true;
     capacity_ = capacity;
 }
 
@@ -73,8 +73,9 @@ void __FCCollection::Grow(int additional) {
     int capacity = (count_ + additional + 10) / 10 * 10;
     auto** items = new __FCBase*[capacity]();
     for (int index = 0; index < count_; ++index) items[index] = items_[index];
-    if (items_ != lentItems_) delete[] items_;
+    if (!itemsLent_) delete[] items_;
     items_ = items;
+    itemsLent_ = false;
     capacity_ = capacity;
 }
 
@@ -120,9 +121,16 @@ void __FCCollection::ClearAll() {
     count_ = 0;
 }
 
+void __FCCollection::ClearAllLeavingStoredItems() {
+    for (int index = 0; index < count_; ++index) {
+        if (!InItemStorage(items_[index])) delete items_[index];
+    }
+    count_ = 0;
+}
+
 // Items built in the other's own storage die with it, so they cannot change owner.
 int __FCCollection::TransferFrom(__FCCollection* other) {
-    if (other == nullptr || other == this || other->storageBegin_ != other->storageEnd_) return 0;
+    if (other == nullptr || other == this || other->HoldsItemsInOwnStorage()) return 0;
     int moved = other->count_;
     Reserve(moved);
     for (int index = 0; index < moved; ++index) {

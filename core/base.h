@@ -92,6 +92,11 @@ protected:
     void LendItemArray(__FCBase** items, int capacity);
     // Deletes the items at the positions marked and closes the gaps, in one pass.
     void ClearItemsMarked(const std::vector<bool>& marked);
+    // As ClearAll, for a subclass whose stored items hold nothing to free: those are left to
+    // their storage instead of destroyed one by one, which would read each of them once more.
+    void ClearAllLeavingStoredItems();
+    // Whether items live in storage that dies with the collection, so that none can change owner.
+    virtual bool HoldsItemsInOwnStorage() const { return storageBegin_ != storageEnd_; }
 
 private:
     void Grow(int additional);
@@ -101,9 +106,10 @@ private:
     int count_ = 0;
     int capacity_ = 0;
     __FCBase** items_ = nullptr;
-    __FCBase** lentItems_ = nullptr;
     std::uintptr_t storageBegin_ = 0;
     std::uintptr_t storageEnd_ = 0;
+    // Last, so that a subclass's small fields fill the padding behind it.
+    bool itemsLent_ = false;
 };
 
 // A boxed signed 32-bit value.

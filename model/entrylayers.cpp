@@ -179,8 +179,7 @@ bool FCNoteEntryCell::Load() {
 
 // Each layer has a chain of its own.
 void FCNoteEntryCell::BuildEntries() {
-    ClearAll();
-    Reserve(EntryCountOf(frames_));
+    PrepareEntries(EntryCountOf(frames_));
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) AppendFrameEntries(frame, nullptr);
     }
@@ -231,7 +230,7 @@ bool FCNoteEntryCell::EraseFromFrame(fx::Frame* frame) {
 }
 
 void FCNoteEntryCell::FreeFrames() {
-    ClearAll();
+    ClearEntries();
     for (fx::Frame*& frame : frames_) {
         if (frame != nullptr) fx::FreeTGF(frame);
         frame = nullptr;
@@ -319,8 +318,7 @@ void FCNoteEntryLayer::ForgetLoadedRecords(int slot) {
 
 // One chain through all measures.
 void FCNoteEntryLayer::BuildEntries() {
-    ClearAll();
-    Reserve(EntryCountOf(frames_));
+    PrepareEntries(EntryCountOf(frames_));
     FCNoteEntry* previous = nullptr;
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) previous = AppendFrameEntries(frame, previous);
@@ -328,7 +326,7 @@ void FCNoteEntryLayer::BuildEntries() {
 }
 
 void FCNoteEntryLayer::FreeFrames() {
-    ClearAll();
+    ClearEntries();
     for (fx::Frame* frame : frames_) {
         if (frame != nullptr) fx::FreeTGF(frame);
     }

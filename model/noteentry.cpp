@@ -164,20 +164,27 @@ FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous)
 
 FCNoteEntry::FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous,
                          std::int16_t staffID)
-    : record_(static_cast<std::uint8_t*>(record)),
-      frame_(frame),
-      measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
+    : measure_(frame != nullptr ? static_cast<std::int16_t>(frame->measure) : 0),
       staffID_(staffID),
-      previous_(previous),
-      mayHideClearedDetails_(GetEntryNumber() != 0) {
-    LendItemArray(noteItems_, ItemArrayInEntry);
+      record_(static_cast<std::uint8_t*>(record)),
+      frame_(frame),
+      previous_(previous) {
+    mayHideClearedDetails_ = GetEntryNumber() != 0;
+    LendItemArray(noteItems_, NotesInEntry);
     SetItemStorage(noteStorage_, sizeof noteStorage_);
     if (previous != nullptr) previous->SetNext(this);
-    BuildNotes();
+    AddRecordNotes();
 }
 
-// The notes go while their storage still exists.
-FCNoteEntry::~FCNoteEntry() { ClearAll(); }
+// The notes go while their storage still exists; those in it are plain views on the record,
+// with nothing to free.
+FCNoteEntry::~FCNoteEntry() { ClearAllLeavingStoredItems(); }
+
+void FCNoteEntry::operator delete(FCNoteEntry* entry, std::destroying_delete_t) {
+    bool builtInBlock = entry->builtInBlock_;
+    entry->~FCNoteEntry();
+    if (!builtInBlock) ::operator delete(entry);
+}
 
 std::uint32_t FCNoteEntry::GetEntryNumber() const {
     if (record_ == nullptr) return 0;
@@ -284,6 +291,10 @@ void* FCNoteEntry::FreeNoteSlot(int index) {
 
 void FCNoteEntry::BuildNotes() {
     ClearAll();
+    AddRecordNotes();
+}
+
+void FCNoteEntry::AddRecordNotes() {
     int count = NoteCount();
     Reserve(count);
     for (int index = 0; index < count; ++index) {
@@ -596,11 +607,50 @@ bool FCNoteEntry::IsBeamGroupStart() const {
     return IsNote() ? NoteEntryStartsBeamGroup() : RestStartsBeamGroup();
 }
 
+__FCNoteEntryCollection::~__FCNoteEntryCollection() { ClearAll(); }
+
+void __FCNoteEntryCollection::ClearEntries() {
+    ClearAll();
+    entryBlocks_.clear();
+    nextSlot_ = nullptr;
+    slotsLeft_ = 0;
+    entriesToPlace_ = 0;
+}
+
+void __FCNoteEntryCollection::PrepareEntries(int count) {
+    ClearEntries();
+    if (count <= 0) return;
+    Reserve(count);
+    entriesToPlace_ = count;
+    entryBlocks_.reserve(static_cast<std::size_t>((count + EntriesPerBlock - 1) / EntriesPerBlock));
+}
+
+void* __FCNoteEntryCollection::NextEntrySlot() {
+    if (slotsLeft_ == 0) {
+        if (entriesToPlace_ <= 0) return nullptr;
+        int size = std::min(entriesToPlace_, EntriesPerBlock);
+        entryBlocks_.emplace_back(new EntrySlot[static_cast<std::size_t>(size)]);
+        nextSlot_ = entryBlocks_.back().get();
+        slotsLeft_ = size;
+        entriesToPlace_ -= size;
+    }
+    --slotsLeft_;
+    return (nextSlot_++)->bytes;
+}
+
 // The frame's entries share its staff, so the host is asked once.
 FCNoteEntry* __FCNoteEntryCollection::AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous) {
     std::int16_t staffID = StaffOfFrame(frame);
     for (int index = 0; index < frame->entryCount; ++index) {
-        auto* entry = new FCNoteEntry(FrameRecord(frame, index), frame, previous, staffID);
+        void* slot = NextEntrySlot();
+        std::uint8_t* record = FrameRecord(frame, index);
+        FCNoteEntry* entry = nullptr;
+        if (slot != nullptr) {
+            entry = new (slot) FCNoteEntry(record, frame, previous, staffID);
+            entry->builtInBlock_ = true;
+        } else {
+            entry = new FCNoteEntry(record, frame, previous, staffID);
+        }
         Add(entry);
         previous = entry;
     }

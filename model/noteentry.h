@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "core/base.h"
 #include "shell/finaleapi.h"
@@ -123,6 +125,9 @@ public:
     // The entry takes its measure and staff from the frame and joins the chain after previous.
     FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous);
     ~FCNoteEntry() override;
+    // An entry that its loader built in one of its blocks is only destroyed: the loader frees
+    // the block once all its entries are gone.
+    static void operator delete(FCNoteEntry* entry, std::destroying_delete_t);
 
     const char* ClassName() const override { return "FCNoteEntry"; }
 
@@ -230,13 +235,15 @@ public:
 
 private:
     // Most entries hold a few notes: those live in the entry, the others each in a heap block.
+    // A layer holds thousands of entries, so every byte of one counts in the cache.
     static constexpr int NotesInEntry = 4;
-    static constexpr int ItemArrayInEntry = 10;
 
     // The loaders give the staff, which all entries of a frame share.
     FCNoteEntry(void* record, fx::Frame* frame, FCNoteEntry* previous, std::int16_t staffID);
     friend class __FCNoteEntryCollection;
 
+    // One note per note record, for an entry that holds none yet.
+    void AddRecordNotes();
     // In the slot given, or in a heap block of its own without one.
     FCNote* CreateNoteIn(void* slot, int index);
     void* FreeNoteSlot(int index);
@@ -250,21 +257,27 @@ private:
     bool NoteEntryStartsBeamGroup() const;
     bool RestStartsBeamGroup() const;
 
-    std::uint8_t* record_;
-    fx::Frame* frame_;
+    // First, in the padding behind the collection's fields.
     std::int16_t measure_;
     std::int16_t staffID_;
+    bool builtInBlock_ = false;
+    bool mayHideClearedDetails_ = false;
+    std::uint8_t* record_;
+    fx::Frame* frame_;
     FCNoteEntry* previous_;
     FCNoteEntry* next_ = nullptr;
-    bool mayHideClearedDetails_;
     std::unique_ptr<__FCBase> attachment_;
-    __FCBase* noteItems_[ItemArrayInEntry];
+    __FCBase* noteItems_[NotesInEntry];
     alignas(FCNote) std::byte noteStorage_[NotesInEntry][sizeof(FCNote)];
 };
 
 // The common base of the loaders: entries in frame order.
 class __FCNoteEntryCollection : public __FCCollection {
 public:
+    __FCNoteEntryCollection() = default;
+    // The entries go while their storage still exists.
+    ~__FCNoteEntryCollection() override;
+
     const char* ClassName() const override { return "__FCNoteEntryCollection"; }
     FCNoteEntry* GetItemAt(int index) const {
         return static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(index));
@@ -272,8 +285,33 @@ public:
     FCNoteEntry* FindEntryByNumber(std::uint32_t number) const;
 
 protected:
+    // Clears the entries and makes room for the given number, built side by side in blocks: a
+    // layer holds thousands, and one heap block each cost their making and freeing as much as
+    // the rest of a load, and spread them over the cache.
+    void PrepareEntries(int count);
+    // Clears the entries and gives their blocks back.
+    void ClearEntries();
     // Appends one entry per record of the frame, chained after previous; gives the last one.
     FCNoteEntry* AppendFrameEntries(fx::Frame* frame, FCNoteEntry* previous);
+    bool HoldsItemsInOwnStorage() const override {
+        return !entryBlocks_.empty() || __FCCollection::HoldsItemsInOwnStorage();
+    }
+
+private:
+    // A block stays below the size from which the heap hands freed memory back to the system,
+    // so that the next loader's entries reuse it instead of touching fresh pages.
+    static constexpr int EntriesPerBlock = 256;
+    struct EntrySlot {
+        alignas(FCNoteEntry) std::byte bytes[sizeof(FCNoteEntry)];
+    };
+    // The next free slot of the blocks; null once the number prepared is built, the entry then
+    // a heap block of its own.
+    void* NextEntrySlot();
+
+    std::vector<std::unique_ptr<EntrySlot[]>> entryBlocks_;
+    EntrySlot* nextSlot_ = nullptr;
+    int slotsLeft_ = 0;
+    int entriesToPlace_ = 0;
 };
 
 // The fix-up before a frame goes back to the host: unique note IDs 1 to 31 mirrored into the

@@ -351,6 +351,49 @@ TEST_F(EntryLoaders, ErasingARestMadeOfANewEntryTakesTheRecordsItHid) {
     EXPECT_EQ(HostDurations(finale, 1, 1, 0), (std::vector<int>{2048, 2048}));
 }
 
+// The loader builds its entries in blocks of a few hundred: entries on either side of a block's
+// end, and one made after the load, are erased, inserted and chained like any others, and the
+// sanitizers see each destroyed once and no block freed under a live entry.
+TEST_F(EntryLoaders, ALayerOfMoreEntriesThanOneBlockErasesAndInsertsAcrossBlocks) {
+    EditScope edit;
+    std::string score = "staff |";
+    for (int measure = 0; measure < 80; ++measure) score += " C4q D4q E4q F4q |";
+    finale.Build(score);
+    FCNoteEntryLayer layer(0, 1, 1, 80);
+    ASSERT_TRUE(layer.Load());
+    ASSERT_EQ(layer.GetCount(), 320);
+    for (int position : {255, 256, 319}) layer.GetItemAt(position)->SetDuration(0);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+    ASSERT_EQ(layer.GetCount(), 317);
+    std::vector<int> pitches = Pitches(layer);
+    EXPECT_EQ(std::vector<int>(pitches.begin() + 252, pitches.begin() + 258),
+              (std::vector<int>{0, 1, 2, 1, 2, 3}));
+    ASSERT_NE(layer.InsertEntriesAfter(layer.GetItemAt(300), 1), nullptr);
+    ASSERT_EQ(layer.GetCount(), 318);
+    ExpectEntriesMatchFrames(layer);
+    for (int position = 0; position + 1 < layer.GetCount(); ++position) {
+        EXPECT_EQ(layer.GetItemAt(position)->GetNext(), layer.GetItemAt(position + 1));
+        EXPECT_EQ(layer.GetItemAt(position + 1)->GetPrevious(), layer.GetItemAt(position));
+    }
+    // The inserted entry gets its number from the save.
+    ASSERT_TRUE(layer.Save());
+    layer.GetItemAt(301)->SetDuration(0);
+    ASSERT_TRUE(layer.EraseZeroDurationEntries());
+    EXPECT_EQ(layer.GetCount(), 317);
+    ExpectEntriesMatchFrames(layer);
+}
+
+// Entries built in a loader's blocks die with it, so another collection cannot take them over.
+TEST_F(EntryLoaders, ALoadersEntriesDoNotChangeOwner) {
+    finale.Build("staff | C4h D4h |");
+    FCNoteEntryLayer layer(0, 1, 1, 1);
+    ASSERT_TRUE(layer.Load());
+    FCNoteEntryLayer other(1, 1, 1, 1);
+    EXPECT_EQ(other.TransferFrom(&layer), 0);
+    EXPECT_EQ(layer.GetCount(), 2);
+    EXPECT_EQ(other.GetCount(), 0);
+}
+
 TEST_F(EntryLoaders, ErasingRefusesWhileAnEntryHasNoNumber) {
     EditScope edit;
     finale.Build("staff | C4q D4q E4h |");
