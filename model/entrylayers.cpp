@@ -352,7 +352,7 @@ bool FCNoteEntryLayer::SaveMeasure(int measure) {
 bool FCNoteEntryLayer::SaveAndFreeFrames() {
     if (frames_.empty()) return false;
     // The records hold all the entries changed; they go while the last walk left them cached.
-    ClearAll();
+    ClearEntries();
     for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
         fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
         if (frame == nullptr || IsReadOnly(frame)) continue;
