@@ -398,6 +398,20 @@ bool FCNoteEntryLayer::SaveMeasure(int measure) {
     return SaveFrame(slot);
 }
 
+bool FCNoteEntryLayer::SaveAndFreeFrames() {
+    if (frames_.empty()) return false;
+    // The records hold all the entries changed; they go while the last walk left them cached.
+    ClearEntries();
+    for (int slot = 0; slot < static_cast<int>(frames_.size()); ++slot) {
+        fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
+        if (frame == nullptr || IsReadOnly(frame)) continue;
+        ForgetLoadedRecords(slot);
+        if (SaveEntryFrame(frame) == 0) return false;
+    }
+    FreeFrames();
+    return true;
+}
+
 bool FCNoteEntryLayer::HasReadOnlyFrame() const {
     return std::any_of(frames_.begin(), frames_.end(), [](const fx::Frame* frame) {
         return frame != nullptr && IsReadOnly(frame);

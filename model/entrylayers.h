@@ -90,6 +90,10 @@ public:
     // The frame of one measure of the layer's range alone, for a caller that changed no other
     // since the layer was saved.
     [[nodiscard]] bool SaveMeasure(int measure);
+    // The last save of a layer done with: the frames are freed instead of lent again to show
+    // the entries the numbers the host gave new records. The layer is left without entries
+    // whether the save went through or not.
+    [[nodiscard]] bool SaveAndFreeFrames();
     [[nodiscard]] bool EraseZeroDurationEntries();
     // The erase followed by a save of the whole layer, each frame saved once: the erase saves
     // those it erased from.

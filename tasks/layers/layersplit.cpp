@@ -323,7 +323,9 @@ bool FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
                                           FCRestFormatter& formatter) {
     std::unique_ptr<FCNoteEntryLayer> copy(layerOne_->CreateCopyInto(emptyLayer));
     if (!copy || copy->GetCount() != layerOne_->GetCount()) return false;
-    Outcome distributed = DistributeChordNotes(copy.get());
+    std::vector<TakenNote> taken = TakeChordNotes(copy.get());
+    if (IsDoneWhenSaved(copy.get(), taken)) return copy->SaveAndFreeFrames();
+    Outcome distributed = SaveTakenNotes(copy.get(), taken);
     if (distributed == Outcome::Failed ||
         !TransferSplitAttachments(layerOne_, copy.get(), region_, places_, false,
                                   distributed == Outcome::Changed)) {
@@ -347,11 +349,21 @@ bool FCSplitLayerProcessor::SaveCenteredRests(FCNoteEntryLayer* layer) {
     return true;
 }
 
+// Without details, tuplets, marks or rests, nothing reads the copy's entry numbers or saves it
+// again, so it need not learn them.
+bool FCSplitLayerProcessor::IsDoneWhenSaved(const FCNoteEntryLayer* copy,
+                                            const std::vector<TakenNote>& taken) const {
+    if (!taken.empty() || places_.anyTuplet || !places_.withAttachments.empty()) return false;
+    for (int position = 0; position < copy->GetCount(); ++position) {
+        if (copy->GetItemAt(position)->IsRest()) return false;
+    }
+    return true;
+}
+
 // The copy is saved once its notes are distributed: the details' records need the entry numbers
 // that its first save gives.
-Outcome FCSplitLayerProcessor::DistributeChordNotes(FCNoteEntryLayer* copy) {
-    if (layerOne_ == nullptr || copy->GetCount() != layerOne_->GetCount()) return Outcome::Failed;
-    std::vector<TakenNote> taken = TakeChordNotes(copy);
+Outcome FCSplitLayerProcessor::SaveTakenNotes(FCNoteEntryLayer* copy,
+                                              const std::vector<TakenNote>& taken) {
     if (!copy->Save()) return Outcome::Failed;
     return CopyTakenNoteDetails(copy, taken);
 }
@@ -601,7 +613,8 @@ bool FCSplitVoicesProcessor::ProcessStaff(int staffID) {
         return false;
     }
     static_cast<void>(formatter.SimplifyRests(copy.get(), region_));
-    failed_ = formatter.HasFailed() || !layerOne->Save();
+    // Layer 1 was saved whole by its erase and has not changed since.
+    failed_ = formatter.HasFailed();
     if (!failed_ && keepStemDirection_) {
         failed_ = !ApplyStemDirections(voiceOne, 0, staffID, first, last) ||
                   !ApplyStemDirections(voiceTwo, 1, staffID, first, last);

@@ -61,11 +61,6 @@ public:
     bool Run();
     // True when the staff was split.
     bool ProcessStaff(int staffID);
-    // Takes the lowest note of each chord of layer 1 that has more notes than the copy's layer
-    // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
-    // repeat a single note. Saves the copy; changed when the notes' details left it with more
-    // to save.
-    Outcome DistributeChordNotes(FCNoteEntryLayer* copy);
     // Places the rests of a layer that the region includes, or that the split made outside it;
     // the measures, in order, whose rests it placed.
     std::vector<int> CenterSplitRests(FCNoteEntryLayer* layer);
@@ -89,7 +84,15 @@ private:
         FCNote* note;
         bool moved;
     };
+    // Takes the lowest note of each chord of layer 1 that has more notes than the copy's layer
+    // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
+    // repeat a single note.
     std::vector<TakenNote> TakeChordNotes(FCNoteEntryLayer* copy);
+    // When the copy holds notes alone and needs nothing after its save.
+    bool IsDoneWhenSaved(const FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken) const;
+    // Saves the copy and copies the taken notes' details; changed when they left it with more
+    // to save.
+    Outcome SaveTakenNotes(FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken);
     // Null when the chord's note is not to be taken.
     FCNote* TakeNoteWithDetails(FCNoteEntry* copied, int layerIndex, int position, bool& moved);
     void TakeNoteFromCopy(FCNoteEntry* copied, int position, int notesTakenAbove);

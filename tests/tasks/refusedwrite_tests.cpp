@@ -274,6 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
                              split.SetSimplifyRests(true);
                              return split.Run();
                          }},
+        // Chords alone, without details: each new layer is written by one save.
+        RefusedWriteCase{"SplitOfBareChords", "staff | <C4 E4 G4>h <D4 F4 A4>h | <C4 E4 G4>w |",
+                         PrepareNothing,
+                         [](const FCMusicRegion& selected) {
+                             FCMusicRegion region = selected;
+                             FCSplitLayerProcessor split(&region);
+                             split.SetSimplifyRests(true);
+                             return split.Run();
+                         }},
         RefusedWriteCase{"SplitFromVoices", "staff | C5h G4q A4q D5h | E5w |", PrepareVoices,
                          [](const FCMusicRegion& selected) {
                              FCMusicRegion region = selected;
