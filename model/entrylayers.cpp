@@ -294,20 +294,7 @@ bool FCNoteEntryLayer::SkipsLayer(int layerIndex) const {
 }
 
 bool FCNoteEntryLayer::Load() {
-    FreeFrames();
-    if (MeasureCount() < 1) return false;
-    frames_.assign(static_cast<std::size_t>(MeasureCount()), nullptr);
-    if (!SkipsLayer(layerIndex_)) {
-        for (int slot = 0; slot < MeasureCount(); ++slot) {
-            fx::Frame* frame = LoadFrame(staffID_, firstMeasure_ + slot, layerIndex_, loadFlag_);
-            if (frame == nullptr && loadFlag_) {
-                FreeFrames();
-                return false;
-            }
-            frames_[static_cast<std::size_t>(slot)] = frame;
-        }
-    }
-    KeepLoadedRecords();
+    if (!LoadFrames()) return false;
     BuildEntries();
     return true;
 }
