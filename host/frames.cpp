@@ -52,7 +52,23 @@ bool IsNormalizedEmptyRest(const std::uint8_t* entry) {
            Read32(note + notefield::Flags) == NoteCreatedFlag;
 }
 
-// Every saved frame's every entry comes through here, so the common case makes no strings.
+// Every saved frame's every entry comes through here, chords of a dozen notes among them: no
+// early exit, so that no branch turns on a note. IDs above 63 are left to NoteIDFault.
+bool NoteIDsAreSound(const std::uint8_t* entry, int count) {
+    std::uint64_t seen = 0;
+    bool faulty = false;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* note = NoteAt(entry, i);
+        std::uint16_t id = Read16(note + notefield::ID);
+        std::uint64_t bit = id < 64 ? std::uint64_t{1} << id : 0;
+        bool mirrored = ((Read32(note + notefield::Flags) >> 16) & 0x1F) == (id & 0x1FU);
+        faulty |= (id == 0) | (bit == 0) | ((seen & bit) != 0) | !mirrored;
+        seen |= bit;
+    }
+    return !faulty;
+}
+
+// Names the first fault; only entries that NoteIDsAreSound does not pass come here.
 std::optional<std::string> NoteIDFault(const std::uint8_t* entry, int count) {
     std::array<std::uint16_t, MaximumNotes> seen{};
     for (int i = 0; i < count; ++i) {
@@ -134,6 +150,7 @@ std::optional<std::string> NormalizationFault(const std::uint8_t* entry) {
     }
     if (!UnusedNotesAreZero(entry, count)) return "note records beyond the count are not zero";
     if (count == 1 && IsNormalizedEmptyRest(entry)) return std::nullopt;
+    if (NoteIDsAreSound(entry, count)) return std::nullopt;
     return NoteIDFault(entry, count);
 }
 

@@ -345,6 +345,40 @@ TEST_F(FrameTest, RefusesAFrameThatWasNotNormalized) {
     EXPECT_EQ(finale.Snapshot(), before);
 }
 
+// A chord's note IDs: each above 0, none repeated, each mirrored in its note's flags. IDs past 63
+// and IDs 64 apart are sound too; the first fault is the one named.
+TEST(NoteIDsOfAChord, AreCheckedNoteByNote) {
+    struct Case {
+        std::vector<std::uint16_t> ids;
+        int unmirrored;
+        std::optional<std::string> fault;
+    };
+    const std::vector<Case> cases = {
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, -1, std::nullopt},
+        {{100, 200, 7}, -1, std::nullopt},
+        {{1, 65, 129}, -1, std::nullopt},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3}, -1, "note 11 repeats note ID 3"},
+        {{1, 2, 3, 4, 5, 0, 7}, -1, "note 5 has note ID 0"},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, 7, "note 7's flag bits 16 to 20 do not repeat its ID 8"},
+        {{70, 70}, -1, "note 1 repeats note ID 70"},
+        {{4, 0, 4}, 2, "note 1 has note ID 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> entry(host::EntrySize, 0);
+        host::Write16(entry.data() + entryfield::NoteCount,
+                      static_cast<std::uint16_t>(c.ids.size()));
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            std::uint8_t* note = host::NoteAt(entry.data(), static_cast<int>(i));
+            std::uint32_t mirrored = static_cast<std::uint32_t>(c.ids[i] & 0x1F) << 16;
+            if (static_cast<int>(i) == c.unmirrored) mirrored ^= 1u << 16;
+            host::Write16(note + host::notefield::ID, c.ids[i]);
+            host::Write32(note + host::notefield::Flags, host::NoteCreatedFlag | mirrored);
+        }
+        EXPECT_EQ(host::NormalizationFault(entry.data()), c.fault)
+            << "note IDs " << ::testing::PrintToString(c.ids);
+    }
+}
+
 TEST_F(FrameTest, RefusesAFrameWhoseBuffersOrNumbersAreNotTheHosts) {
     fx::Frame* frame = Load(1, 1, 0);
     std::int16_t count = frame->entryCount;
