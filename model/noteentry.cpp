@@ -43,17 +43,18 @@ std::uint16_t SmallestFreeNoteID(std::uint8_t* entryRecord, int count) {
     return candidate;
 }
 
-// Most entries come with distinct IDs above 0, which a mask of the IDs shows in one pass.
+// Most entries come with distinct IDs above 0, which a mask of the IDs shows in one pass; with
+// no early exit, so that chords of many notes branch alike.
 bool NoteIDsAreDistinct(std::uint8_t* entryRecord, int count) {
     std::uint64_t seen = 0;
+    bool faulty = false;
     for (int index = 0; index < count; ++index) {
         std::uint16_t noteID = NoteIDAt(entryRecord, index);
-        if (noteID == 0 || noteID >= 64) return false;
-        std::uint64_t bit = std::uint64_t{1} << noteID;
-        if ((seen & bit) != 0) return false;
+        std::uint64_t bit = noteID < 64 ? std::uint64_t{1} << noteID : 0;
+        faulty |= (noteID == 0) | (bit == 0) | ((seen & bit) != 0);
         seen |= bit;
     }
-    return true;
+    return !faulty;
 }
 
 // Gives every note that has ID 0 or shares its ID with a later note an ID of its own. Only the
