@@ -89,6 +89,9 @@ PieceState Document::Exchange(const Piece& piece, PieceState state) {
         CountMeasures(piece.key, present);
     }
     if (piece.space == Space::Parts) IndexSlots(piece.key, Find(piece));
+    if (piece.space == Space::Records && (piece.kind == StaffTag || piece.kind == StaffSpecTag)) {
+        IndexStaff(piece, before.has_value(), present);
+    }
     return before;
 }
 
@@ -147,6 +150,22 @@ int Document::SlotOf(KeyOrder part, std::uint16_t staffID) const {
     if (slots == slots_.end()) return 0;
     auto slot = slots->second.find(staffID);
     return slot == slots->second.end() ? 0 : slot->second;
+}
+
+void Document::IndexStaff(const Piece& piece, bool wasPresent, bool present) {
+    KeyOrder staff = piece.kind == StaffTag ? GroupOf(piece.key) : piece.key >> 48;
+    // Only a staff record of inci 0 is the staff's; fixtures may key others beyond 16 bits.
+    if (piece.kind == StaffTag && (InciOf(piece.key) != 0 || staff > 0xFFFF)) return;
+    if (staff >= staves_.size()) {
+        if (!present) return;
+        staves_.resize(staff + 1);
+    }
+    StaffIndex& index = staves_[staff];
+    if (piece.kind == StaffTag) {
+        index.record = Find(piece);
+    } else {
+        index.changes += static_cast<int>(present) - static_cast<int>(wasPresent);
+    }
 }
 
 // A measure record of inci 0 just past the run extends it (and may join the run to measures

@@ -72,6 +72,14 @@ public:
     // The slot from 1 of a staff in a part's order (its first place there), 0 when the part does
     // not show it.
     int SlotOf(KeyOrder part, std::uint16_t staffID) const;
+    // The staff record of a staff (inci 0), and whether any staff specification change lies on
+    // the staff: most staves have none, and every staff specification load asks.
+    const Bytes* StaffRecord(std::uint16_t staffID) const {
+        return staffID < staves_.size() ? staves_[staffID].record : nullptr;
+    }
+    bool HasStaffChanges(std::uint16_t staffID) const {
+        return staffID < staves_.size() && staves_[staffID].changes != 0;
+    }
 
     // Every piece by space, kind and key order, each as space, kind, key, size and bytes.
     // Derived indexes are not document state and stay out of it.
@@ -98,6 +106,7 @@ private:
     void CountEntries(const Bytes& entries, int step);
     void CountMeasures(KeyOrder changed, bool present);
     void IndexSlots(KeyOrder part, const Bytes* staves);
+    void IndexStaff(const Piece& piece, bool wasPresent, bool present);
 
     std::int16_t number_;
     // Hashed: every record call finds its shelf. The snapshot and the list of type codes walk
@@ -119,6 +128,12 @@ private:
     // Every frame call asks for the measure count and for slots, so Write keeps them too.
     int measureCount_ = 0;
     std::unordered_map<KeyOrder, std::unordered_map<std::uint16_t, int>> slots_;
+    // By staff ID, kept by Write like the counts above; the record points into its shelf.
+    struct StaffIndex {
+        const Bytes* record = nullptr;
+        int changes = 0;
+    };
+    std::vector<StaffIndex> staves_;
 };
 
 inline Piece RecordPiece(std::uint32_t tag, KeyOrder key) { return {Space::Records, tag, key}; }

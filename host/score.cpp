@@ -94,12 +94,13 @@ int MeasureCount(const Document& document) { return document.MeasureCount(); }
 
 const Bytes* StaffSpecAt(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                          std::int32_t position) {
+    if (!document.HasStaffChanges(staffID)) return document.StaffRecord(staffID);
     KeyOrder lowest = StaffPositionOrder(staffID, 0, 0);
     KeyOrder place = StaffPositionOrder(staffID, measure, position);
     if (auto change = document.HighestKey(StaffSpecTag, lowest, place)) {
         return document.FindRecord(StaffSpecTag, *change);
     }
-    return document.FindRecord(StaffTag, OtherOrder(staffID));
+    return document.StaffRecord(staffID);
 }
 
 std::uint16_t ClefOf(const Document& document, std::uint16_t staffID, std::uint16_t measure) {

@@ -15,11 +15,12 @@ std::uint8_t* __FCBaseData::Data() {
 }
 
 bool __FCBaseData::LoadWithCurrentKeys() {
-    std::int32_t size = GetDataSize();
+    const std::int32_t capacity = GetDataSize();
+    std::int32_t size = capacity;
     bool loaded = fx::LoadEData(GetTag(), keys_, Data(), &size, GetVersionStamp()) != 0;
     // A size beyond the buffer cannot be true of what the host wrote into it; saving or
     // copying that many bytes would run past the object.
-    if (!loaded || size <= 0 || size > GetDataSize()) {
+    if (!loaded || size <= 0 || size > capacity) {
         loadedSize_ = 0;
         return false;
     }

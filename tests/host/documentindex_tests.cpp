@@ -79,6 +79,55 @@ TEST(DocumentIndexTest, LookupsFollowEveryWriteRemovalAndMove) {
     }
 }
 
+// The last change of the staff at or before the place, else its staff record, by walking.
+const host::Bytes* WalkedStaffSpec(const host::Document& document, std::uint16_t staffID,
+                                   std::uint16_t measure, std::int32_t position) {
+    const auto& changes = document.Pieces(host::Space::Records, host::StaffSpecTag);
+    auto beyond = changes.upper_bound(host::StaffPositionOrder(staffID, measure, position));
+    if (beyond != changes.begin() &&
+        std::prev(beyond)->first >= host::StaffPositionOrder(staffID, 0, 0)) {
+        return &std::prev(beyond)->second;
+    }
+    return WalkedFind(document, host::RecordPiece(host::StaffTag, host::OtherOrder(staffID)));
+}
+
+// Staff records (some of another inci, which are not the staff's) and changes within measures
+// come and go, as undo and redo make them do; a staff whose last change goes must answer with
+// its record again.
+TEST(DocumentIndexTest, StaffSpecInEffectFollowsEveryWriteRemovalAndMove) {
+    host::Document document(1);
+    Sequence sequence;
+    for (int step = 0; step < 3000; ++step) {
+        auto staffID = static_cast<std::uint16_t>(sequence.Next(4));
+        host::Piece piece =
+            sequence.Next(2) == 0
+                ? host::RecordPiece(host::StaffTag,
+                                    host::OtherOrder(staffID, static_cast<std::uint16_t>(
+                                                                  sequence.Next(4) == 0 ? 1 : 0)))
+                : host::RecordPiece(host::StaffSpecTag,
+                                    host::StaffPositionOrder(
+                                        staffID, static_cast<std::uint16_t>(sequence.Next(3) + 1),
+                                        1024 * sequence.Next(3)));
+        bool remove = sequence.Next(2) == 0;
+        auto size = static_cast<std::size_t>(step % 5 + 1);
+        document.Write(piece, remove ? host::PieceState() : host::PieceState(host::Bytes(size, 1)));
+        if (step % 500 == 499) {
+            host::Document moved = std::move(document);
+            document = std::move(moved);
+        }
+        for (std::uint16_t staff = 0; staff < 5; ++staff) {
+            for (std::uint16_t measure = 1; measure < 5; ++measure) {
+                for (std::int32_t position : {0, 512, 2048}) {
+                    ASSERT_EQ(host::StaffSpecAt(document, staff, measure, position),
+                              WalkedStaffSpec(document, staff, measure, position))
+                        << "step " << step << ", staff " << staff << " at " << measure << "/"
+                        << position;
+                }
+            }
+        }
+    }
+}
+
 // Frames of one to three entries numbered from a small pool, often saved again with the same
 // numbers, so that a frame keeping its entries and one trading them both come up. The pool
 // reaches past the numbers the host counts by index into those it hashes.
