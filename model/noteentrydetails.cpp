@@ -50,17 +50,8 @@ bool DeleteRecordsOfKind(std::uint32_t entryNumber, const EntryMarkers& carried,
 
 bool DeleteShapesAttachedTo(FCNoteEntry* entry, const EntryMarkers& carried) {
     if (!FCSmartShapeEntryMark::Markers.AnyIn(carried)) return true;
-    FCSmartShapeEntryMarks marks;
-    marks.SetNoteEntry(entry);
-    marks.LoadAll();
-    for (int index = 0; index < marks.GetCount(); ++index) {
-        FCSmartShape shape;
-        if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
-            continue;
-        }
-        if (!shape.DeleteWithIndex()) return false;
-    }
-    return true;
+    return ForEachShapeAttachedTo(entry,
+                                  [](FCSmartShape& shape) { return shape.DeleteWithIndex(); });
 }
 
 bool IsOnPercussionStaff(const FCNoteEntry* entry) {

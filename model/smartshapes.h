@@ -217,6 +217,23 @@ public:
 };
 
 // An expression of a measure, on one staff and for all layers or one.
+// Calls visit with each entry-attached smart shape whose mark the entry carries, loaded from its
+// number; false as soon as visit gives false. The marks are read once, before any visit.
+template <typename Visit>
+bool ForEachShapeAttachedTo(FCNoteEntry* entry, Visit visit) {
+    FCSmartShapeEntryMarks marks;
+    marks.SetNoteEntry(entry);
+    marks.LoadAll();
+    for (int index = 0; index < marks.GetCount(); ++index) {
+        FCSmartShape shape;
+        if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
+            continue;
+        }
+        if (!visit(shape)) return false;
+    }
+    return true;
+}
+
 class FCExpression : public __FCInciOther {
 public:
     const char* ClassName() const override { return "FCExpression"; }

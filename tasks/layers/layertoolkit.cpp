@@ -119,24 +119,19 @@ bool CopyShapesWithin(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
-        FCSmartShapeEntryMarks marks;
-        marks.SetNoteEntry(original);
-        marks.LoadAll();
-        for (int index = 0; index < marks.GetCount(); ++index) {
-            std::uint16_t shapeNumber = marks.GetItemAt(index)->GetShapeNumber();
-            if (shapeNumber == 0 || copiedShapes.contains(shapeNumber)) continue;
-            FCSmartShape shape;
-            if (!shape.Load(shapeNumber) || !shape.IsEntryAttached()) continue;
+        bool copied = ForEachShapeAttachedTo(original, [&](FCSmartShape& shape) {
+            std::uint16_t shapeNumber = shape.GetItemNo();
             FCNoteEntry* left = source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber());
             FCNoteEntry* right =
                 source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber());
-            if (left != original || right == nullptr) continue;
-            copiedShapes.insert(shapeNumber);
-            if (!CopyShapeOnto(&shape, copy->GetItemAt(position),
-                               copy->GetItemAt(PositionInLayer(source, right)))) {
-                return false;
+            if (left != original || right == nullptr || copiedShapes.contains(shapeNumber)) {
+                return true;
             }
-        }
+            copiedShapes.insert(shapeNumber);
+            return CopyShapeOnto(&shape, copy->GetItemAt(position),
+                                 copy->GetItemAt(PositionInLayer(source, right)));
+        });
+        if (!copied) return false;
     }
     return SaveIfMarked(copy, before);
 }
@@ -148,21 +143,15 @@ bool MoveShapeEndsOut(FCNoteEntryLayer* source, FCNoteEntryLayer* copy) {
     for (int position = 0; position < source->GetCount(); ++position) {
         FCNoteEntry* original = source->GetItemAt(position);
         if (!FCSmartShapeEntryMark::Markers.AreAllOn(original)) continue;
-        FCSmartShapeEntryMarks marks;
-        marks.SetNoteEntry(original);
-        marks.LoadAll();
-        for (int index = 0; index < marks.GetCount(); ++index) {
-            FCSmartShape shape;
-            if (!shape.Load(marks.GetItemAt(index)->GetShapeNumber()) || !shape.IsEntryAttached()) {
-                continue;
-            }
+        bool moved = ForEachShapeAttachedTo(original, [&](FCSmartShape& shape) {
             bool leftInSource =
                 source->FindEntryByNumber(shape.GetLeftSegment()->GetEntryNumber()) != nullptr;
             bool rightInSource =
                 source->FindEntryByNumber(shape.GetRightSegment()->GetEntryNumber()) != nullptr;
-            if (leftInSource && rightInSource) continue;
-            if (!shape.MoveEnd(original, copy->GetItemAt(position))) return false;
-        }
+            return (leftInSource && rightInSource) ||
+                   shape.MoveEnd(original, copy->GetItemAt(position));
+        });
+        if (!moved) return false;
     }
     return SaveIfMarked(copy, before);
 }
