@@ -568,18 +568,9 @@ bool FCNoteEntryLayer::KeepSurvivors(const std::vector<bool>& doomed) {
 
 bool FCNoteEntryLayer::EraseAllEntries() {
     if (!EveryEntryHasNumber()) return false;
-    std::vector<fx::Frame*> emptied;
-    for (fx::Frame* frame : frames_) {
-        if (frame != nullptr && frame->entryCount > 0 && !IsReadOnly(frame)) {
-            emptied.push_back(frame);
-        }
-    }
+    std::vector<fx::Frame*> emptied = WritableFramesWithEntries();
     if (!DeleteAllEntries()) return false;
-    bool erased = true;
-    for (std::size_t at = 0; at < emptied.size() && erased; ++at) {
-        ForgetLoadedRecords(emptied[at]->measure - firstMeasure_);
-        erased = SaveEntryFrame(emptied[at]) != 0;
-    }
+    bool erased = SaveEmptiedFrames(emptied);
     // Entries are left only in read-only frames.
     if (EntryCountOf(frames_) > 0) BuildEntries();
     return erased;
@@ -590,12 +581,23 @@ bool FCNoteEntryLayer::EraseAllRecords() {
         if (frame != nullptr && HasUnnumberedRecord(frame)) return false;
     }
     if (!DeleteRecordAttachments()) return false;
-    std::vector<fx::Frame*> emptied;
-    for (fx::Frame* frame : frames_) {
-        if (frame == nullptr || frame->entryCount == 0 || IsReadOnly(frame)) continue;
+    std::vector<fx::Frame*> emptied = WritableFramesWithEntries();
+    for (fx::Frame* frame : emptied) {
         if (DeleteRecords(frame, 0, frame->entryCount) == 0) return false;
-        emptied.push_back(frame);
     }
+    return SaveEmptiedFrames(emptied);
+}
+
+std::vector<fx::Frame*> FCNoteEntryLayer::WritableFramesWithEntries() const {
+    std::vector<fx::Frame*> frames;
+    for (fx::Frame* frame : frames_) {
+        if (frame != nullptr && frame->entryCount > 0 && !IsReadOnly(frame))
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+bool FCNoteEntryLayer::SaveEmptiedFrames(const std::vector<fx::Frame*>& emptied) {
     for (fx::Frame* frame : emptied) {
         ForgetLoadedRecords(frame->measure - firstMeasure_);
         if (SaveEntryFrame(frame) == 0) return false;

@@ -151,6 +151,9 @@ private:
     bool EveryEntryHasNumber() const;
     [[nodiscard]] bool SaveFrame(int slot);
     [[nodiscard]] bool ReloadFrame(int slot);
+    // The frames an erase of everything empties, and their saves once emptied.
+    std::vector<fx::Frame*> WritableFramesWithEntries() const;
+    [[nodiscard]] bool SaveEmptiedFrames(const std::vector<fx::Frame*>& emptied);
     // After an erase, the entries not marked doomed stand for the frames' records.
     [[nodiscard]] bool KeepSurvivors(const std::vector<bool>& doomed);
     // Positions [first, end) of the entries in a frame of the layer.
