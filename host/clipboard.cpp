@@ -63,7 +63,7 @@ std::vector<ClipDetail> DetailsOf(const Document& document, std::uint32_t entryN
         const auto& records = document.Pieces(Space::Records, tag);
         for (auto record = records.lower_bound(Join(entryNumber, 0));
              record != records.end() && GroupOf(record->first) == entryNumber; ++record) {
-            details.push_back({tag, entryNumber, InciOf(record->first), record->second});
+            details.push_back({tag, entryNumber, InciOf(record->first), *record->second});
         }
     }
     return details;
@@ -99,7 +99,8 @@ Clip CopyMusic(const Document& document, std::int32_t part, const Region& region
         std::vector<ClipDetail> details = DetailsOf(document, number);
         clip.details.insert(clip.details.end(), details.begin(), details.end());
     }
-    for (const auto& [key, shape] : document.Pieces(Space::Records, SmartShapeTag)) {
+    for (const auto& [key, stored] : document.Pieces(Space::Records, SmartShapeTag)) {
+        const Bytes& shape = *stored;
         if (!IsEntryAttached(shape)) continue;
         if (copied.contains(SegmentEntry(shape, LeftSegment)) &&
             copied.contains(SegmentEntry(shape, RightSegment))) {
@@ -145,7 +146,8 @@ public:
             }
         }
         std::set<std::uint16_t> shapes;
-        for (const auto& [key, shape] : document_.Pieces(Space::Records, SmartShapeTag)) {
+        for (const auto& [key, stored] : document_.Pieces(Space::Records, SmartShapeTag)) {
+            const Bytes& shape = *stored;
             if (!IsEntryAttached(shape)) continue;
             if (replaced.contains(SegmentEntry(shape, LeftSegment)) ||
                 replaced.contains(SegmentEntry(shape, RightSegment))) {
@@ -166,7 +168,7 @@ public:
         }
         for (std::uint32_t tag : {MeasureMarkTag, EntryMarkTag}) {
             for (const auto& [key, data] : document_.Pieces(Space::Records, tag)) {
-                if (shapes.contains(Read16(data.data()))) gone.push_back(RecordPiece(tag, key));
+                if (shapes.contains(Read16(data->data()))) gone.push_back(RecordPiece(tag, key));
             }
         }
         for (const Piece& piece : gone) change_(piece, std::nullopt);

@@ -27,11 +27,14 @@ void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
 }  // namespace
 
 const Bytes* Document::Find(const Piece& piece) const {
-    if (IsFrame(piece)) return frames_.Get(piece.key);
+    if (IsFrame(piece)) {
+        const PieceState* frame = frames_.Get(piece.key);
+        return frame == nullptr ? nullptr : frame->get();
+    }
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return nullptr;
     auto found = shelf->second.find(piece.key);
-    return found == shelf->second.end() ? nullptr : &found->second;
+    return found == shelf->second.end() ? nullptr : found->second.get();
 }
 
 const Bytes* Document::FindRecord(std::uint32_t tag, KeyOrder key) const {
@@ -56,8 +59,9 @@ std::optional<KeyOrder> Document::HighestKey(std::uint32_t tag, KeyOrder lowest,
 }
 
 std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) const {
-    const auto& records = Pieces(Space::Records, tag);
-    return {records.begin(), records.end()};
+    std::vector<std::pair<KeyOrder, Bytes>> records;
+    for (const auto& [key, record] : Pieces(Space::Records, tag)) records.emplace_back(key, *record);
+    return records;
 }
 
 std::vector<std::uint32_t> Document::RecordTags() const {
@@ -68,23 +72,29 @@ std::vector<std::uint32_t> Document::RecordTags() const {
     return tags;
 }
 
-const std::map<KeyOrder, Bytes>& Document::Pieces(Space space, std::uint32_t kind) const {
-    static const std::map<KeyOrder, Bytes> none;
+const PieceMap& Document::Pieces(Space space, std::uint32_t kind) const {
+    static const PieceMap none;
     auto shelf = shelves_.find(ShelfOf(space, kind));
     return shelf == shelves_.end() ? none : shelf->second;
 }
 
 PieceState Document::Read(const Piece& piece) const {
-    if (const Bytes* bytes = Find(piece)) return *bytes;
-    return std::nullopt;
+    if (IsFrame(piece)) {
+        const PieceState* frame = frames_.Get(piece.key);
+        return frame == nullptr ? PieceState() : *frame;
+    }
+    auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
+    if (shelf == shelves_.end()) return std::nullopt;
+    auto found = shelf->second.find(piece.key);
+    return found == shelf->second.end() ? PieceState() : found->second;
 }
 
 void Document::Write(const Piece& piece, PieceState state) { Exchange(piece, std::move(state)); }
 
 PieceState Document::Exchange(const Piece& piece, PieceState state) {
-    if (piece.space == Space::Frames) RecountEntries(Find(piece), state ? &*state : nullptr);
+    if (piece.space == Space::Frames) RecountEntries(Find(piece), state.get());
     bool present = state.has_value();
-    PieceState before = present ? Store(piece, std::move(*state)) : Erase(piece);
+    PieceState before = present ? Store(piece, std::move(state)) : Erase(piece);
     if (piece.space == Space::Records && piece.kind == MeasureTag) {
         CountMeasures(piece.key, present);
     }
@@ -95,17 +105,17 @@ PieceState Document::Exchange(const Piece& piece, PieceState state) {
     return before;
 }
 
-PieceState Document::Store(const Piece& piece, Bytes bytes) {
+PieceState Document::Store(const Piece& piece, PieceState state) {
     if (IsFrame(piece)) {
-        if (Bytes* indexed = frames_.Get(piece.key)) {
-            std::swap(*indexed, bytes);
-            return bytes;
+        if (PieceState* indexed = frames_.Get(piece.key)) {
+            std::swap(*indexed, state);
+            return state;
         }
     }
     auto [stored, added] = ShelfFor(piece).try_emplace(piece.key);
     PieceState before;
     if (!added) before = std::move(stored->second);
-    stored->second = std::move(bytes);
+    stored->second = std::move(state);
     if (IsFrame(piece)) frames_.Set(piece.key, &stored->second);
     return before;
 }
@@ -122,7 +132,7 @@ PieceState Document::Erase(const Piece& piece) {
     return before;
 }
 
-std::map<KeyOrder, Bytes>& Document::ShelfFor(const Piece& piece) {
+PieceMap& Document::ShelfFor(const Piece& piece) {
     Shelf key = ShelfOf(piece.space, piece.kind);
     auto [shelf, added] = shelves_.try_emplace(key);
     if (added) {
@@ -230,8 +240,8 @@ Bytes Document::Snapshot() const {
             AppendLittleEndian(snapshot, static_cast<std::uint8_t>(SpaceOf(shelf)), 1);
             AppendLittleEndian(snapshot, KindOf(shelf), 4);
             AppendLittleEndian(snapshot, key, 8);
-            AppendLittleEndian(snapshot, data.size(), 4);
-            snapshot.insert(snapshot.end(), data.begin(), data.end());
+            AppendLittleEndian(snapshot, data->size(), 4);
+            snapshot.insert(snapshot.end(), data->begin(), data->end());
         }
     }
     return snapshot;

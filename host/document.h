@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -35,7 +36,28 @@ struct Piece {
     KeyOrder key;
     auto operator<=>(const Piece&) const = default;
 };
-using PieceState = std::optional<Bytes>;
+// A piece's bytes as the document holds them, or none when the piece is absent. Stored bytes are
+// shared and never changed, so that an edit's journal keeps the states before and after it, and
+// a read hands them out, without copying them.
+class PieceState {
+public:
+    PieceState() = default;
+    PieceState(std::nullopt_t) {}
+    PieceState(Bytes bytes) : bytes_(std::make_shared<const Bytes>(std::move(bytes))) {}
+    bool has_value() const { return bytes_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const Bytes& operator*() const { return *bytes_; }
+    const Bytes* operator->() const { return bytes_.get(); }
+    const Bytes* get() const { return bytes_.get(); }
+    bool operator==(const PieceState& other) const {
+        return bytes_ == other.bytes_ ||
+               (has_value() && other.has_value() && *bytes_ == *other.bytes_);
+    }
+
+private:
+    std::shared_ptr<const Bytes> bytes_;
+};
+using PieceMap = std::map<KeyOrder, PieceState>;
 
 class Document {
 public:
@@ -58,7 +80,7 @@ public:
     // The type codes of which the document holds records.
     std::vector<std::uint32_t> RecordTags() const;
     // Every piece of one space and kind in key order.
-    const std::map<KeyOrder, Bytes>& Pieces(Space space, std::uint32_t kind = 0) const;
+    const PieceMap& Pieces(Space space, std::uint32_t kind = 0) const;
 
     PieceState Read(const Piece& piece) const;
     void Write(const Piece& piece, PieceState state);
@@ -93,14 +115,14 @@ private:
     }
     static Space SpaceOf(Shelf shelf) { return static_cast<Space>(shelf >> 32); }
     static std::uint32_t KindOf(Shelf shelf) { return static_cast<std::uint32_t>(shelf); }
-    using Shelves = std::unordered_map<Shelf, std::map<KeyOrder, Bytes>>;
-    std::map<KeyOrder, Bytes>& ShelfFor(const Piece& piece);
+    using Shelves = std::unordered_map<Shelf, PieceMap>;
+    PieceMap& ShelfFor(const Piece& piece);
     void RemoveShelf(Shelves::iterator shelf);
 
     static bool IsFrame(const Piece& piece) {
         return piece.space == Space::Frames && piece.kind == 0;
     }
-    PieceState Store(const Piece& piece, Bytes bytes);
+    PieceState Store(const Piece& piece, PieceState state);
     PieceState Erase(const Piece& piece);
     void RecountEntries(const Bytes* old, const Bytes* entries);
     void CountEntries(const Bytes& entries, int step);
@@ -115,7 +137,7 @@ private:
     std::vector<Shelf> orderedShelves_;
     // The frames by cell, into their shelf: the one shelf that grows with the score, and every
     // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
-    CellTable<Bytes*> frames_;
+    CellTable<PieceState*> frames_;
     // How many frames hold each entry number, kept in step by Write (every change of a piece,
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.

@@ -76,7 +76,9 @@ void Finale::PutRecord(std::uint32_t tag, const KeyBlock& keys, Bytes data) {
 }
 
 std::optional<Bytes> Finale::Record(std::uint32_t tag, const KeyBlock& keys) const {
-    return state_->document.Read(RecordPiece(tag, OrderOf(KindOf(tag), keys)));
+    const Bytes* record = state_->document.FindRecord(tag, OrderOf(KindOf(tag), keys));
+    if (record == nullptr) return std::nullopt;
+    return *record;
 }
 
 std::vector<std::pair<KeyBlock, Bytes>> Finale::Records(std::uint32_t tag) const {

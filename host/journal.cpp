@@ -20,13 +20,12 @@ void Journal::RollBack(Document& document) && {
 
 CommittedEdit Journal::Commit(const Document& document) && {
     CommittedEdit edit{std::move(name_), {}};
-    // Most touched pieces of a large edit end as they began (a layer saved unchanged), so the
-    // state after is copied only when it differs.
+    // Most touched pieces of a large edit end as they began (a layer saved unchanged); only the
+    // others are recorded, sharing the document's bytes.
     for (auto& [piece, state] : before_) {
-        const Bytes* after = document.Find(piece);
-        bool same = after == nullptr ? !state.has_value() : state.has_value() && *state == *after;
-        if (same) continue;
-        edit.changes.push_back({piece, std::move(state), after == nullptr ? PieceState() : *after});
+        PieceState after = document.Read(piece);
+        if (after == state) continue;
+        edit.changes.push_back({piece, std::move(state), std::move(after)});
     }
     before_.clear();
     return edit;

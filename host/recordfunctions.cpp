@@ -50,8 +50,8 @@ std::string DescribeKeys(KeyKind kind, KeyOrder order) {
 bool IsNamedPercussionCode(const Document& document, std::uint32_t tag) {
     constexpr int TypeCodeOffset = 90;
     for (const auto& [key, staff] : document.Pieces(Space::Records, StaffTag)) {
-        if (staff.size() >= TypeCodeOffset + 2 &&
-            Read16(staff.data() + TypeCodeOffset) == (tag & 0xFFFF)) {
+        if (staff->size() >= TypeCodeOffset + 2 &&
+            Read16(staff->data() + TypeCodeOffset) == (tag & 0xFFFF)) {
             return true;
         }
     }

@@ -70,7 +70,7 @@ std::uint16_t DefinitionFor(host::Finale& finale, DefinitionKind kind, const std
         DocumentOf(finale).Pieces(host::Space::MusicXML, static_cast<std::uint32_t>(kind));
     std::uint16_t last = 0;
     for (const auto& [number, bytes] : kept) {
-        if (std::string(bytes.begin(), bytes.end()) == text) {
+        if (std::string(bytes->begin(), bytes->end()) == text) {
             return static_cast<std::uint16_t>(number);
         }
         last = static_cast<std::uint16_t>(number);

@@ -47,7 +47,7 @@ TEST(DocumentIndexTest, MeasureCountFollowsEveryWriteAndRemoval) {
 const host::Bytes* WalkedFind(const host::Document& document, const host::Piece& piece) {
     const auto& pieces = document.Pieces(piece.space, piece.kind);
     auto found = pieces.find(piece.key);
-    return found == pieces.end() ? nullptr : &found->second;
+    return found == pieces.end() ? nullptr : found->second.get();
 }
 
 // Pieces of two spaces and kinds that share keys, so that a lookup that mixed them up shows;
@@ -86,7 +86,7 @@ const host::Bytes* WalkedStaffSpec(const host::Document& document, std::uint16_t
     auto beyond = changes.upper_bound(host::StaffPositionOrder(staffID, measure, position));
     if (beyond != changes.begin() &&
         std::prev(beyond)->first >= host::StaffPositionOrder(staffID, 0, 0)) {
-        return &std::prev(beyond)->second;
+        return std::prev(beyond)->second.get();
     }
     return WalkedFind(document, host::RecordPiece(host::StaffTag, host::OtherOrder(staffID)));
 }
@@ -156,9 +156,9 @@ TEST(DocumentIndexTest, EntryHoldersFollowEveryFrameWrite) {
         for (std::uint32_t number : numbers) {
             if (number == 0) continue;
             bool held = false;
-            for (const auto& [key, frame] : document.Pieces(host::Space::Frames)) {
-                for (int i = 0; i < host::EntryCount(frame); ++i) {
-                    held = held || host::Read32(host::EntryAt(frame, i) +
+            for (const auto& [key, stored] : document.Pieces(host::Space::Frames)) {
+                for (int i = 0; i < host::EntryCount(*stored); ++i) {
+                    held = held || host::Read32(host::EntryAt(*stored, i) +
                                                 host::entryfield::Number) == number;
                 }
             }
