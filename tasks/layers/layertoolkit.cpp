@@ -230,6 +230,9 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     // needs only its records copied, and no entry objects at all.
     bool readOnly = destination.HasReadOnlyFrame();
     bool bare = !source.CarriesDroppedMarkers();
+    if (bare && !readOnly && destination.GetCount() == 0) {
+        return SaveBareCopyByMeasure(slot, &source, &destination);
+    }
     if (!bare) source.BuildEntriesOfFrames();
     std::unique_ptr<FCNoteEntryLayer> copy(MakeCopy(&source, &destination, slot, bare));
     if (!copy) return Outcome::Unchanged;
@@ -275,6 +278,23 @@ Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* sou
     if (!slot.copy.isMove) source->FreeFrames();
     bool saved = copy->Save();
     copy.reset();
+    return FollowBareCopy(slot, source, saved);
+}
+
+// Into an empty destination without read-only frames, only the host's refusal leaves a copy
+// short, and the edit is cancelled then; so the destination's expressions go first and the copy
+// is saved a measure at a time as it is made, while each measure's records are at hand.
+Outcome FCLayerToolkit::SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                              FCNoteEntryLayer* destination) {
+    if (DeleteLayerExpressions(slot.expressionMeasures, slot.destinationStaffID,
+                               slot.copy.destinationLayer) == Outcome::Failed) {
+        return Outcome::Failed;
+    }
+    if (source->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    return FollowBareCopy(slot, source, source->SaveBareCopyInto(destination, slot.copy.isMove));
+}
+
+Outcome FCLayerToolkit::FollowBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source, bool saved) {
     if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearRecords(source))) {
         return Outcome::Failed;
     }

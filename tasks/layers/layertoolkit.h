@@ -58,6 +58,10 @@ private:
                                const SlotCopy& slot, bool bare);
     Outcome SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
                          std::unique_ptr<FCNoteEntryLayer> copy);
+    Outcome SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                  FCNoteEntryLayer* destination);
+    // What follows a saved bare copy: the expressions, and for a move the source's clearing.
+    Outcome FollowBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source, bool saved);
     bool FollowWithExpressions(const SlotCopy& slot);
     Outcome CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
