@@ -814,22 +814,40 @@ FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int fi
     return copy;
 }
 
-bool FCNoteEntryLayer::SaveBareCopyInto(FCNoteEntryLayer* destination, bool keepFrames) {
-    // Its entries point into the frames that the copy takes.
+bool FCNoteEntryLayer::SaveBareCopyInto(FCNoteEntryLayer* destination, bool emptyThis) {
+    // Entries of either layer would point into frames that go.
     destination->ClearAll();
+    ClearAll();
     bool saved = !destination->frames_.empty() && destination->frames_.size() == frames_.size();
     for (int slot = 0; saved && slot < static_cast<int>(frames_.size()); ++slot) {
         fx::Frame* frame = destination->TakeFrame(slot);
         saved = frame != nullptr &&
                 CopyRecordsInto(RecordsOf(frames_[static_cast<std::size_t>(slot)]), frame) &&
-                SaveEntryFrame(frame) != 0;
+                SaveEntryFrame(frame) != 0 && (!emptyThis || EraseRecordsOfFrame(slot));
         if (frame != nullptr) fx::FreeTGF(frame);
-        fx::Frame* source = keepFrames ? nullptr : TakeFrame(slot);
+        fx::Frame* source = TakeFrame(slot);
         if (source != nullptr) fx::FreeTGF(source);
     }
     destination->FreeFrames();
-    if (!keepFrames) FreeFrames();
+    FreeFrames();
     return saved;
+}
+
+// EraseAllRecords for the frame of one slot.
+bool FCNoteEntryLayer::EraseRecordsOfFrame(int slot) {
+    fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
+    if (frame == nullptr) return true;
+    if (HasUnnumberedRecord(frame)) return false;
+    if (frame->entryCount == 0 || IsReadOnly(frame)) return true;
+    for (int index = 0; index < frame->entryCount; ++index) {
+        if (RecordMayHoldAttachments(FrameRecord(frame, index)) &&
+            !DeleteAttachmentsOfRecord(frame, index, nullptr)) {
+            return false;
+        }
+    }
+    if (DeleteRecords(frame, 0, frame->entryCount) == 0) return false;
+    ForgetLoadedRecords(slot);
+    return SaveEntryFrame(frame) != 0;
 }
 
 bool FCNoteEntryLayer::HoldsEveryFrame() const {

@@ -132,11 +132,12 @@ public:
     [[nodiscard]] FCNoteEntryLayer* CreateBareCopyInto(FCNoteEntryLayer* destination);
     // The bare copy at the place of a layer loaded over as many measures without entries, saved
     // into its frames a measure at a time, each frame going back to the host as soon as it holds
-    // its copy, so that the copy never stands whole. For shown layers copied from their frames,
-    // into a layer without read-only frames whose layer expressions are cleared first. The
-    // destination is left without frames, and so is this layer unless it keeps them. False when
-    // the host refused a write.
-    [[nodiscard]] bool SaveBareCopyInto(FCNoteEntryLayer* destination, bool keepFrames);
+    // its copy, so that the copy never stands whole; to empty this layer too (a move), each of
+    // its frames is erased as EraseAllRecords would right after its copy is saved. For shown
+    // layers copied from their frames, into a layer without read-only frames whose layer
+    // expressions are seen to first. Both layers are left without frames. False when the host
+    // refused a write or a record of this layer has no number yet.
+    [[nodiscard]] bool SaveBareCopyInto(FCNoteEntryLayer* destination, bool emptyThis);
     // A frame for every measure of the range, as a layer that loaded has.
     bool HoldsEveryFrame() const;
     // Bare copies of this layer in the cells of another loaded over as many measures, and of
@@ -172,6 +173,7 @@ private:
     // The frames an erase of everything empties, and their saves once emptied.
     std::vector<fx::Frame*> WritableFramesWithEntries() const;
     [[nodiscard]] bool SaveEmptiedFrames(const std::vector<fx::Frame*>& emptied);
+    [[nodiscard]] bool EraseRecordsOfFrame(int slot);
     // After an erase, the entries not marked doomed stand for the frames' records.
     [[nodiscard]] bool KeepSurvivors(const std::vector<bool>& doomed);
     // Positions [first, end) of the entries in a frame of the layer.

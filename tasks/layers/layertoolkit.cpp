@@ -278,26 +278,25 @@ Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* sou
     if (!slot.copy.isMove) source->FreeFrames();
     bool saved = copy->Save();
     copy.reset();
-    return FollowBareCopy(slot, source, saved);
-}
-
-// Into an empty destination without read-only frames, only the host's refusal leaves a copy
-// short, and the edit is cancelled then; so the destination's expressions go first and the copy
-// is saved a measure at a time as it is made, while each measure's records are at hand.
-Outcome FCLayerToolkit::SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
-                                              FCNoteEntryLayer* destination) {
-    if (DeleteLayerExpressions(slot.expressionMeasures, slot.destinationStaffID,
-                               slot.copy.destinationLayer) == Outcome::Failed) {
-        return Outcome::Failed;
-    }
-    if (source->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
-    return FollowBareCopy(slot, source, source->SaveBareCopyInto(destination, slot.copy.isMove));
-}
-
-Outcome FCLayerToolkit::FollowBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source, bool saved) {
     if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearRecords(source))) {
         return Outcome::Failed;
     }
+    FCEntryMetrics::SetRefreshFlag(true);
+    return Outcome::Changed;
+}
+
+// Into an empty destination without read-only frames, only the host's refusal leaves a copy
+// short, and the edit is cancelled then; so the expressions go first, and the copy is saved, and
+// a move's source emptied, a measure at a time, while each measure's records are at hand.
+Outcome FCLayerToolkit::SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                              FCNoteEntryLayer* destination) {
+    if (DeleteLayerExpressions(slot.expressionMeasures, slot.destinationStaffID,
+                               slot.copy.destinationLayer) == Outcome::Failed ||
+        !FollowWithExpressions(slot)) {
+        return Outcome::Failed;
+    }
+    if (source->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (!source->SaveBareCopyInto(destination, slot.copy.isMove)) return Outcome::Failed;
     FCEntryMetrics::SetRefreshFlag(true);
     return Outcome::Changed;
 }

@@ -60,8 +60,6 @@ private:
                          std::unique_ptr<FCNoteEntryLayer> copy);
     Outcome SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
                                   FCNoteEntryLayer* destination);
-    // What follows a saved bare copy: the expressions, and for a move the source's clearing.
-    Outcome FollowBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source, bool saved);
     bool FollowWithExpressions(const SlotCopy& slot);
     Outcome CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);
