@@ -86,17 +86,15 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
     return true;
 }
 
-// Entries that carry nothing for a copy to take along need only their records copied, and the
-// copy goes as soon as it is saved; no entry object stands for them.
+// Entries that carry nothing for a copy to take along need only their records copied; no entry
+// object stands for them. Neither layer holds a read-only frame, so only the host's refusal
+// leaves the copy short, and the edit is cancelled then: each measure's copy is saved, and the
+// full layer's frame emptied, while that measure's records are at hand.
 Outcome MoveBareIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
-    std::unique_ptr<FCNoteEntryLayer> copy(full->CreateBareCopyInto(empty));
-    if (!copy) return Outcome::Unchanged;
-    if (copy->CountRecords() != full->CountRecords()) return Outcome::Failed;
     if (full->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
-    bool saved = copy->Save();
-    copy.reset();
+    bool moved = full->SaveBareCopyInto(empty, true);
     FCEntryMetrics::SetRefreshFlag(true);
-    return ChangedIf(saved && full->EraseAllRecords());
+    return ChangedIf(moved);
 }
 
 // A layer without entries has nothing to give back: the other layer's copy takes its frames,

@@ -249,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A layer without entries on each staff: the other one moves into its cells.
         RefusedWriteCase{"SwapWithAnEmptyLayer", CopyScore, PrepareCopy,
                          [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
+        RefusedWriteCase{"SwapOfBareMusicWithAnEmptyLayer", BareScore, PrepareBareExpressions,
+                         [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
         RefusedWriteCase{
             "Remove", TwoLayerScore, PrepareTwoLayers,
             [](const FCMusicRegion& region) { return RemoveLayers(region, 0b0011, true); }},
