@@ -210,7 +210,9 @@ Outcome FCLayerToolkit::CopyRegion(const FCMusicRegion& region, const LayerCopy&
 // entry (a destination frame that is read-only or does not load) keeps both layers as they
 // were. A hidden layer on either side is left alone: its music is not loaded, so copying from
 // it would only empty the destination, and copying onto it would wipe what nobody sees. Short
-// of a read-only frame, a copy that does not hold every entry is the host's refusal.
+// of a read-only frame, a copy that does not hold every entry is the host's refusal, which is
+// why a bare copy into an empty destination without one need not stand whole before it is
+// saved.
 Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& slot) {
     const LayerCopy& options = slot.copy;
     if (!IsLayerShown(options.sourceLayer) || !IsLayerShown(options.destinationLayer)) {
