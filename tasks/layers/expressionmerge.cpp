@@ -122,7 +122,8 @@ private:
         return slot >= 1 && slot >= region_->GetStartSlot() && slot <= region_->GetEndSlot();
     }
     // From the measure on. A layer that does not load over those measures leaves each of them to
-    // be asked alone, so that a frame the host refuses costs only its own cell.
+    // be asked alone, so that a frame the host refuses costs only its own cell. Only the frames'
+    // entry counts are read, so no entry objects are built.
     void ReadUsedLayers(int staffID, int first, Facts& facts) const {
         int last = std::min<int>(first + MeasuresPerRead - 1, region_->GetEndMeasure());
         for (int measure = first; measure <= last; ++measure) UsedAt(facts, measure) = 0;
@@ -130,7 +131,7 @@ private:
         for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
             FCNoteEntryLayer layer(layerIndex, staffID, first, last);
             layer.SetVisibleOnly(false);
-            if (!layer.Load()) {
+            if (!layer.LoadFrames()) {
                 for (int measure = first; measure <= last; ++measure) {
                     UsedAt(facts, measure) =
                         static_cast<std::int8_t>(UsedLayerMask(measure, staffID));
@@ -138,9 +139,9 @@ private:
                 return;
             }
             auto bit = static_cast<std::int8_t>(LayerBit(layerIndex + 1));
-            for (int index = 0; index < layer.GetCount(); ++index) {
-                int measure = layer.GetItemAt(index)->GetMeasure();
-                if (measure >= first && measure <= last) UsedAt(facts, measure) |= bit;
+            for (int measure = first; measure <= last; ++measure) {
+                const fx::Frame* frame = layer.GetFrame(measure);
+                if (frame != nullptr && frame->entryCount > 0) UsedAt(facts, measure) |= bit;
             }
         }
     }
