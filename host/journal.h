@@ -3,7 +3,7 @@
 // redo put back pieces instead of whole documents.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +38,18 @@ public:
     CommittedEdit Commit(const Document& document) &&;
 
 private:
+    const Change* FindKept(const Piece& piece) const;
+    std::size_t SlotOf(const Piece& piece) const;
+    void GrowIndex();
+
     std::u16string name_;
-    std::map<Piece, PieceState> before_;
+    // Each touched piece in the order the edit first changed it, with its state before; Commit
+    // fills in the states after and hands the same vector on, so a large edit allocates no node
+    // per piece and frees nothing but the pieces that ended as they began.
+    std::vector<Change> kept_;
+    // Where each piece lies in kept_ (its place plus one, 0 for none), open-addressed by the
+    // piece's hash: every change of a piece asks whether it is kept already.
+    std::vector<std::uint32_t> index_;
 };
 
 class History {
