@@ -162,9 +162,6 @@ private:
     PieceMap& ShelfFor(const Piece& piece);
     void RemoveShelf(Shelves::iterator shelf);
 
-    static bool IsFrame(const Piece& piece) {
-        return piece.space == Space::Frames && piece.kind == 0;
-    }
     PieceState Store(const Piece& piece, PieceState state);
     PieceState Erase(const Piece& piece);
     void RecountEntries(const Bytes* old, const Bytes* entries);
@@ -201,5 +198,7 @@ private:
 
 inline Piece RecordPiece(std::uint32_t tag, KeyOrder key) { return {Space::Records, tag, key}; }
 inline Piece SpacePiece(Space space, KeyOrder key) { return {space, 0, key}; }
+// Frames are the pieces of kind 0 in their space; the document and the journal index them by cell.
+inline bool IsFrame(const Piece& piece) { return piece.space == Space::Frames && piece.kind == 0; }
 
 }  // namespace host

@@ -26,24 +26,41 @@ std::size_t Journal::SlotOf(const Piece& piece) const {
 void Journal::GrowIndex() {
     index_.assign(index_.empty() ? 64 : 2 * index_.size(), 0);
     for (std::size_t at = 0; at < kept_.size(); ++at) {
-        index_[SlotOf(kept_[at].piece)] = static_cast<std::uint32_t>(at + 1);
+        if (!IsFrame(kept_[at].piece)) {
+            index_[SlotOf(kept_[at].piece)] = static_cast<std::uint32_t>(at + 1);
+        }
     }
 }
 
 const Change* Journal::FindKept(const Piece& piece) const {
-    if (index_.empty()) return nullptr;
-    std::uint32_t place = index_[SlotOf(piece)];
+    std::uint32_t place = 0;
+    if (IsFrame(piece)) {
+        place = frames_.Get(piece.key);
+    } else if (!index_.empty()) {
+        place = index_[SlotOf(piece)];
+    }
     return place == 0 ? nullptr : &kept_[place - 1];
+}
+
+// The piece just kept, the last in kept_.
+void Journal::Index(const Piece& piece) {
+    auto place = static_cast<std::uint32_t>(kept_.size());
+    if (IsFrame(piece)) {
+        frames_.Set(piece.key, place);
+        return;
+    }
+    ++otherPieces_;
+    if (2 * otherPieces_ > index_.size()) {
+        GrowIndex();
+    } else {
+        index_[SlotOf(piece)] = place;
+    }
 }
 
 void Journal::Keep(const Piece& piece, PieceState before) {
     if (FindKept(piece) != nullptr) return;
     kept_.push_back({piece, std::move(before), {}});
-    if (2 * kept_.size() > index_.size()) {
-        GrowIndex();
-    } else {
-        index_[SlotOf(piece)] = static_cast<std::uint32_t>(kept_.size());
-    }
+    Index(piece);
 }
 
 bool Journal::Removed(const Piece& piece, const Document& document) const {
@@ -54,7 +71,6 @@ bool Journal::Removed(const Piece& piece, const Document& document) const {
 void Journal::RollBack(Document& document) && {
     for (Change& change : kept_) document.Write(change.piece, std::move(change.before));
     kept_.clear();
-    index_.clear();
 }
 
 CommittedEdit Journal::Commit(const Document& document) && {
@@ -69,7 +85,6 @@ CommittedEdit Journal::Commit(const Document& document) && {
         ++recorded;
     }
     kept_.erase(recorded, kept_.end());
-    index_.clear();
     return {std::move(name_), std::move(kept_)};
 }
 

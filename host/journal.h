@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cells.h"
 #include "host/document.h"
 
 namespace host {
@@ -39,6 +40,7 @@ public:
 
 private:
     const Change* FindKept(const Piece& piece) const;
+    void Index(const Piece& piece);
     std::size_t SlotOf(const Piece& piece) const;
     void GrowIndex();
 
@@ -47,9 +49,12 @@ private:
     // fills in the states after and hands the same vector on, so a large edit allocates no node
     // per piece and frees nothing but the pieces that ended as they began.
     std::vector<Change> kept_;
-    // Where each piece lies in kept_ (its place plus one, 0 for none), open-addressed by the
-    // piece's hash: every change of a piece asks whether it is kept already.
+    // Where each piece lies in kept_ (its place plus one, 0 for none): every change of a piece
+    // asks whether it is kept already. Frames by cell, as a layer is saved measure after measure
+    // and their places lie side by side; other pieces open-addressed by their hash.
+    CellTable<std::uint32_t> frames_;
     std::vector<std::uint32_t> index_;
+    std::size_t otherPieces_ = 0;
 };
 
 class History {
