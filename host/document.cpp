@@ -26,9 +26,57 @@ void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
 
 }  // namespace
 
+// The same cells as host/cells.h's table: the staff, then measure and layer.
+bool FrameShelf::Place(KeyOrder cell, std::size_t& staff, std::size_t& at) {
+    auto layer = static_cast<std::uint16_t>(cell);
+    if ((cell >> 48) != 0 || layer >= MaximumLayers) return false;
+    staff = static_cast<std::size_t>(cell >> 32);
+    at = static_cast<std::size_t>(static_cast<std::uint16_t>(cell >> 16)) * MaximumLayers + layer;
+    return true;
+}
+
+const PieceState* FrameShelf::Find(KeyOrder cell) const {
+    std::size_t staff = 0;
+    std::size_t at = 0;
+    if (!Place(cell, staff, at)) {
+        auto found = others_.find(cell);
+        return found == others_.end() ? nullptr : &found->second;
+    }
+    if (staff >= staves_.size() || at >= staves_[staff].size() || !staves_[staff][at]) {
+        return nullptr;
+    }
+    return &staves_[staff][at];
+}
+
+PieceState FrameShelf::Exchange(KeyOrder cell, PieceState state) {
+    std::size_t staff = 0;
+    std::size_t at = 0;
+    if (!Place(cell, staff, at)) {
+        auto found = others_.find(cell);
+        if (found == others_.end()) {
+            if (state) others_.emplace(cell, std::move(state));
+            return PieceState();
+        }
+        std::swap(found->second, state);
+        if (!found->second) others_.erase(found);
+        return state;
+    }
+    if (staff >= staves_.size()) {
+        if (!state) return PieceState();
+        staves_.resize(staff + 1);
+    }
+    std::vector<PieceState>& cells = staves_[staff];
+    if (at >= cells.size()) {
+        if (!state) return PieceState();
+        cells.resize(std::max(at + 1, 2 * cells.size()));
+    }
+    std::swap(cells[at], state);
+    return state;
+}
+
 const Bytes* Document::Find(const Piece& piece) const {
     if (IsFrame(piece)) {
-        const PieceState* frame = frames_.Get(piece.key);
+        const PieceState* frame = frames_.Find(piece.key);
         return frame == nullptr ? nullptr : frame->get();
     }
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
@@ -81,7 +129,7 @@ const PieceMap& Document::Pieces(Space space, std::uint32_t kind) const {
 
 PieceState Document::Read(const Piece& piece) const {
     if (IsFrame(piece)) {
-        const PieceState* frame = frames_.Get(piece.key);
+        const PieceState* frame = frames_.Find(piece.key);
         return frame == nullptr ? PieceState() : *frame;
     }
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
@@ -107,22 +155,16 @@ PieceState Document::Exchange(const Piece& piece, PieceState state) {
 }
 
 PieceState Document::Store(const Piece& piece, PieceState state) {
-    if (IsFrame(piece)) {
-        if (PieceState* indexed = frames_.Get(piece.key)) {
-            std::swap(*indexed, state);
-            return state;
-        }
-    }
+    if (IsFrame(piece)) return frames_.Exchange(piece.key, std::move(state));
     auto [stored, added] = ShelfFor(piece).try_emplace(piece.key);
     PieceState before;
     if (!added) before = std::move(stored->second);
     stored->second = std::move(state);
-    if (IsFrame(piece)) frames_.Set(piece.key, &stored->second);
     return before;
 }
 
 PieceState Document::Erase(const Piece& piece) {
-    if (IsFrame(piece)) frames_.Set(piece.key, nullptr);
+    if (IsFrame(piece)) return frames_.Exchange(piece.key, PieceState());
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return std::nullopt;
     auto found = shelf->second.find(piece.key);
@@ -234,17 +276,38 @@ int& Document::HoldersOf(std::uint32_t entryNumber) {
     return holdersByNumber_[entryNumber];
 }
 
+namespace {
+
+void AppendPiece(Bytes& snapshot, Space space, std::uint32_t kind, KeyOrder key,
+                 const Bytes& data) {
+    AppendLittleEndian(snapshot, static_cast<std::uint8_t>(space), 1);
+    AppendLittleEndian(snapshot, kind, 4);
+    AppendLittleEndian(snapshot, key, 8);
+    AppendLittleEndian(snapshot, data.size(), 4);
+    snapshot.insert(snapshot.end(), data.begin(), data.end());
+}
+
+}  // namespace
+
 Bytes Document::Snapshot() const {
     Bytes snapshot;
+    const Shelf frameShelf = ShelfOf(Space::Frames, 0);
+    auto appendFrames = [&snapshot, this] {
+        frames_.Walk([&snapshot](KeyOrder cell, const Bytes& entries) {
+            AppendPiece(snapshot, Space::Frames, 0, cell, entries);
+        });
+    };
+    bool framesAppended = false;
     for (Shelf shelf : orderedShelves_) {
+        if (!framesAppended && shelf > frameShelf) {
+            appendFrames();
+            framesAppended = true;
+        }
         for (const auto& [key, data] : shelves_.at(shelf)) {
-            AppendLittleEndian(snapshot, static_cast<std::uint8_t>(SpaceOf(shelf)), 1);
-            AppendLittleEndian(snapshot, KindOf(shelf), 4);
-            AppendLittleEndian(snapshot, key, 8);
-            AppendLittleEndian(snapshot, data->size(), 4);
-            snapshot.insert(snapshot.end(), data->begin(), data->end());
+            AppendPiece(snapshot, SpaceOf(shelf), KindOf(shelf), key, *data);
         }
     }
+    if (!framesAppended) appendFrames();
     return snapshot;
 }
 

@@ -59,11 +59,50 @@ private:
 };
 using PieceMap = std::map<KeyOrder, PieceState>;
 
+// The frames by cell. A large score holds far more frames than anything else, and every frame
+// call finds one: the cells of a staff lie side by side in key order (measure, then layer), so a
+// lookup is an index and a new frame no tree node. Keys that name no layer of a staff (as
+// fixtures write) are kept in order beside.
+class FrameShelf {
+public:
+    const PieceState* Find(KeyOrder cell) const;
+    // Stores the state (none removes the frame) and hands back the one it replaces.
+    PieceState Exchange(KeyOrder cell, PieceState state);
+    // Every frame in key order, as visit(cell, entries).
+    template <typename Visit>
+    void Walk(Visit&& visit) const;
+
+private:
+    static bool Place(KeyOrder cell, std::size_t& staff, std::size_t& at);
+    static KeyOrder CellAt(std::size_t staff, std::size_t at) {
+        return KeyOrder{staff} << 32 | KeyOrder{at / MaximumLayers} << 16 | at % MaximumLayers;
+    }
+
+    std::vector<std::vector<PieceState>> staves_;
+    PieceMap others_;
+};
+
+template <typename Visit>
+void FrameShelf::Walk(Visit&& visit) const {
+    auto other = others_.begin();
+    for (std::size_t staff = 0; staff < staves_.size(); ++staff) {
+        const std::vector<PieceState>& cells = staves_[staff];
+        for (std::size_t at = 0; at < cells.size(); ++at) {
+            if (!cells[at]) continue;
+            KeyOrder cell = CellAt(staff, at);
+            for (; other != others_.end() && other->first < cell; ++other) {
+                visit(other->first, *other->second);
+            }
+            visit(cell, *cells[at]);
+        }
+    }
+    for (; other != others_.end(); ++other) visit(other->first, *other->second);
+}
+
 class Document {
 public:
     explicit Document(std::int16_t number) : number_(number) {}
-    // Moved, never copied: the frame index points into the shelves, and a move keeps their
-    // nodes.
+    // Moved, never copied: a score's document is large.
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     Document(Document&&) = default;
@@ -79,8 +118,12 @@ public:
     std::vector<std::pair<KeyOrder, Bytes>> Records(std::uint32_t tag) const;
     // The type codes of which the document holds records.
     std::vector<std::uint32_t> RecordTags() const;
-    // Every piece of one space and kind in key order.
+    // Every piece of one space and kind in key order; the frames (kind 0) are walked instead.
     const PieceMap& Pieces(Space space, std::uint32_t kind = 0) const;
+    template <typename Visit>
+    void WalkFrames(Visit&& visit) const {
+        frames_.Walk(std::forward<Visit>(visit));
+    }
 
     PieceState Read(const Piece& piece) const;
     void Write(const Piece& piece, PieceState state);
@@ -119,9 +162,6 @@ private:
     PieceMap& ShelfFor(const Piece& piece);
     void RemoveShelf(Shelves::iterator shelf);
 
-    static bool IsFrame(const Piece& piece) {
-        return piece.space == Space::Frames && piece.kind == 0;
-    }
     PieceState Store(const Piece& piece, PieceState state);
     PieceState Erase(const Piece& piece);
     void RecountEntries(const Bytes* old, const Bytes* entries);
@@ -132,12 +172,10 @@ private:
 
     std::int16_t number_;
     // Hashed: every record call finds its shelf. The snapshot and the list of type codes walk
-    // them in order, which the few shelves keep beside.
+    // them in order, which the few shelves keep beside. The frames are a shelf of their own.
     Shelves shelves_;
     std::vector<Shelf> orderedShelves_;
-    // The frames by cell, into their shelf: the one shelf that grows with the score, and every
-    // frame call looks a cell up. The shelf keeps the order that walks and the snapshot need.
-    CellTable<PieceState*> frames_;
+    FrameShelf frames_;
     // How many frames hold each entry number, kept in step by Write (every change of a piece,
     // including rollback, undo and redo, goes through it) so that checking whether an entry
     // left the document costs in the entries, not in the frames.
@@ -160,5 +198,7 @@ private:
 
 inline Piece RecordPiece(std::uint32_t tag, KeyOrder key) { return {Space::Records, tag, key}; }
 inline Piece SpacePiece(Space space, KeyOrder key) { return {space, 0, key}; }
+// Frames are the pieces of kind 0 in their space; the document and the journal index them by cell.
+inline bool IsFrame(const Piece& piece) { return piece.space == Space::Frames && piece.kind == 0; }
 
 }  // namespace host

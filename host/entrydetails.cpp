@@ -86,13 +86,12 @@ namespace {
 // The entry record of every entry number the document holds.
 std::map<std::uint32_t, const std::uint8_t*> EntriesByNumber(const Document& document) {
     std::map<std::uint32_t, const std::uint8_t*> entries;
-    for (const auto& [cell, stored] : document.Pieces(Space::Frames)) {
-        const Bytes& records = *stored;
+    document.WalkFrames([&entries](KeyOrder, const Bytes& records) {
         for (int i = 0; i < EntryCount(records); ++i) {
             const std::uint8_t* entry = EntryAt(records, i);
             entries.emplace(Read32(entry + entryfield::Number), entry);
         }
-    }
+    });
     return entries;
 }
 

@@ -3,10 +3,11 @@
 // redo put back pieces instead of whole documents.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/cells.h"
 #include "host/document.h"
 
 namespace host {
@@ -38,8 +39,22 @@ public:
     CommittedEdit Commit(const Document& document) &&;
 
 private:
+    const Change* FindKept(const Piece& piece) const;
+    void Index(const Piece& piece);
+    std::size_t SlotOf(const Piece& piece) const;
+    void GrowIndex();
+
     std::u16string name_;
-    std::map<Piece, PieceState> before_;
+    // Each touched piece in the order the edit first changed it, with its state before; Commit
+    // fills in the states after and hands the same vector on, so a large edit allocates no node
+    // per piece and frees nothing but the pieces that ended as they began.
+    std::vector<Change> kept_;
+    // Where each piece lies in kept_ (its place plus one, 0 for none): every change of a piece
+    // asks whether it is kept already. Frames by cell, as a layer is saved measure after measure
+    // and their places lie side by side; other pieces open-addressed by their hash.
+    CellTable<std::uint32_t> frames_;
+    std::vector<std::uint32_t> index_;
+    std::size_t otherPieces_ = 0;
 };
 
 class History {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "host/bytes.h"
@@ -45,6 +46,13 @@ TEST(DocumentIndexTest, MeasureCountFollowsEveryWriteAndRemoval) {
 
 // Every piece that the shelves hold, by walking them, or null.
 const host::Bytes* WalkedFind(const host::Document& document, const host::Piece& piece) {
+    if (piece.space == host::Space::Frames && piece.kind == 0) {
+        const host::Bytes* walked = nullptr;
+        document.WalkFrames([&walked, &piece](host::KeyOrder cell, const host::Bytes& stored) {
+            if (cell == piece.key) walked = &stored;
+        });
+        return walked;
+    }
     const auto& pieces = document.Pieces(piece.space, piece.kind);
     auto found = pieces.find(piece.key);
     return found == pieces.end() ? nullptr : found->second.get();
@@ -76,6 +84,55 @@ TEST(DocumentIndexTest, LookupsFollowEveryWriteRemovalAndMove) {
                     << "step " << step << ", piece " << which << "/" << key;
             }
         }
+    }
+}
+
+void AppendField(host::Bytes& bytes, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Frames in a staff's cells and beside them (a layer past the last, a key past 48 bits), some
+// empty but present, among records and parts that sort before and after the frames: the
+// snapshot must list every piece as one ordered map of them all would.
+TEST(DocumentIndexTest, SnapshotListsEveryPieceInOrder) {
+    constexpr host::KeyOrder frameKeys[] = {0,
+                                            3,
+                                            1 << 16 | 3,
+                                            1 << 16 | 4,
+                                            1 << 16 | 9,
+                                            host::KeyOrder{2} << 32 | 5 << 16 | 1,
+                                            host::KeyOrder{2} << 32 | 4,
+                                            host::KeyOrder{1} << 48,
+                                            host::KeyOrder{1} << 48 | 2};
+    host::Document document(1);
+    std::map<host::Piece, host::Bytes> expected;
+    Sequence sequence;
+    for (int step = 0; step < 2000; ++step) {
+        int which = sequence.Next(4);
+        host::Piece piece =
+            which < 2 ? host::SpacePiece(host::Space::Frames,
+                                         frameKeys[sequence.Next(std::size(frameKeys))])
+            : which == 2
+                ? host::RecordPiece(host::MeasureTag, static_cast<host::KeyOrder>(sequence.Next(3)))
+                : host::SpacePiece(host::Space::Parts,
+                                   static_cast<host::KeyOrder>(sequence.Next(3)));
+        if (sequence.Next(3) == 0) {
+            document.Write(piece, host::PieceState());
+            expected.erase(piece);
+        } else {
+            host::Bytes bytes(static_cast<std::size_t>(step % 4), static_cast<std::uint8_t>(step));
+            document.Write(piece, host::PieceState(bytes));
+            expected[piece] = bytes;
+        }
+        host::Bytes walked;
+        for (const auto& [stored, bytes] : expected) {
+            AppendField(walked, static_cast<std::uint8_t>(stored.space), 1);
+            AppendField(walked, stored.kind, 4);
+            AppendField(walked, stored.key, 8);
+            AppendField(walked, bytes.size(), 4);
+            walked.insert(walked.end(), bytes.begin(), bytes.end());
+        }
+        ASSERT_EQ(document.Snapshot(), walked) << "step " << step;
     }
 }
 
@@ -156,12 +213,12 @@ TEST(DocumentIndexTest, EntryHoldersFollowEveryFrameWrite) {
         for (std::uint32_t number : numbers) {
             if (number == 0) continue;
             bool held = false;
-            for (const auto& [key, stored] : document.Pieces(host::Space::Frames)) {
-                for (int i = 0; i < host::EntryCount(*stored); ++i) {
-                    held = held || host::Read32(host::EntryAt(*stored, i) +
+            document.WalkFrames([&held, number](host::KeyOrder, const host::Bytes& stored) {
+                for (int i = 0; i < host::EntryCount(stored); ++i) {
+                    held = held || host::Read32(host::EntryAt(stored, i) +
                                                 host::entryfield::Number) == number;
                 }
-            }
+            });
             ASSERT_EQ(document.HoldsEntry(number), held) << "step " << step << ", entry " << number;
         }
     }

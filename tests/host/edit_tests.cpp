@@ -96,6 +96,39 @@ TEST_F(EditTest, CommittedEditsUndoAndRedoInOrder) {
     EXPECT_EQ(finale.ProtocolViolations(), 0);
 }
 
+// Enough pieces that the edit's index of them grows several times: each is saved twice, some end
+// as they began, and a new one is deleted again, so that cancel and undo must find every first
+// state and the recorded changes must skip the unchanged.
+TEST_F(EditTest, ALargeEditCancelsUndoesAndRedoesEveryPiece) {
+    constexpr std::uint16_t Pieces = 300;
+    for (std::uint16_t cmper = 2; cmper < Pieces; ++cmper) {
+        finale.PutRecord(ExpressionTag, host::OtherKey(cmper, 0), Bytes(24, 1));
+    }
+    auto changeAll = [this] {
+        for (std::uint16_t cmper = 2; cmper < Pieces; ++cmper) {
+            Save(ExpressionTag, host::OtherKey(cmper, 0), 5, 24);
+            Save(ExpressionTag, host::OtherKey(cmper, 0), cmper % 3 == 0 ? 1 : 6, 24);
+            if (cmper % 7 == 0) Create(ExpressionTag, host::OtherKey(cmper, 0xFFFF), 7, 24);
+            if (cmper % 14 == 0) Delete(ExpressionTag, host::OtherKey(cmper, 1));
+        }
+    };
+    Bytes original = finale.Snapshot();
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Cancelled", ApiStamp), 1);
+    changeAll();
+    ASSERT_EQ(FX_CancelFinaleEdit(ApiStamp), 1);
+    EXPECT_EQ(finale.Snapshot(), original);
+
+    ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"Kept", ApiStamp), 1);
+    changeAll();
+    ASSERT_EQ(FX_EndFinaleEdit(ApiStamp), 1);
+    Bytes changed = finale.Snapshot();
+    ASSERT_TRUE(finale.Undo());
+    EXPECT_EQ(finale.Snapshot(), original);
+    ASSERT_TRUE(finale.Redo());
+    EXPECT_EQ(finale.Snapshot(), changed);
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
 TEST_F(EditTest, ANewEditDropsWhatWasUndone) {
     ASSERT_EQ(FX_StartFinaleEdit_UTF16(u"First", ApiStamp), 1);
     Save(ExpressionTag, host::OtherKey(1, 0), 9, 24);
