@@ -321,6 +321,8 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->edit = state.edit ? state.editSerial : 0;
     lent->cell = FrameOrder(staffID, cellMeasure, layer);
     lent->matchedAt = state.saveClock;
+    // The plug-in lends a layer measure after measure.
+    PrefetchEntries(state.document, staffID, static_cast<std::uint16_t>(cellMeasure + 1), layer);
     return &lent->header;
 }
 
