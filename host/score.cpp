@@ -173,6 +173,7 @@ Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint1
     LayOut(entries, tuplets, ClefOf(document, staffID, measure));
     std::vector<std::pair<std::int32_t, std::uint16_t>> changes =
         ClefChangesOf(document, staffID, measure);
+    if (changes.empty()) return entries;
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint8_t* entry = EntryAt(entries, i);
         auto position = static_cast<std::int32_t>(Read32(entry + entryfield::Position));
