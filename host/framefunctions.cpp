@@ -313,6 +313,8 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     auto cellMeasure = static_cast<std::uint16_t>(measure);
     auto layer = static_cast<std::uint16_t>(layerIndex);
     Bytes stored = StoredEntries(state.document, staffID, cellMeasure, layer);
+    // The plug-in lends a layer measure after measure.
+    PrefetchEntries(state.document, staffID, static_cast<std::uint16_t>(cellMeasure + 1), layer);
     if (stored.empty() && loadFlag == 0) return nullptr;
     LentFrame* lent = &state.frames.Make();
     std::vector<TupletSpan> tuplets = TupletsOf(state.document, stored);
@@ -330,8 +332,6 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     lent->edit = state.edit ? state.editSerial : 0;
     lent->cell = FrameOrder(staffID, cellMeasure, layer);
     lent->matchedAt = state.saveClock;
-    // The plug-in lends a layer measure after measure.
-    PrefetchEntries(state.document, staffID, static_cast<std::uint16_t>(cellMeasure + 1), layer);
     return &lent->header;
 }
 
