@@ -1,5 +1,8 @@
 #include "bench/generatedscore.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "model/records.h"
 #include "shell/exports.h"
 #include "shell/hostinterface.h"
@@ -10,6 +13,17 @@ namespace {
 constexpr std::uint32_t NoteEntryFlag = 0x40000000;
 constexpr std::uint32_t CreatedNoteFlag = 0x80000000;
 constexpr std::uint32_t NewestHost = 0x12050000;
+
+// With ZK_BENCH_COLD_CACHES set, every freshly built score is pushed out of the caches before
+// the timing starts, as a score opened a while before a task is; a small score is otherwise
+// still in cache from being built, and a large one cannot be.
+void EmptyTheCachesWhenAsked() {
+    static const bool asked = std::getenv("ZK_BENCH_COLD_CACHES") != nullptr;
+    if (!asked) return;
+    constexpr std::size_t BeyondTheLastLevelCache = std::size_t{128} << 20;
+    static std::vector<std::uint8_t> sweep(BeyondTheLastLevelCache);
+    for (std::size_t at = 0; at < sweep.size(); at += 64) ++sweep[at];
+}
 
 }  // namespace
 
@@ -57,6 +71,7 @@ void BuildScore(host::Finale& finale, int staves, int measures, int layers,
             }
         }
     }
+    EmptyTheCachesWhenAsked();
 }
 
 }  // namespace generated

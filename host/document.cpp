@@ -60,7 +60,8 @@ std::optional<KeyOrder> Document::HighestKey(std::uint32_t tag, KeyOrder lowest,
 
 std::vector<std::pair<KeyOrder, Bytes>> Document::Records(std::uint32_t tag) const {
     std::vector<std::pair<KeyOrder, Bytes>> records;
-    for (const auto& [key, record] : Pieces(Space::Records, tag)) records.emplace_back(key, *record);
+    for (const auto& [key, record] : Pieces(Space::Records, tag))
+        records.emplace_back(key, *record);
     return records;
 }
 
