@@ -778,19 +778,24 @@ FCNoteEntryLayer* FCNoteEntryLayer::CopyIntoLender(FCNoteEntryLayer* destination
     return copy;
 }
 
-FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int firstMeasure,
-                                             FCNoteEntryLayer* lender, bool buildEntries) {
+FCNoteEntryLayer* FCNoteEntryLayer::PlaceCopy(int layerIndex, int staffID, int firstMeasure) const {
     auto* copy = new FCNoteEntryLayer(layerIndex_, staffID_, firstMeasure_, lastMeasure_);
     copy->SetVisibleOnly(visibleOnly_);
     if (copy->MeasureCount() >= 1) {
         copy->frames_.assign(static_cast<std::size_t>(copy->MeasureCount()), nullptr);
     }
-    int sourceStaffID = copy->staffID_;
     int sourceFirst = copy->firstMeasure_;
     copy->layerIndex_ = layerIndex;
     copy->staffID_ = staffID;
     copy->firstMeasure_ = firstMeasure;
     copy->lastMeasure_ += firstMeasure - sourceFirst;
+    return copy;
+}
+
+FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int firstMeasure,
+                                             FCNoteEntryLayer* lender, bool buildEntries) {
+    FCNoteEntryLayer* copy = PlaceCopy(layerIndex, staffID, firstMeasure);
+    int sourceStaffID = staffID_;
     if (lender != nullptr && lender->frames_.size() != copy->frames_.size()) lender = nullptr;
     // A hidden destination counts as empty to every visible-only reader, so it is not wiped.
     if (!copy->frames_.empty() && !SkipsLayer(layerIndex_) && !copy->SkipsLayer(layerIndex)) {
@@ -807,6 +812,74 @@ FCNoteEntryLayer* FCNoteEntryLayer::CopyInto(int layerIndex, int staffID, int fi
     }
     if (buildEntries) copy->BuildEntries();
     return copy;
+}
+
+bool FCNoteEntryLayer::SaveBareCopyInto(FCNoteEntryLayer* destination, bool emptyThis) {
+    // Entries of either layer would point into frames that go.
+    destination->ClearAll();
+    ClearAll();
+    bool saved = !destination->frames_.empty() && destination->frames_.size() == frames_.size();
+    for (int slot = 0; saved && slot < static_cast<int>(frames_.size()); ++slot) {
+        fx::Frame* frame = destination->TakeFrame(slot);
+        saved = frame != nullptr &&
+                CopyRecordsInto(RecordsOf(frames_[static_cast<std::size_t>(slot)]), frame) &&
+                SaveEntryFrame(frame) != 0 && (!emptyThis || EraseRecordsOfFrame(slot));
+        if (frame != nullptr) fx::FreeTGF(frame);
+        fx::Frame* source = TakeFrame(slot);
+        if (source != nullptr) fx::FreeTGF(source);
+    }
+    destination->FreeFrames();
+    FreeFrames();
+    return saved;
+}
+
+// EraseAllRecords for the frame of one slot.
+bool FCNoteEntryLayer::EraseRecordsOfFrame(int slot) {
+    fx::Frame* frame = frames_[static_cast<std::size_t>(slot)];
+    if (frame == nullptr) return true;
+    if (HasUnnumberedRecord(frame)) return false;
+    if (frame->entryCount == 0 || IsReadOnly(frame)) return true;
+    for (int index = 0; index < frame->entryCount; ++index) {
+        if (RecordMayHoldAttachments(FrameRecord(frame, index)) &&
+            !DeleteAttachmentsOfRecord(frame, index, nullptr)) {
+            return false;
+        }
+    }
+    if (DeleteRecords(frame, 0, frame->entryCount) == 0) return false;
+    ForgetLoadedRecords(slot);
+    return SaveEntryFrame(frame) != 0;
+}
+
+bool FCNoteEntryLayer::HoldsEveryFrame() const {
+    return !frames_.empty() &&
+           std::none_of(frames_.begin(), frames_.end(),
+                        [](const fx::Frame* frame) { return frame == nullptr; });
+}
+
+FCNoteEntryLayer::CopyPair FCNoteEntryLayer::TradeBareCopies(FCNoteEntryLayer* other) {
+    CopyPair copies{
+        std::unique_ptr<FCNoteEntryLayer>(
+            PlaceCopy(other->layerIndex_, other->staffID_, other->firstMeasure_)),
+        std::unique_ptr<FCNoteEntryLayer>(other->PlaceCopy(layerIndex_, staffID_, firstMeasure_))};
+    auto& [copyOfThis, copyOfOther] = copies;
+    // One cell's records, while this layer's copy overwrites them; reused from cell to cell.
+    std::vector<std::uint8_t> setAside;
+    for (int slot = 0; slot < static_cast<int>(copyOfThis->frames_.size()); ++slot) {
+        fx::Frame* mine = TakeFrame(slot);
+        fx::Frame* theirs = other->TakeFrame(slot);
+        copyOfThis->frames_[static_cast<std::size_t>(slot)] = theirs;
+        copyOfOther->frames_[static_cast<std::size_t>(slot)] = mine;
+        std::span<const std::uint8_t> records = RecordsOf(theirs);
+        setAside.assign(records.begin(), records.end());
+        if (!CopyRecordsInto(RecordsOf(mine), theirs) || !CopyRecordsInto(setAside, mine)) {
+            copyOfThis->FreeFrames();
+            copyOfOther->FreeFrames();
+            break;
+        }
+    }
+    FreeFrames();
+    other->FreeFrames();
+    return copies;
 }
 
 fx::Frame* FCNoteEntryLayer::TakeFrame(int slot) {

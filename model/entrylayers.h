@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -129,6 +130,24 @@ public:
     // there to see the new numbers, so saving lends no frame again.
     [[nodiscard]] FCNoteEntryLayer* CreateBareCopyAt(int layerIndex, int staffID, int firstMeasure);
     [[nodiscard]] FCNoteEntryLayer* CreateBareCopyInto(FCNoteEntryLayer* destination);
+    // The bare copy at the place of a layer loaded over as many measures without entries, saved
+    // into its frames a measure at a time, each frame going back to the host as soon as it holds
+    // its copy, so that the copy never stands whole; to empty this layer too (a move), each of
+    // its frames is erased as EraseAllRecords would right after its copy is saved. For shown
+    // layers copied from their frames, into a layer without read-only frames whose layer
+    // expressions are seen to first. Both layers are left without frames. False when the host
+    // refused a write or a record of this layer has no number yet.
+    [[nodiscard]] bool SaveBareCopyInto(FCNoteEntryLayer* destination, bool emptyThis);
+    // A frame for every measure of the range, as a layer that loaded has.
+    bool HoldsEveryFrame() const;
+    // Bare copies of this layer in the cells of another loaded over as many measures, and of
+    // that one in this layer's cells, both made before either is saved. Each layer's frames go to
+    // the other's copy instead of being loaded again, so both layers are left without frames:
+    // for layers that hold every frame, none read-only, and that are not read again. The copies
+    // come without frames when the host refused a change to one.
+    using CopyPair =
+        std::pair<std::unique_ptr<FCNoteEntryLayer>, std::unique_ptr<FCNoteEntryLayer>>;
+    [[nodiscard]] CopyPair TradeBareCopies(FCNoteEntryLayer* other);
     // The records of the frames held, whether entry objects stand for them or not.
     int CountRecords() const;
     [[nodiscard]] bool SaveCopiedTuplets(const FCNoteEntryLayer* source);
@@ -154,6 +173,7 @@ private:
     // The frames an erase of everything empties, and their saves once emptied.
     std::vector<fx::Frame*> WritableFramesWithEntries() const;
     [[nodiscard]] bool SaveEmptiedFrames(const std::vector<fx::Frame*>& emptied);
+    [[nodiscard]] bool EraseRecordsOfFrame(int slot);
     // After an erase, the entries not marked doomed stand for the frames' records.
     [[nodiscard]] bool KeepSurvivors(const std::vector<bool>& doomed);
     // Positions [first, end) of the entries in a frame of the layer.
@@ -161,6 +181,8 @@ private:
     int PositionOf(const FCNoteEntry* entry) const;
     void RetargetAround(FCNoteEntry* before, FCNoteEntry* after, fx::Frame* frame, int index,
                         int count);
+    // An empty copy of the layer's range moved to another layer, staff and first measure.
+    FCNoteEntryLayer* PlaceCopy(int layerIndex, int staffID, int firstMeasure) const;
     // A lender's frames stand in for loading the copy's.
     FCNoteEntryLayer* CopyInto(int layerIndex, int staffID, int firstMeasure,
                                FCNoteEntryLayer* lender, bool buildEntries);

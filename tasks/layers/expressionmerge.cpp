@@ -79,88 +79,115 @@ private:
     std::vector<std::size_t> staffEnd_;
 };
 
-// Measures whose used layers are read together, a layer at a time: enough to spare a load of
-// each cell's layers, few enough that the entries read stay in the cache.
+// Measures of one layer whose frames are read together: enough to spare a load of each cell,
+// few enough that the frames read stay in the cache.
 constexpr int MeasuresPerRead = 16;
-constexpr std::int8_t Unknown = -1;
 
-// What the merge asks of a staff, asked once per staff and measure: every measure holds an
-// expression for each layer of each staff.
+// What the merge asks of a staff, asked once per staff, measure and layer: every measure holds
+// an expression for each layer of each staff. A layer is read only when the answer needs it, so
+// that the layers the copies cover are mostly left unread.
 class StaffFacts {
 public:
     explicit StaffFacts(const FCMusicRegion* region)
-        : region_(region), firstMeasure_(region->GetStartMeasure()) {}
+        : region_(region),
+          firstMeasure_(region->GetStartMeasure()),
+          layers_(std::min<int>(fx::GetMaxLayers(), LayerCount)) {}
 
     bool IsInRegion(int staffID) {
         Facts& facts = FactsOf(staffID);
         if (facts.inRegion < 0) facts.inRegion = IsRegionStaff(staffID) ? 1 : 0;
         return facts.inRegion == 1;
     }
-    int UsedLayers(int measure, int staffID) {
+    // Whether some layer holds entries in the measure and each that does is one of the given.
+    bool UsesOnlyLayers(int measure, int staffID, int layerBits) {
         Facts& facts = FactsOf(staffID);
-        if (facts.usedLayers.empty()) {
-            auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure_ + 1);
-            facts.usedLayers.assign(measures, Unknown);
+        for (int layerIndex = 0; layerIndex < layers_; ++layerIndex) {
+            if ((LayerBit(layerIndex + 1) & layerBits) == 0 &&
+                IsUsed(facts, staffID, layerIndex, measure)) {
+                return false;
+            }
         }
-        if (UsedAt(facts, measure) == Unknown) ReadUsedLayers(staffID, measure, facts);
-        return UsedAt(facts, measure);
+        for (int layerIndex = 0; layerIndex < layers_; ++layerIndex) {
+            if ((LayerBit(layerIndex + 1) & layerBits) != 0 &&
+                IsUsed(facts, staffID, layerIndex, measure)) {
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
     struct Facts {
         int inRegion = -1;
-        // Per measure of the region.
-        std::vector<std::int8_t> usedLayers;
+        // Per measure of the region: the layers read, and of those the ones holding entries.
+        std::vector<std::uint8_t> readLayers;
+        std::vector<std::uint8_t> usedLayers;
     };
 
     Facts& FactsOf(int staffID) { return facts_[staffID]; }
-    std::int8_t& UsedAt(Facts& facts, int measure) const {
-        return facts.usedLayers[static_cast<std::size_t>(measure - firstMeasure_)];
+    std::size_t SlotOf(int measure) const {
+        return static_cast<std::size_t>(measure - firstMeasure_);
     }
     bool IsRegionStaff(int staffID) const {
         std::int16_t slot = region_->CalcSlotOfStaff(static_cast<std::int16_t>(staffID));
         return slot >= 1 && slot >= region_->GetStartSlot() && slot <= region_->GetEndSlot();
     }
-    // From the measure on. A layer that does not load over those measures leaves each of them to
-    // be asked alone, so that a frame the host refuses costs only its own cell.
-    void ReadUsedLayers(int staffID, int first, Facts& facts) const {
-        int last = std::min<int>(first + MeasuresPerRead - 1, region_->GetEndMeasure());
-        for (int measure = first; measure <= last; ++measure) UsedAt(facts, measure) = 0;
-        int layers = std::min<int>(fx::GetMaxLayers(), LayerCount);
-        for (int layerIndex = 0; layerIndex < layers; ++layerIndex) {
-            FCNoteEntryLayer layer(layerIndex, staffID, first, last);
-            layer.SetVisibleOnly(false);
-            if (!layer.Load()) {
-                for (int measure = first; measure <= last; ++measure) {
-                    UsedAt(facts, measure) =
-                        static_cast<std::int8_t>(UsedLayerMask(measure, staffID));
-                }
-                return;
-            }
-            auto bit = static_cast<std::int8_t>(LayerBit(layerIndex + 1));
-            for (int index = 0; index < layer.GetCount(); ++index) {
-                int measure = layer.GetItemAt(index)->GetMeasure();
-                if (measure >= first && measure <= last) UsedAt(facts, measure) |= bit;
-            }
+    bool IsUsed(Facts& facts, int staffID, int layerIndex, int measure) const {
+        if (facts.readLayers.empty()) {
+            auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure_ + 1);
+            facts.readLayers.assign(measures, 0);
+            facts.usedLayers.assign(measures, 0);
         }
+        auto bit = static_cast<std::uint8_t>(LayerBit(layerIndex + 1));
+        if ((facts.readLayers[SlotOf(measure)] & bit) == 0) {
+            ReadLayer(staffID, layerIndex, measure, facts);
+        }
+        return (facts.usedLayers[SlotOf(measure)] & bit) != 0;
+    }
+    // From the measure on. A layer that does not load over those measures leaves each of them to
+    // be read alone, so that a frame the host refuses costs only its own cell.
+    void ReadLayer(int staffID, int layerIndex, int first, Facts& facts) const {
+        int last = std::min<int>(first + MeasuresPerRead - 1, region_->GetEndMeasure());
+        auto bit = static_cast<std::uint8_t>(LayerBit(layerIndex + 1));
+        FCNoteEntryLayer layer(layerIndex, staffID, first, last);
+        layer.SetVisibleOnly(false);
+        bool loaded = layer.LoadFrames();
+        for (int measure = first; measure <= last; ++measure) {
+            bool used =
+                loaded ? HoldsEntries(layer, measure) : HoldsEntries(layerIndex, staffID, measure);
+            facts.readLayers[SlotOf(measure)] |= bit;
+            if (used) facts.usedLayers[SlotOf(measure)] |= bit;
+        }
+    }
+    // Only the frames' entry counts are read, so no entry objects are built.
+    static bool HoldsEntries(const FCNoteEntryLayer& layer, int measure) {
+        const fx::Frame* frame = layer.GetFrame(measure);
+        return frame != nullptr && frame->entryCount > 0;
+    }
+    // A layer that does not load holds no entries.
+    static bool HoldsEntries(int layerIndex, int staffID, int measure) {
+        FCNoteEntryLayer layer(layerIndex, staffID, measure, measure);
+        layer.SetVisibleOnly(false);
+        return layer.LoadFrames() && HoldsEntries(layer, measure);
     }
 
     const FCMusicRegion* region_;
     int firstMeasure_;
+    int layers_;
     std::map<int, Facts> facts_;
 };
 
-// The layers of the measure that are left without a copy of the expression at index.
-int LayersWithoutCopy(const MeasureExpressions& list, int index, int usedLayers) {
+// The layers of the expression at index and of its copies.
+int LayersWithCopies(const MeasureExpressions& list, int index) {
     FCExpression* expression = list.Live(index);
-    int missing = usedLayers & ~LayerBit(expression->GetLayerAssignment());
+    int layers = LayerBit(expression->GetLayerAssignment());
     for (int other : list.LaterOnStaff(index)) {
         FCExpression* copy = list.Live(other);
         if (copy != nullptr && IsIdenticalCopy(expression, copy)) {
-            missing &= ~LayerBit(copy->GetLayerAssignment());
+            layers |= LayerBit(copy->GetLayerAssignment());
         }
     }
-    return missing;
+    return layers;
 }
 
 // Deletes the later copies, last first, and makes the expression one for all layers. Saving it
@@ -185,8 +212,8 @@ Outcome MergeMeasure(int measure, StaffFacts& staves) {
         FCExpression* expression = list.Live(index);
         if (expression == nullptr || !staves.IsInRegion(expression->GetStaff())) continue;
         if (expression->GetLayerAssignment() == 0) continue;
-        int usedLayers = staves.UsedLayers(measure, expression->GetStaff());
-        if (usedLayers == 0 || LayersWithoutCopy(list, index, usedLayers) != 0) continue;
+        int copied = LayersWithCopies(list, index);
+        if (!staves.UsesOnlyLayers(measure, expression->GetStaff(), copied)) continue;
         if (!Absorb(MergeCopiesInto(list, index), changed)) return Outcome::Failed;
     }
     return changed ? Outcome::Changed : Outcome::Unchanged;

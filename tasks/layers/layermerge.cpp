@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "model/entrydetails.h"
 #include "model/entrylayers.h"
@@ -77,13 +78,14 @@ bool FCMergeLayersProcessor::Run() {
 // the later layers taking room in memory; nothing a merge writes is in a layer not yet reached.
 Outcome FCMergeLayersProcessor::MergeLayersOfStaff(int staffID, SharedMeasures& shared) {
     auto count = static_cast<std::size_t>(std::max<int>(fx::GetMaxLayers(), 0));
-    std::vector<std::unique_ptr<FCNoteEntryLayer>> layers;
-    if (count > 0) layers.push_back(LoadLayer(0, staffID));
+    std::vector<StaffLayer> layers;
+    layers.reserve(count);
+    if (count > 0) layers.emplace_back(LoadLayer(0, staffID));
     bool merged = false;
     for (std::size_t earlier = 0; earlier < count; ++earlier) {
         for (std::size_t later = earlier + 1; later < count; ++later) {
-            if (later == layers.size()) layers.push_back(LoadLayer(later, staffID));
-            if (!Absorb(MergePair(layers[earlier].get(), layers[later].get()), merged)) {
+            if (later == layers.size()) layers.emplace_back(LoadLayer(later, staffID));
+            if (!Absorb(MergeStaffLayers(layers[earlier], layers[later]), merged)) {
                 return Outcome::Failed;
             }
         }
@@ -92,25 +94,58 @@ Outcome FCMergeLayersProcessor::MergeLayersOfStaff(int staffID, SharedMeasures& 
     return merged ? Outcome::Changed : Outcome::Unchanged;
 }
 
+Outcome FCMergeLayersProcessor::MergeStaffLayers(StaffLayer& earlier, StaffLayer& later) {
+    if (earlier.CountEntries() == 0 || earlier.CountEntries() != later.CountEntries()) {
+        return Outcome::Unchanged;
+    }
+    return MergePair(earlier.Built(), later.Built());
+}
+
+FCMergeLayersProcessor::StaffLayer::StaffLayer(std::unique_ptr<FCNoteEntryLayer> layer)
+    : layer_(std::move(layer)) {}
+
+int FCMergeLayersProcessor::StaffLayer::CountEntries() const {
+    return built_ ? layer_->GetCount() : layer_->CountRecords();
+}
+
+FCNoteEntryLayer* FCMergeLayersProcessor::StaffLayer::Built() {
+    if (!built_) layer_->BuildEntriesOfFrames();
+    built_ = true;
+    return layer_.get();
+}
+
+// A layer that did not load, or the host hides, counts as empty. A layer never built is as it
+// was loaded, so its frames tell.
+void FCMergeLayersProcessor::StaffLayer::CountMeasuresHolding(
+    int firstMeasure, std::vector<int>& layersHolding) const {
+    auto measures = static_cast<int>(layersHolding.size());
+    if (!built_) {
+        for (int slot = 0; slot < measures; ++slot) {
+            const fx::Frame* frame = layer_->GetFrame(firstMeasure + slot);
+            if (frame != nullptr && frame->entryCount > 0)
+                ++layersHolding[static_cast<std::size_t>(slot)];
+        }
+        return;
+    }
+    int lastCounted = -1;
+    for (int index = 0; index < layer_->GetCount(); ++index) {
+        int slot = layer_->GetItemAt(index)->GetMeasure() - firstMeasure;
+        if (slot == lastCounted || slot < 0 || slot >= measures) continue;
+        lastCounted = slot;
+        ++layersHolding[static_cast<std::size_t>(slot)];
+    }
+}
+
 // Read from the layers already in memory, so that the centring need not load those cells again.
-// A layer that did not load, or the host hides, counts as empty: such a cell is loaded and
-// looked at as before.
+// A cell of a layer that did not load, or the host hides, is loaded and looked at as before.
 FCMergeLayersProcessor::SharedMeasures FCMergeLayersProcessor::MeasuresInSeveralLayers(
-    const std::vector<std::unique_ptr<FCNoteEntryLayer>>& layers) const {
+    const std::vector<StaffLayer>& layers) const {
     int firstMeasure = region_->GetStartMeasure();
     auto measures = static_cast<std::size_t>(region_->GetEndMeasure() - firstMeasure + 1);
     std::vector<int> layersHolding(measures, 0);
+    for (const StaffLayer& layer : layers) layer.CountMeasuresHolding(firstMeasure, layersHolding);
     SharedMeasures shared(measures, false);
-    for (const auto& layer : layers) {
-        int lastCounted = -1;
-        for (int index = 0; index < layer->GetCount(); ++index) {
-            int slot = layer->GetItemAt(index)->GetMeasure() - firstMeasure;
-            if (slot == lastCounted || slot < 0 || slot >= static_cast<int>(measures)) continue;
-            lastCounted = slot;
-            auto at = static_cast<std::size_t>(slot);
-            if (++layersHolding[at] > 1) shared[at] = true;
-        }
-    }
+    for (std::size_t at = 0; at < measures; ++at) shared[at] = layersHolding[at] > 1;
     return shared;
 }
 
@@ -120,7 +155,7 @@ std::unique_ptr<FCNoteEntryLayer> FCMergeLayersProcessor::LoadLayer(std::size_t 
         std::make_unique<FCNoteEntryLayer>(static_cast<int>(layerIndex), staffID,
                                            region_->GetStartMeasure(), region_->GetEndMeasure());
     // A layer that does not load holds no entries and so matches nothing.
-    static_cast<void>(layer->Load());
+    static_cast<void>(layer->LoadFrames());
     return layer;
 }
 

@@ -66,13 +66,29 @@ private:
     // once the staff was merged: the rest centring leaves those alone.
     using SharedMeasures = std::vector<bool>;
 
+    // A layer of the staff loaded as frames; its entry objects are built only once it has as
+    // many entries as a layer it may merge with, so that a layer of another rhythm is never
+    // walked.
+    class StaffLayer {
+    public:
+        explicit StaffLayer(std::unique_ptr<FCNoteEntryLayer> layer);
+        int CountEntries() const;
+        FCNoteEntryLayer* Built();
+        // Adds one for each measure, from the first, in which the layer holds entries.
+        void CountMeasuresHolding(int firstMeasure, std::vector<int>& layersHolding) const;
+
+    private:
+        std::unique_ptr<FCNoteEntryLayer> layer_;
+        bool built_ = false;
+    };
+
     Outcome MergeLayersOfStaff(int staffID, SharedMeasures& shared);
     std::unique_ptr<FCNoteEntryLayer> LoadLayer(std::size_t layerIndex, int staffID) const;
+    Outcome MergeStaffLayers(StaffLayer& earlier, StaffLayer& later);
     Outcome MergePair(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later);
     // The chords of the earlier layer take the later layer's notes and articulations.
     bool AddLaterLayer(FCNoteEntryLayer* earlier, FCNoteEntryLayer* later, const LayerPlan& plan);
-    SharedMeasures MeasuresInSeveralLayers(
-        const std::vector<std::unique_ptr<FCNoteEntryLayer>>& layers) const;
+    SharedMeasures MeasuresInSeveralLayers(const std::vector<StaffLayer>& layers) const;
     Outcome CenterRestsOfStaff(int staffID, const SharedMeasures& shared);
     bool CenterRestsOfCell(FCNoteEntryCell* cell);
     // Adds the later entry's notes that join the earlier chord to the plan.

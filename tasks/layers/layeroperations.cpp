@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "model/entrylayers.h"
 #include "model/metrics.h"
@@ -85,17 +86,15 @@ bool DeleteAttachmentsOf(FCNoteEntryLayer* original) {
     return true;
 }
 
-// Entries that carry nothing for a copy to take along need only their records copied, and the
-// copy goes as soon as it is saved; no entry object stands for them.
+// Entries that carry nothing for a copy to take along need only their records copied; no entry
+// object stands for them. Neither layer holds a read-only frame, so only the host's refusal
+// leaves the copy short, and the edit is cancelled then: each measure's copy is saved, and the
+// full layer's frame emptied, while that measure's records are at hand.
 Outcome MoveBareIntoEmptyLayer(FCNoteEntryLayer* full, FCNoteEntryLayer* empty) {
-    std::unique_ptr<FCNoteEntryLayer> copy(full->CreateBareCopyInto(empty));
-    if (!copy) return Outcome::Unchanged;
-    if (copy->CountRecords() != full->CountRecords()) return Outcome::Failed;
     if (full->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
-    bool saved = copy->Save();
-    copy.reset();
+    bool moved = full->SaveBareCopyInto(empty, true);
     FCEntryMetrics::SetRefreshFlag(true);
-    return ChangedIf(saved && full->EraseAllRecords());
+    return ChangedIf(moved);
 }
 
 // A layer without entries has nothing to give back: the other layer's copy takes its frames,
@@ -123,19 +122,29 @@ bool IsEmptyLoadedLayer(const FCNoteEntryLayer* layer) {
     return layer->CountRecords() == 0 && layer->GetFrame(layer->GetStartMeasure()) != nullptr;
 }
 
-// Layers whose entries carry nothing for a copy to take along trade their records only; each
-// copy goes as soon as it is saved, and what the host keeps of the originals goes with them. Once
-// copied, an original with nothing attached is not read again: a lends its frames to b's copy
-// instead of them being loaded again, and b goes before the copies are saved.
-Outcome TradeBareLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+// Once copied, an original with nothing attached is not read again: a lends its frames to b's
+// copy instead of them being loaded again, and b goes before the copies are saved; when b has
+// nothing attached either, its frames go to a's copy.
+FCNoteEntryLayer::CopyPair MakeBareCopies(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    if (!a->MayHoldAttachments() && !b->MayHoldAttachments() && a->HoldsEveryFrame() &&
+        b->HoldsEveryFrame()) {
+        return a->TradeBareCopies(b);
+    }
     int first = a->GetStartMeasure();
-    int recordsOfA = a->CountRecords();
-    int recordsOfB = b->CountRecords();
     std::unique_ptr<FCNoteEntryLayer> copyOfA(
         a->CreateBareCopyAt(b->GetLayerIndex(), b->GetStaff(), first));
     std::unique_ptr<FCNoteEntryLayer> copyOfB(
         a->MayHoldAttachments() ? b->CreateBareCopyAt(a->GetLayerIndex(), a->GetStaff(), first)
                                 : b->CreateBareCopyInto(a));
+    return {std::move(copyOfA), std::move(copyOfB)};
+}
+
+// Layers whose entries carry nothing for a copy to take along trade their records only; each
+// copy goes as soon as it is saved, and what the host keeps of the originals goes with them.
+Outcome TradeBareLayers(FCNoteEntryLayer* a, FCNoteEntryLayer* b) {
+    int recordsOfA = a->CountRecords();
+    int recordsOfB = b->CountRecords();
+    auto [copyOfA, copyOfB] = MakeBareCopies(a, b);
     if (!copyOfA || !copyOfB) return Outcome::Unchanged;
     if (copyOfA->CountRecords() != recordsOfA || copyOfB->CountRecords() != recordsOfB) {
         return Outcome::Failed;

@@ -210,7 +210,9 @@ Outcome FCLayerToolkit::CopyRegion(const FCMusicRegion& region, const LayerCopy&
 // entry (a destination frame that is read-only or does not load) keeps both layers as they
 // were. A hidden layer on either side is left alone: its music is not loaded, so copying from
 // it would only empty the destination, and copying onto it would wipe what nobody sees. Short
-// of a read-only frame, a copy that does not hold every entry is the host's refusal.
+// of a read-only frame, a copy that does not hold every entry is the host's refusal, which is
+// why a bare copy into an empty destination without one need not stand whole before it is
+// saved.
 Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& slot) {
     const LayerCopy& options = slot.copy;
     if (!IsLayerShown(options.sourceLayer) || !IsLayerShown(options.destinationLayer)) {
@@ -230,6 +232,9 @@ Outcome FCLayerToolkit::CopySlot(const FCMusicRegion& region, const SlotCopy& sl
     // needs only its records copied, and no entry objects at all.
     bool readOnly = destination.HasReadOnlyFrame();
     bool bare = !source.CarriesDroppedMarkers();
+    if (bare && !readOnly && destination.GetCount() == 0) {
+        return SaveBareCopyByMeasure(slot, &source, &destination);
+    }
     if (!bare) source.BuildEntriesOfFrames();
     std::unique_ptr<FCNoteEntryLayer> copy(MakeCopy(&source, &destination, slot, bare));
     if (!copy) return Outcome::Unchanged;
@@ -278,6 +283,22 @@ Outcome FCLayerToolkit::SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* sou
     if (!saved || !FollowWithExpressions(slot) || (slot.copy.isMove && !ClearRecords(source))) {
         return Outcome::Failed;
     }
+    FCEntryMetrics::SetRefreshFlag(true);
+    return Outcome::Changed;
+}
+
+// Into an empty destination without read-only frames, only the host's refusal leaves a copy
+// short, and the edit is cancelled then; so the expressions go first, and the copy is saved, and
+// a move's source emptied, a measure at a time, while each measure's records are at hand.
+Outcome FCLayerToolkit::SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                              FCNoteEntryLayer* destination) {
+    if (DeleteLayerExpressions(slot.expressionMeasures, slot.destinationStaffID,
+                               slot.copy.destinationLayer) == Outcome::Failed ||
+        !FollowWithExpressions(slot)) {
+        return Outcome::Failed;
+    }
+    if (source->CountRecords() > 0) FCEntryMetrics::SetRefreshFlag(true);
+    if (!source->SaveBareCopyInto(destination, slot.copy.isMove)) return Outcome::Failed;
     FCEntryMetrics::SetRefreshFlag(true);
     return Outcome::Changed;
 }

@@ -58,6 +58,8 @@ private:
                                const SlotCopy& slot, bool bare);
     Outcome SaveBareCopy(const SlotCopy& slot, FCNoteEntryLayer* source,
                          std::unique_ptr<FCNoteEntryLayer> copy);
+    Outcome SaveBareCopyByMeasure(const SlotCopy& slot, FCNoteEntryLayer* source,
+                                  FCNoteEntryLayer* destination);
     bool FollowWithExpressions(const SlotCopy& slot);
     Outcome CopyAttachments(const SlotCopy& slot, FCNoteEntryLayer* source, FCNoteEntryLayer* copy);
     void CollectEntryMods(FCNoteEntry* source, FCNoteEntry* target);

@@ -137,60 +137,81 @@ std::uint32_t PitchFields(const FCNote* note) {
 }
 
 // Whether a chord holds the pitches of a source entry's notes. When the two count from one key
-// the chord's and the source's pitch fields are read once and compared all at once, for the
-// count of lacking pitches and the join alike; otherwise each note is compared by its sound.
+// the source's pitch fields are compared with the chord's all at once, for the count of lacking
+// pitches and the join alike; otherwise each note is compared by its sound. The chord's own
+// fields are read once and kept with the pitches it takes, as one chord meets the sources of
+// many staves in turn.
 class ChordPitches {
 public:
-    ChordPitches(FCNoteEntry* chord, KeyMatch& keys) : chord_(chord), keys_(keys) {}
+    ChordPitches(FCNoteEntry* chord, KeyMatch& keys) : chord_(chord), keys_(&keys) {}
 
     FCNoteEntry* Chord() const { return chord_; }
 
-    // Whether the chord, with the notes it took since its pitches were read, holds the pitch of
-    // the source's note at index.
+    // The next source layer's entries may sit where the last one's did.
+    void NextSource() { fieldsOf_ = nullptr; }
+
+    // The chord's notes changed otherwise than by taking a compared pitch.
+    void ForgetChordFields() {
+        chordFieldCount_ = Unread;
+        fieldsOf_ = nullptr;
+    }
+
+    // Whether the chord, with the notes it took since its pitches were compared, holds the pitch
+    // of the source's note at index.
     bool Holds(const FCNoteEntry* source, int index) {
         if (!CompareFields(source)) return HoldsNote(source->GetItemAt(index));
         if ((held_ >> index & 1) != 0) return true;
         std::uint32_t fields = sourceFields_[static_cast<std::size_t>(index)];
-        auto end = taken_.begin() + static_cast<std::ptrdiff_t>(takenCount_);
-        return std::find(taken_.begin(), end, fields) != end;
+        auto begin = chordFields_.begin() + comparedCount_;
+        auto end = chordFields_.begin() + chordFieldCount_;
+        return std::find(begin, end, fields) != end;
     }
 
     // The chord has just taken a note with the pitch of the source's note at index.
     void Took(const FCNoteEntry* source, int index) {
         if (source != fieldsOf_) return;
-        taken_[takenCount_++] = sourceFields_[static_cast<std::size_t>(index)];
+        chordFields_[static_cast<std::size_t>(chordFieldCount_++)] =
+            sourceFields_[static_cast<std::size_t>(index)];
     }
 
 private:
+    static constexpr int Unread = -1;
+
     // An empty chord shares every key until it takes a note, so it is compared note by note.
     bool CompareFields(const FCNoteEntry* source) {
         if (source == fieldsOf_) return true;
-        if (chord_->GetCount() == 0 || !chord_->IsNote() || !keys_.Shared(chord_, source) ||
+        if (chord_->GetCount() == 0 || !chord_->IsNote() || !keys_->Shared(chord_, source) ||
             chord_->GetCount() > FCNoteEntry::MaximumNotes ||
             source->GetCount() > FCNoteEntry::MaximumNotes) {
             return false;
         }
         int sourceCount = source->GetCount();
-        int chordCount = chord_->GetCount();
         for (int index = 0; index < sourceCount; ++index) {
             sourceFields_[static_cast<std::size_t>(index)] = PitchFields(source->GetItemAt(index));
         }
+        if (chordFieldCount_ != chord_->GetCount()) ReadChordFields();
+        auto chordEnd = chordFields_.begin() + chordFieldCount_;
         std::uint32_t held = 0;
-        for (int index = 0; index < chordCount; ++index) {
-            std::uint32_t fields = PitchFields(chord_->GetItemAt(index));
-            for (int note = 0; note < sourceCount; ++note) {
-                if (sourceFields_[static_cast<std::size_t>(note)] == fields) held |= 1u << note;
-            }
+        for (int note = 0; note < sourceCount; ++note) {
+            std::uint32_t fields = sourceFields_[static_cast<std::size_t>(note)];
+            if (std::find(chordFields_.begin(), chordEnd, fields) != chordEnd) held |= 1u << note;
         }
         held_ = held;
         fieldsOf_ = source;
-        takenCount_ = 0;
+        comparedCount_ = chordFieldCount_;
         return true;
+    }
+
+    void ReadChordFields() {
+        chordFieldCount_ = chord_->GetCount();
+        for (int index = 0; index < chordFieldCount_; ++index) {
+            chordFields_[static_cast<std::size_t>(index)] = PitchFields(chord_->GetItemAt(index));
+        }
     }
 
     bool HoldsNote(FCNote* note) const {
         if (!chord_->IsNote() || note->GetEntry() == nullptr ||
-            !keys_.Shared(chord_, note->GetEntry())) {
+            !keys_->Shared(chord_, note->GetEntry())) {
             return chord_->FindSamePitchNote(note) != nullptr;
         }
         for (int index = 0; index < chord_->GetCount(); ++index) {
@@ -200,14 +221,17 @@ private:
     }
 
     FCNoteEntry* chord_;
-    KeyMatch& keys_;
-    // The source whose fields were compared, the notes of it the chord held then, and the
-    // pitches the chord took from it since.
+    KeyMatch* keys_;
+    // The chord's pitch fields as last read, then the pitches it took from compared sources:
+    // no more than a full chord and a full source.
+    std::array<std::uint32_t, 2 * FCNoteEntry::MaximumNotes> chordFields_{};
+    int chordFieldCount_ = Unread;
+    // The source whose fields were compared, the notes of it the chord held then, and how many
+    // of the chord's fields that comparison saw.
     const FCNoteEntry* fieldsOf_ = nullptr;
     std::array<std::uint32_t, FCNoteEntry::MaximumNotes> sourceFields_{};
     std::uint32_t held_ = 0;
-    std::array<std::uint32_t, FCNoteEntry::MaximumNotes> taken_{};
-    std::size_t takenCount_ = 0;
+    int comparedCount_ = 0;
 };
 
 // The notes of the source that the chord lacks, counting a pitch that the source holds twice
@@ -243,6 +267,7 @@ void JoinNotes(ChordPitches& pitches, FCNoteEntry* source, bool tiedOn) {
         target->MakeNote();
         target->CopyNotesFrom(source);
         if (tiedOn) target->SetTieFlags(true);
+        pitches.ForgetChordFields();
     } else {
         for (int index = 0; index < source->GetCount(); ++index) {
             if (pitches.Holds(source, index)) continue;
@@ -431,6 +456,14 @@ bool LoadSourceLayers(FCNoteEntryLayers* sources) {
 
 }  // namespace
 
+struct FCMergeStavesHandler::Joins {
+    Joins(std::vector<std::unique_ptr<FCCell>>& cells, FCMeasure& measure) : keys(cells, measure) {}
+
+    KeyMatch keys;
+    const FCNoteEntryLayer* layer = nullptr;
+    std::vector<ChordPitches> chords;
+};
+
 FCMergeStavesHandler::FCMergeStavesHandler()
     : mode_(TaskSettings.stavesMergeMode),
       removeSources_(TaskSettings.stavesMergeRemoveSources),
@@ -492,6 +525,7 @@ FCNoteEntryLayers* FCMergeStavesHandler::DestinationLayers(int measure, int dest
 }
 
 void FCMergeStavesHandler::LetGoOfDestination() {
+    joins_.reset();
     destination_.reset();
     cells_.clear();
     keyMeasure_.reset();
@@ -693,8 +727,7 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
     for (int index = 0; index < destination->GetCount() && !merged; ++index) {
         FCNoteEntryLayer* target = destination->GetItemAt(index);
         if (!TakesMusic(target) || !HaveSameTiming(source, target)) continue;
-        KeyMatch keys(cells_, KeyMeasure());
-        std::vector<ChordPitches> chords = ChordsOf(target, keys);
+        std::vector<ChordPitches>& chords = JoinsFor(target).chords;
         if (!CanTakeNotes(source, chords)) continue;
         std::optional<bool> joined = JoinLayerNotes(source, chords);
         bool saved = joined && (!*joined || target->Save());
@@ -713,6 +746,25 @@ bool FCMergeStavesHandler::MergeSourceLayer(FCNoteEntryLayer* source,
         default:
             return merged || PlaceInFreeLayer(source, destination);
     }
+}
+
+// The chords stay the same entries while the destination stays loaded and only joins change
+// them; the other ways of merging forget them.
+FCMergeStavesHandler::Joins& FCMergeStavesHandler::JoinsFor(FCNoteEntryLayer* target) {
+    if (!joins_) joins_ = std::make_unique<Joins>(cells_, KeyMeasure());
+    Joins& joins = *joins_;
+    bool kept = joins.layer == target &&
+                joins.chords.size() == static_cast<std::size_t>(target->GetCount());
+    for (int index = 0; kept && index < target->GetCount(); ++index) {
+        kept = joins.chords[static_cast<std::size_t>(index)].Chord() == target->GetItemAt(index);
+    }
+    if (kept) {
+        for (ChordPitches& chord : joins.chords) chord.NextSource();
+    } else {
+        joins.chords = ChordsOf(target, joins.keys);
+        joins.layer = target;
+    }
+    return joins;
 }
 
 // Removed sources would take their slurs with them; the chords that took their notes take
@@ -742,6 +794,7 @@ bool FCMergeStavesHandler::HaveSameTiming(const FCNoteEntryLayer* first,
 }
 
 bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryLayer* destination) {
+    joins_.reset();
     if (!HaveSameTiming(source, destination)) return false;
     KeyMatch keys(cells_, KeyMeasure());
     std::vector<ChordPitches> chords = ChordsOf(destination, keys);
@@ -752,6 +805,7 @@ bool FCMergeStavesHandler::AddSourceNotes(FCNoteEntryLayer* source, FCNoteEntryL
 
 bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
                                             FCNoteEntryLayers* destination) {
+    joins_.reset();
     FCNoteEntryLayer* free = nullptr;
     for (int index = 0; index < destination->GetCount() && free == nullptr; ++index) {
         FCNoteEntryLayer* layer = destination->GetItemAt(index);
@@ -788,6 +842,7 @@ bool FCMergeStavesHandler::PlaceInFreeLayer(FCNoteEntryLayer* source,
 // Only layers that take music take part, and an entry whose notes the reference chord cannot
 // all hold, or that carries records of its own, stays where it is.
 bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destination) {
+    joins_.reset();
     FCNoteEntryLayer* reference = nullptr;
     bool changed = false;
     for (int index = 0; index < destination->GetCount(); ++index) {
@@ -824,6 +879,7 @@ bool FCMergeStavesHandler::ConsolidatePartialLayers(FCNoteEntryLayers* destinati
 // The source is walked as parts and never cut in place: it keeps its music unless "Remove
 // sources" erases it afterwards.
 bool FCMergeStavesHandler::TieMergeLayer(FCNoteEntryLayer* source, FCNoteEntryLayers* destination) {
+    joins_.reset();
     FCNoteEntryLayer* target = nullptr;
     for (int index = 0; index < destination->GetCount() && target == nullptr; ++index) {
         FCNoteEntryLayer* layer = destination->GetItemAt(index);

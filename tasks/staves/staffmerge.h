@@ -71,7 +71,12 @@ private:
         bool tiedOn;
     };
 
+    // The destination chords that the source layers of a measure join, with what each chord's
+    // pitches were found to be.
+    struct Joins;
+
     bool MergeRegion(const FCMusicRegion& region);
+    Joins& JoinsFor(FCNoteEntryLayer* target);
     // The destination's layers of the measure, hidden ones too, loaded once and kept from one
     // source staff to the next; null, with the error set, when none loaded.
     FCNoteEntryLayers* DestinationLayers(int measure, int destinationStaffID);
@@ -106,6 +111,7 @@ private:
     bool IgnoresLayerOptions() const { return mode_ == TiedNotes; }
 
     std::unique_ptr<FCNoteEntryLayers> destination_;
+    std::unique_ptr<Joins> joins_;
     // The cells of the measure whose keys the pitch comparisons read, each read once.
     std::vector<std::unique_ptr<FCCell>> cells_;
     // The record of their measure, read once for all of them.

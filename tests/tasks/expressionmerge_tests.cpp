@@ -155,6 +155,25 @@ TEST_F(ExpressionMerge, EachMeasureOfTheRegionHasItsOwnUsedLayers) {
     EXPECT_EQ(HostExpressions(), (std::vector<Expression>{{1, 1}, {1, 2}, {1, 0}, {1, 1}, {1, 2}}));
 }
 
+// A layer the first measure's copies need not look at is first read in a later measure, and
+// then for that measure on.
+TEST_F(ExpressionMerge, ALayerFirstNeededInALaterMeasureIsReadThere) {
+    EditScope edit;
+    finale.Build("staff | C4w L2: E4w | L2: E4w L3: G4w | C4w L2: E4w L3: G4w |");
+    const std::vector<std::vector<int>> copies = {{1, 2}, {2, 3}, {1, 2}};
+    for (std::uint16_t measure = 1; measure <= 3; ++measure) {
+        for (std::uint16_t inci = 0; inci < 2; ++inci) {
+            finale.PutRecord(ExpressionTag, host::OtherKey(measure, inci),
+                             ExpressionRecord({1, copies[measure - 1u][inci]}));
+        }
+    }
+    finale.Select(host::Region::Measures(1, 1, 1, 3));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    EXPECT_TRUE(MergeLayerExpressions(&region));
+    EXPECT_EQ(HostExpressions(), (std::vector<Expression>{{1, 0}, {1, 0}, {1, 1}, {1, 2}}));
+}
+
 TEST_F(ExpressionMerge, UsedLayersIncludeHiddenOnes) {
     finale.Build("staff | C4w L3: E4w | L2: rw L4: C4w |");
     finale.ShowLayer(2, false);

@@ -155,6 +155,15 @@ void PrepareCopy(RefusedWrites& t) {
     t.Slur(2, 6);
 }
 
+const char* const BareScore =
+    "staff | C4q D4q E4h | G4q rq B4q C5q |\n"
+    "staff | E4w | rw |";
+
+void PrepareBareExpressions(RefusedWrites& t) {
+    t.Expressions(1, {{1, 1, 0, 1}, {2, 1, 0, 2}});
+    t.Expressions(2, {{1, 1, 0, 3}, {1, 2, 0, 4}});
+}
+
 const char* const TwoLayerScore =
     "staff | C4q D4q E4h L2: E4h F4h | L2: G4h A4h |\n"
     "staff | C5w L2: A4h B4h | rw L2: C5w |";
@@ -211,6 +220,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                                .isMove = true,
                                                                .overwrite = true});
                          }},
+        // Nothing attached: the copy is saved, and the source emptied, a measure at a time.
+        RefusedWriteCase{"MoveOfBareMusic", BareScore, PrepareBareExpressions,
+                         [](const FCMusicRegion& region) {
+                             FCLayerToolkit toolkit;
+                             return toolkit.CopyLayer(region, {.sourceLayer = 1,
+                                                               .destinationLayer = 3,
+                                                               .isMove = true,
+                                                               .overwrite = true});
+                         }},
+        RefusedWriteCase{"CopyOfBareMusic", BareScore, PrepareBareExpressions,
+                         [](const FCMusicRegion& region) {
+                             FCLayerToolkit toolkit;
+                             return toolkit.CopyLayer(region, {.sourceLayer = 1,
+                                                               .destinationLayer = 2,
+                                                               .copyExpressions = true,
+                                                               .destinationStaffID = 2});
+                         }},
         RefusedWriteCase{"MoveNonConflictingMeasures", TwoLayerScore, PrepareTwoLayers,
                          [](const FCMusicRegion& region) {
                              FCLayerToolkit toolkit;
@@ -222,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
         // A layer without entries on each staff: the other one moves into its cells.
         RefusedWriteCase{"SwapWithAnEmptyLayer", CopyScore, PrepareCopy,
+                         [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
+        RefusedWriteCase{"SwapOfBareMusicWithAnEmptyLayer", BareScore, PrepareBareExpressions,
                          [](const FCMusicRegion& region) { return SwapLayers(region, 0b0011); }},
         RefusedWriteCase{
             "Remove", TwoLayerScore, PrepareTwoLayers,

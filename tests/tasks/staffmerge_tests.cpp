@@ -468,6 +468,26 @@ TEST_F(StaffMerge, AChordNearlyFullTakesThePitchesItLacksOnce) {
     }
 }
 
+// One chord meets every source staff of the measure in turn: the pitches it took from the first
+// count as held for the next, and a pitch none gave it still needs room.
+TEST_F(StaffMerge, AChordKnowsThePitchesEarlierStavesGaveIt) {
+    struct Case {
+        const char* third;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"<F5 G5 C4 D4>w", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w"},
+        {"<A5 C4 D4 E4>w", "<C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5>w L2: <A5 C4 D4 E4>w"},
+    };
+    for (const Case& merge : cases) {
+        finale.NewDocument();
+        finale.Build("staff | <C4 D4 E4 F4 G4 A4 B4 C5 D5 E5>w |\nstaff | <F5 G5>w |\nstaff | " +
+                     std::string(merge.third) + " |");
+        ASSERT_TRUE(Merge({}, 1, 3)) << errorText_;
+        EXPECT_EQ(Line(1), "staff | 4/4 key 0 " + std::string(merge.merged) + " |") << merge.third;
+    }
+}
+
 // The merge marks notes with a flag of its own, which no note of the destination keeps, whether
 // it had the flag before or took it from the source: a rest taking the source's notes, a free
 // layer taking the source's layer.
