@@ -113,11 +113,13 @@ std::optional<KeyOrder> FrameTarget(HostState& state, const char* function,
     return std::nullopt;
 }
 
-bool CheckWritable(HostState& state, const char* function, const LentFrame& lent) {
+// The cell a frame goes back to, unless it names none or is read-only.
+std::optional<KeyOrder> WritableTarget(HostState& state, const char* function,
+                                       const LentFrame& lent) {
     auto target = FrameTarget(state, function, lent.header);
-    if (!target) return false;
-    return !state.readOnlyFrames.contains(*target) ||
-           RefuseFixed(state, function, "the frame is read-only");
+    if (!target || !state.readOnlyFrames.contains(*target)) return target;
+    RefuseFixed(state, function, "the frame is read-only");
+    return std::nullopt;
 }
 
 bool IsSavedSince(const HostState& state, const LentFrame& lent) {
@@ -152,16 +154,23 @@ bool CheckHostFields(HostState& state, const char* function, const LentFrame& le
            RefuseFixed(state, function, "the plug-in changed the host's header field ", field);
 }
 
+// A frame accepted for changing and the cell it names.
+struct Accepted {
+    LentFrame* lent = nullptr;
+    KeyOrder target = 0;
+};
+
 // Accepts a frame for changing: lent in this edit and still current, untouched buffers and host
 // fields, writable and normalized.
-LentFrame* AcceptFrame(HostState& state, const char* function, const fx::Frame* frame) {
+Accepted AcceptFrame(HostState& state, const char* function, const fx::Frame* frame) {
     LentFrame* lent = FindLent(state, function, frame);
     if (lent == nullptr || !CheckCurrent(state, function, *lent) ||
-        !CheckBuffers(state, function, *lent) || !CheckHostFields(state, function, *lent) ||
-        !CheckWritable(state, function, *lent) || !CheckNormalized(state, function, *lent)) {
-        return nullptr;
+        !CheckBuffers(state, function, *lent) || !CheckHostFields(state, function, *lent)) {
+        return {};
     }
-    return lent;
+    std::optional<KeyOrder> target = WritableTarget(state, function, *lent);
+    if (!target || !CheckNormalized(state, function, *lent)) return {};
+    return {lent, *target};
 }
 
 using Numbers = std::pmr::vector<std::uint32_t>;
@@ -304,6 +313,8 @@ extern "C" fx::Frame* FXAPI FX_LoadTGF(std::int32_t staffList, std::int16_t slot
     auto cellMeasure = static_cast<std::uint16_t>(measure);
     auto layer = static_cast<std::uint16_t>(layerIndex);
     Bytes stored = StoredEntries(state.document, staffID, cellMeasure, layer);
+    // The plug-in lends a layer measure after measure.
+    PrefetchEntries(state.document, staffID, static_cast<std::uint16_t>(cellMeasure + 1), layer);
     if (stored.empty() && loadFlag == 0) return nullptr;
     LentFrame* lent = &state.frames.Make();
     std::vector<TupletSpan> tuplets = TupletsOf(state.document, stored);
@@ -328,9 +339,8 @@ extern "C" fx::Result16 FXAPI FX_SaveTGF(fx::Frame* frame, fx::Stamp stamp) {
     constexpr const char* function = "FX_SaveTGF";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
-    LentFrame* lent = AcceptFrame(state, function, frame);
+    auto [lent, target] = AcceptFrame(state, function, frame);
     if (lent == nullptr) return 0;
-    KeyOrder target = *FrameTarget(state, function, lent->header);
     static const Bytes nothingHeld;
     const Bytes* held = state.document.Find(SpacePiece(Space::Frames, target));
     if (!CheckEntryNumbers(state, function, lent->entries, held != nullptr ? *held : nothingHeld)) {
@@ -370,7 +380,7 @@ extern "C" fx::Result16 FXAPI FX_InsertEXENTRY(fx::Frame* frame, std::int32_t in
     constexpr const char* function = "FX_InsertEXENTRY";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
-    LentFrame* lent = AcceptFrame(state, function, frame);
+    LentFrame* lent = AcceptFrame(state, function, frame).lent;
     if (lent == nullptr) return 0;
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, true)) return 0;
@@ -393,7 +403,7 @@ extern "C" fx::Result16 FXAPI FX_DeleteEXENTRY(fx::Frame* frame, std::int32_t in
     constexpr const char* function = "FX_DeleteEXENTRY";
     HostState& state = Enter(function);
     if (!CheckApiStamp(state, function, stamp)) return 0;
-    LentFrame* lent = AcceptFrame(state, function, frame);
+    LentFrame* lent = AcceptFrame(state, function, frame).lent;
     if (lent == nullptr) return 0;
     int entryCount = EntryCount(lent->entries);
     if (!CheckEntryRange(state, function, index, count, entryCount, false)) return 0;

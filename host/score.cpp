@@ -137,6 +137,15 @@ const Bytes& EntriesHeld(const Document& document, std::uint16_t staffID, std::u
     return entries == nullptr ? none : *entries;
 }
 
+void PrefetchEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                     std::uint16_t layerIndex) {
+    const Bytes& entries = EntriesHeld(document, staffID, measure, layerIndex);
+    constexpr std::size_t CacheLine = 64;
+    for (std::size_t at = 0; at < entries.size(); at += CacheLine) {
+        __builtin_prefetch(entries.data() + at);
+    }
+}
+
 std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries) {
     return TupletSpans(entries,
                        [&document](std::uint32_t entryNumber,
@@ -164,6 +173,7 @@ Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint1
     LayOut(entries, tuplets, ClefOf(document, staffID, measure));
     std::vector<std::pair<std::int32_t, std::uint16_t>> changes =
         ClefChangesOf(document, staffID, measure);
+    if (changes.empty()) return entries;
     for (int i = 0; i < EntryCount(entries); ++i) {
         std::uint8_t* entry = EntryAt(entries, i);
         auto position = static_cast<std::int32_t>(Read32(entry + entryfield::Position));

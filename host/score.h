@@ -73,6 +73,10 @@ Bytes StoredEntries(const Document& document, std::uint16_t staffID, std::uint16
                     std::uint16_t layerIndex);
 const Bytes& EntriesHeld(const Document& document, std::uint16_t staffID, std::uint16_t measure,
                          std::uint16_t layerIndex);
+// Starts fetching a cell's stored entries into the cache, to be read soon: in a large score a
+// cell's bytes lie far out in memory, and reading them waits for it.
+void PrefetchEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
+                     std::uint16_t layerIndex);
 std::vector<TupletSpan> TupletsOf(const Document& document, const Bytes& entries);
 // The entries laid out as the host hands them out; with their tuplets when the caller has them.
 Bytes LaidOutEntries(const Document& document, std::uint16_t staffID, std::uint16_t measure,
