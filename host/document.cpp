@@ -1,6 +1,7 @@
 #include "host/document.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "host/bytes.h"
 #include "host/frames.h"
@@ -122,6 +123,8 @@ std::vector<std::uint32_t> Document::RecordTags() const {
 }
 
 const PieceMap& Document::Pieces(Space space, std::uint32_t kind) const {
+    // The frames live in their own table; an empty answer here would read as a score without music.
+    if (IsFrame({space, kind, 0})) throw std::logic_error("frames are walked with WalkFrames");
     static const PieceMap none;
     auto shelf = shelves_.find(ShelfOf(space, kind));
     return shelf == shelves_.end() ? none : shelf->second;

@@ -118,7 +118,8 @@ public:
     std::vector<std::pair<KeyOrder, Bytes>> Records(std::uint32_t tag) const;
     // The type codes of which the document holds records.
     std::vector<std::uint32_t> RecordTags() const;
-    // Every piece of one space and kind in key order; the frames (kind 0) are walked instead.
+    // Every piece of one space and kind in key order; the frames (kind 0) are walked instead, and
+    // asking for them here throws std::logic_error.
     const PieceMap& Pieces(Space space, std::uint32_t kind = 0) const;
     template <typename Visit>
     void WalkFrames(Visit&& visit) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "host/bytes.h"
@@ -85,6 +86,13 @@ TEST(DocumentIndexTest, LookupsFollowEveryWriteRemovalAndMove) {
             }
         }
     }
+}
+
+// The frames are not a shelf of pieces: a listing of them must not pass for a score without music.
+TEST(DocumentIndexTest, FramesAreNotListedAsPieces) {
+    host::Document document(1);
+    document.Write(host::SpacePiece(host::Space::Frames, 1), host::Bytes(146, 0));
+    EXPECT_THROW(document.Pieces(host::Space::Frames), std::logic_error);
 }
 
 void AppendField(host::Bytes& bytes, std::uint64_t value, int size) {
