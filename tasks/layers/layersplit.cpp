@@ -324,7 +324,11 @@ bool FCSplitLayerProcessor::SplitOffLayer(FCNoteEntryLayer* emptyLayer,
     std::unique_ptr<FCNoteEntryLayer> copy(layerOne_->CreateCopyInto(emptyLayer));
     if (!copy || copy->GetCount() != layerOne_->GetCount()) return false;
     std::vector<TakenNote> taken = TakeChordNotes(copy.get());
-    if (IsDoneWhenSaved(copy.get(), taken)) return copy->SaveAndFreeFrames();
+    if (IsDoneWhenSaved(copy.get(), taken)) {
+        // Placed before the only save, which then writes each frame once.
+        if (centerRests_) static_cast<void>(CenterSplitRests(copy.get()));
+        return copy->SaveAndFreeFrames();
+    }
     Outcome distributed = SaveTakenNotes(copy.get(), taken);
     if (distributed == Outcome::Failed ||
         !TransferSplitAttachments(layerOne_, copy.get(), region_, places_, false,
@@ -349,11 +353,12 @@ bool FCSplitLayerProcessor::SaveCenteredRests(FCNoteEntryLayer* layer) {
     return true;
 }
 
-// Without details, tuplets, marks or rests, nothing reads the copy's entry numbers or saves it
-// again, so it need not learn them.
+// Without details, tuplets or marks, nothing reads the copy's entry numbers, so it need not learn
+// them; nor is it saved again unless the formatter is to rewrite its rests.
 bool FCSplitLayerProcessor::IsDoneWhenSaved(const FCNoteEntryLayer* copy,
                                             const std::vector<TakenNote>& taken) const {
     if (!taken.empty() || places_.anyTuplet || !places_.withAttachments.empty()) return false;
+    if (!simplifyRests_) return true;
     for (int position = 0; position < copy->GetCount(); ++position) {
         if (copy->GetItemAt(position)->IsRest()) return false;
     }

@@ -88,7 +88,7 @@ private:
     // index into the copy; the copy's other entries become rests, or with "Duplicate Unisons"
     // repeat a single note.
     std::vector<TakenNote> TakeChordNotes(FCNoteEntryLayer* copy);
-    // When the copy holds notes alone and needs nothing after its save.
+    // When the copy needs nothing after its save but its rests placed.
     bool IsDoneWhenSaved(const FCNoteEntryLayer* copy, const std::vector<TakenNote>& taken) const;
     // Saves the copy and copies the taken notes' details; changed when they left it with more
     // to save.

@@ -220,6 +220,19 @@ TEST_F(LayerSplit, CenteredRestsOfEveryMeasureReachTheHost) {
     EXPECT_EQ(RestPositions(2), (std::vector<int>{-4, -4, -4}));
 }
 
+// Bare chords leave nothing to do after the new layers' save, so their rests are centred before
+// it: the one save writes them centred in every measure.
+TEST_F(LayerSplit, CenteredRestsOfBareChordsGoOutWithTheNewLayersSave) {
+    finale.Build("staff | <C4 E4>q D4q <C4 E4 G4>h | <C4 E4>w | D4w |");
+    ASSERT_TRUE(SplitAll({false, true, false}));
+    EXPECT_EQ(finale.Notation(),
+              "staff | 4/4 key 0 E4q D4q G4h L2: C4q rq E4h L3: rq rq C4h | E4w L2: C4w L3: rw "
+              "| D4w L2: rw L3: rw |\n");
+    EXPECT_EQ(RestPositions(1), (std::vector<int>{-4, -4}));
+    EXPECT_EQ(RestPositions(2), (std::vector<int>{-4, -4, -4, -4}));
+    EXPECT_EQ(finale.ProtocolViolations(), 0);
+}
+
 // The chord before the region leaves a rest in layer 2 of measure 1 while the formatter joins in
 // measure 2 only: its save of the whole layer settles the measure-1 rest's note ID too.
 TEST_F(LayerSplit, SimplifiedRestsWithoutCenteringSaveTheNewLayerWhole) {

@@ -311,6 +311,15 @@ INSTANTIATE_TEST_SUITE_P(
                              split.SetSimplifyRests(true);
                              return split.Run();
                          }},
+        // Their rests centred before that save.
+        RefusedWriteCase{"SplitOfBareChordsWithCenteredRests",
+                         "staff | <C4 E4 G4>q D4q <E4 G4>h | <C4 E4>w |", PrepareNothing,
+                         [](const FCMusicRegion& selected) {
+                             FCMusicRegion region = selected;
+                             FCSplitLayerProcessor split(&region);
+                             split.SetCenterRests(true);
+                             return split.Run();
+                         }},
         RefusedWriteCase{"SplitFromVoices", "staff | C5h G4q A4q D5h | E5w |", PrepareVoices,
                          [](const FCMusicRegion& selected) {
                              FCMusicRegion region = selected;
