@@ -302,6 +302,7 @@ bool FCSplitLayerProcessor::ProcessStaff(int staffID) {
     places_ = ReadLayerOnePlaces(layerOne_, region_);
     percussion_.clear();
     notesUpward_.clear();
+    restDisplacements_.clear();
     // One for all the staff's layers: they share its measures' beats.
     FCRestFormatter formatter(true);
     for (int layerIndex = chord - 1; layerIndex >= 1 && !failed_; --layerIndex) {
@@ -557,12 +558,26 @@ bool FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
     }
     std::int16_t target = madeOutside ? OutsideRestPosition : CenteredRestPosition;
     rest->ResetRestNote();
-    FCNote* note = rest->GetItemAt(0);
-    note->SetDisplacement(target);
-    // The clef and key decide where a displacement lands; correct by the difference.
-    std::int16_t position = note->CalcStaffPosition();
-    if (position != target) note->SetDisplacement(static_cast<std::int16_t>(2 * target - position));
+    rest->GetItemAt(0)->SetDisplacement(RestDisplacement(rest, target));
     return true;
+}
+
+// The clef and key decide where a displacement lands; correct by the difference. A reset rest
+// note lands alike wherever the clef, key and staff style are the same.
+std::int16_t FCSplitLayerProcessor::RestDisplacement(FCNoteEntry* rest,
+                                                     std::int16_t staffPosition) {
+    RestPlace place{rest->GetStaff(), rest->GetMeasure(), rest->GetMeasurePos(),
+                    rest->GetClefIndex(), staffPosition};
+    auto known = restDisplacements_.find(place);
+    if (known != restDisplacements_.end()) return known->second;
+    FCNote* note = rest->GetItemAt(0);
+    note->SetDisplacement(staffPosition);
+    std::int16_t position = note->CalcStaffPosition();
+    std::int16_t displacement = position == staffPosition
+                                    ? staffPosition
+                                    : static_cast<std::int16_t>(2 * staffPosition - position);
+    restDisplacements_.emplace(place, displacement);
+    return displacement;
 }
 
 // ---- FCSplitVoicesProcessor ----

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "core/base.h"
@@ -77,6 +79,8 @@ private:
     std::vector<int> CenterRests(FCNoteEntryLayer* layer, bool beforeErase);
     // False when the rest is not the task's to place.
     bool CenterRest(FCNoteEntry* rest, bool madeBySplit, bool documentCentersRests);
+    // The displacement at which the rest's reset note sits at the staff position.
+    std::int16_t RestDisplacement(FCNoteEntry* rest, std::int16_t staffPosition);
     // A note the copy took at a position of layer 1 whose details are still to be copied; a
     // moved note leaves its chord once they are.
     struct TakenNote {
@@ -118,6 +122,10 @@ private:
     LayerOnePlaces places_;
     std::vector<std::int8_t> percussion_;
     std::vector<std::array<std::int8_t, LargestSplitChord>> notesUpward_;
+    // By staff, measure, place in it, clef and staff position: every layer made has rests at
+    // the same places, and the clef, key and staff style there are read once.
+    using RestPlace = std::tuple<int, int, std::int32_t, std::uint16_t, std::int16_t>;
+    std::map<RestPlace, std::int16_t> restDisplacements_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;
     bool simplifyRests_ = false;

@@ -221,13 +221,13 @@ TEST_F(LayerSplit, CenteredRestsOfEveryMeasureReachTheHost) {
 }
 
 // Bare chords leave nothing to do after the new layers' save, so their rests are centred before
-// it: the one save writes them centred in every measure.
+// it: the one save writes them centred in every measure, whatever its key.
 TEST_F(LayerSplit, CenteredRestsOfBareChordsGoOutWithTheNewLayersSave) {
-    finale.Build("staff | <C4 E4>q D4q <C4 E4 G4>h | <C4 E4>w | D4w |");
+    finale.Build("staff | <C4 E4>q D4q <C4 E4 G4>h | key 1 <C4 E4>w | key -3 D4w |");
     ASSERT_TRUE(SplitAll({false, true, false}));
     EXPECT_EQ(finale.Notation(),
-              "staff | 4/4 key 0 E4q D4q G4h L2: C4q rq E4h L3: rq rq C4h | E4w L2: C4w L3: rw "
-              "| D4w L2: rw L3: rw |\n");
+              "staff | 4/4 key 0 E4q D4q G4h L2: C4q rq E4h L3: rq rq C4h | key 1 E4w L2: C4w "
+              "L3: rw | key -3 D4w L2: rw L3: rw |\n");
     EXPECT_EQ(RestPositions(1), (std::vector<int>{-4, -4}));
     EXPECT_EQ(RestPositions(2), (std::vector<int>{-4, -4, -4, -4}));
     EXPECT_EQ(finale.ProtocolViolations(), 0);
