@@ -1,6 +1,7 @@
 #include "tasks/layers/layersplit.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -560,6 +561,15 @@ bool FCSplitLayerProcessor::CenterRest(FCNoteEntry* rest, bool madeBySplit,
     rest->ResetRestNote();
     rest->GetItemAt(0)->SetDisplacement(RestDisplacement(rest, target));
     return true;
+}
+
+std::size_t FCSplitLayerProcessor::RestPlaceHash::operator()(const RestPlace& place) const {
+    std::uint64_t cell = std::uint64_t{static_cast<std::uint16_t>(place.staff)} << 48 |
+                         std::uint64_t{static_cast<std::uint16_t>(place.measure)} << 32 |
+                         static_cast<std::uint32_t>(place.measurePosition);
+    std::uint64_t rest =
+        std::uint64_t{place.clef} << 16 | static_cast<std::uint16_t>(place.staffPosition);
+    return std::hash<std::uint64_t>{}(cell ^ rest * 0x9E3779B97F4A7C15ULL);
 }
 
 // The clef and key decide where a displacement lands; correct by the difference. A reset rest

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base.h"
@@ -123,9 +123,20 @@ private:
     std::vector<std::int8_t> percussion_;
     std::vector<std::array<std::int8_t, LargestSplitChord>> notesUpward_;
     // By staff, measure, place in it, clef and staff position: every layer made has rests at
-    // the same places, and the clef, key and staff style there are read once.
-    using RestPlace = std::tuple<int, int, std::int32_t, std::uint16_t, std::int16_t>;
-    std::map<RestPlace, std::int16_t> restDisplacements_;
+    // the same places, and the clef, key and staff style there are read once. Hashed: a rest
+    // costs one lookup rather than a tree's walk.
+    struct RestPlace {
+        int staff;
+        int measure;
+        std::int32_t measurePosition;
+        std::uint16_t clef;
+        std::int16_t staffPosition;
+        bool operator==(const RestPlace&) const = default;
+    };
+    struct RestPlaceHash {
+        std::size_t operator()(const RestPlace& place) const;
+    };
+    std::unordered_map<RestPlace, std::int16_t, RestPlaceHash> restDisplacements_;
     bool duplicateUnisons_ = false;
     bool centerRests_ = false;
     bool simplifyRests_ = false;
