@@ -17,6 +17,20 @@ namespace host {
 
 constexpr int MaximumLayers = 4;
 
+// A cell's staff and its place in that staff's run (measure, then layer); false for a key that
+// names no layer of a staff.
+inline bool PlaceOfCell(KeyOrder cell, std::size_t& staff, std::size_t& at) {
+    auto layer = static_cast<std::uint16_t>(cell);
+    if ((cell >> 48) != 0 || layer >= MaximumLayers) return false;
+    staff = static_cast<std::size_t>(cell >> 32);
+    at = static_cast<std::size_t>(static_cast<std::uint16_t>(cell >> 16)) * MaximumLayers + layer;
+    return true;
+}
+
+inline KeyOrder CellAtPlace(std::size_t staff, std::size_t at) {
+    return KeyOrder{staff} << 32 | KeyOrder{at / MaximumLayers} << 16 | at % MaximumLayers;
+}
+
 // T{} stands for no value.
 template <typename T>
 class CellTable {
@@ -24,7 +38,7 @@ public:
     T Get(KeyOrder cell) const {
         std::size_t staff = 0;
         std::size_t at = 0;
-        if (!Place(cell, staff, at)) {
+        if (!PlaceOfCell(cell, staff, at)) {
             auto found = others_.find(cell);
             return found == others_.end() ? T{} : found->second;
         }
@@ -35,7 +49,7 @@ public:
     void Set(KeyOrder cell, T value) {
         std::size_t staff = 0;
         std::size_t at = 0;
-        if (!Place(cell, staff, at)) {
+        if (!PlaceOfCell(cell, staff, at)) {
             if (value == T{}) {
                 others_.erase(cell);
             } else {
@@ -58,15 +72,6 @@ public:
     }
 
 private:
-    static bool Place(KeyOrder cell, std::size_t& staff, std::size_t& at) {
-        auto layer = static_cast<std::uint16_t>(cell);
-        if ((cell >> 48) != 0 || layer >= MaximumLayers) return false;
-        staff = static_cast<std::size_t>(cell >> 32);
-        at = static_cast<std::size_t>(static_cast<std::uint16_t>(cell >> 16)) * MaximumLayers +
-             layer;
-        return true;
-    }
-
     std::vector<std::vector<T>> staves_;
     std::unordered_map<KeyOrder, T> others_;
 };

@@ -27,19 +27,10 @@ void AppendLittleEndian(Bytes& bytes, std::uint64_t value, int size) {
 
 }  // namespace
 
-// The same cells as host/cells.h's table: the staff, then measure and layer.
-bool FrameShelf::Place(KeyOrder cell, std::size_t& staff, std::size_t& at) {
-    auto layer = static_cast<std::uint16_t>(cell);
-    if ((cell >> 48) != 0 || layer >= MaximumLayers) return false;
-    staff = static_cast<std::size_t>(cell >> 32);
-    at = static_cast<std::size_t>(static_cast<std::uint16_t>(cell >> 16)) * MaximumLayers + layer;
-    return true;
-}
-
 const PieceState* FrameShelf::Find(KeyOrder cell) const {
     std::size_t staff = 0;
     std::size_t at = 0;
-    if (!Place(cell, staff, at)) {
+    if (!PlaceOfCell(cell, staff, at)) {
         auto found = others_.find(cell);
         return found == others_.end() ? nullptr : &found->second;
     }
@@ -52,7 +43,7 @@ const PieceState* FrameShelf::Find(KeyOrder cell) const {
 PieceState FrameShelf::Exchange(KeyOrder cell, PieceState state) {
     std::size_t staff = 0;
     std::size_t at = 0;
-    if (!Place(cell, staff, at)) {
+    if (!PlaceOfCell(cell, staff, at)) {
         auto found = others_.find(cell);
         if (found == others_.end()) {
             if (state) others_.emplace(cell, std::move(state));
@@ -75,15 +66,17 @@ PieceState FrameShelf::Exchange(KeyOrder cell, PieceState state) {
     return state;
 }
 
-const Bytes* Document::Find(const Piece& piece) const {
-    if (IsFrame(piece)) {
-        const PieceState* frame = frames_.Find(piece.key);
-        return frame == nullptr ? nullptr : frame->get();
-    }
+const PieceState* Document::StateOf(const Piece& piece) const {
+    if (IsFrame(piece)) return frames_.Find(piece.key);
     auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
     if (shelf == shelves_.end()) return nullptr;
     auto found = shelf->second.find(piece.key);
-    return found == shelf->second.end() ? nullptr : found->second.get();
+    return found == shelf->second.end() ? nullptr : &found->second;
+}
+
+const Bytes* Document::Find(const Piece& piece) const {
+    const PieceState* state = StateOf(piece);
+    return state == nullptr ? nullptr : state->get();
 }
 
 const Bytes* Document::FindRecord(std::uint32_t tag, KeyOrder key) const {
@@ -131,14 +124,8 @@ const PieceMap& Document::Pieces(Space space, std::uint32_t kind) const {
 }
 
 PieceState Document::Read(const Piece& piece) const {
-    if (IsFrame(piece)) {
-        const PieceState* frame = frames_.Find(piece.key);
-        return frame == nullptr ? PieceState() : *frame;
-    }
-    auto shelf = shelves_.find(ShelfOf(piece.space, piece.kind));
-    if (shelf == shelves_.end()) return std::nullopt;
-    auto found = shelf->second.find(piece.key);
-    return found == shelf->second.end() ? PieceState() : found->second;
+    const PieceState* state = StateOf(piece);
+    return state == nullptr ? PieceState() : *state;
 }
 
 void Document::Write(const Piece& piece, PieceState state) { Exchange(piece, std::move(state)); }

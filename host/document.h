@@ -73,11 +73,6 @@ public:
     void Walk(Visit&& visit) const;
 
 private:
-    static bool Place(KeyOrder cell, std::size_t& staff, std::size_t& at);
-    static KeyOrder CellAt(std::size_t staff, std::size_t at) {
-        return KeyOrder{staff} << 32 | KeyOrder{at / MaximumLayers} << 16 | at % MaximumLayers;
-    }
-
     std::vector<std::vector<PieceState>> staves_;
     PieceMap others_;
 };
@@ -89,7 +84,7 @@ void FrameShelf::Walk(Visit&& visit) const {
         const std::vector<PieceState>& cells = staves_[staff];
         for (std::size_t at = 0; at < cells.size(); ++at) {
             if (!cells[at]) continue;
-            KeyOrder cell = CellAt(staff, at);
+            KeyOrder cell = CellAtPlace(staff, at);
             for (; other != others_.end() && other->first < cell; ++other) {
                 visit(other->first, *other->second);
             }
@@ -162,6 +157,7 @@ private:
     using Shelves = std::unordered_map<Shelf, PieceMap>;
     PieceMap& ShelfFor(const Piece& piece);
     void RemoveShelf(Shelves::iterator shelf);
+    const PieceState* StateOf(const Piece& piece) const;
 
     PieceState Store(const Piece& piece, PieceState state);
     PieceState Erase(const Piece& piece);
